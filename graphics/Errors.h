@@ -1,0 +1,41 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Every failure is one of these, carrying the text the user is shown. Nothing
+// catches them but the report at the edge of each event.
+class Exception : public std::exception {
+public:
+  explicit Exception(std::string Message) : FMessage(std::move(Message)) {}
+  const std::string& Message() const noexcept { return FMessage; }
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  std::string FMessage;
+};
+
+class EFOpenError : public Exception { using Exception::Exception; };
+class EReadError : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+class EOSError : public Exception { using Exception::Exception; };
+class EZeroDivide : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception { using Exception::Exception; };
+
+// The system's own texts.
+inline constexpr const char* SReadError = "Stream read error";
+inline constexpr const char* SInvalidBitmap = "Bitmap image is not valid";
+inline constexpr const char* SDivByZero = "Floating point division by zero";
+inline constexpr const char* SImageCanvasNeedsBitmap = "Can only modify an image if it contains a bitmap";
+inline constexpr const char* SInvalidIcon = "Icon image is not valid";
+inline constexpr const char* SInvalidMetafile = "Metafile is not valid";
+
+// The operating system's text for an error number, with trailing blanks, line
+// breaks and full stops removed.
+std::string SystemErrorText(int ErrorNumber);
+
+// "Cannot open file "<absolute path>". <reason>"
+[[noreturn]] void RaiseOpenError(const std::string& FileName, int ErrorNumber);
+
+// "System Error.  Code: <n>." CR LF "<reason>"
+[[noreturn]] void RaiseSystemError(int ErrorNumber);

@@ -1,0 +1,46 @@
+#include "graphics/Raster.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/Errors.h"
+
+void TRaster::FreeDeleter::operator()(std::uint8_t* Pixels) const noexcept { std::free(Pixels); }
+
+TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
+  const std::uint64_t BytesPerPixel = Format == TPixelFormat::Indexed8 ? 1 : 4;
+  // Rows of an indexed raster are padded to whole words so a display surface
+  // can take them as they are.
+  const std::uint64_t Stride = (static_cast<std::uint64_t>(Width) * BytesPerPixel + 3) / 4 * 4;
+  if (Width < 0 || Height < 0 || Width > INT32_MAX || Height > INT32_MAX ||
+      (Height != 0 && Stride > MaxPixelBytes / static_cast<std::uint64_t>(Height))) {
+    RaiseSystemError(ENOMEM);
+  }
+  TRaster Raster;
+  const std::uint64_t Bytes = Stride * static_cast<std::uint64_t>(Height);
+  if (Bytes != 0) {
+    // calloc hands out fresh, already zeroed pages for large blocks, so the
+    // zero fill costs nothing until a pixel is written.
+    Raster.FPixels.reset(static_cast<std::uint8_t*>(std::calloc(Bytes, 1)));
+    if (!Raster.FPixels) RaiseSystemError(ENOMEM);
+  }
+  Raster.FWidth = static_cast<int>(Width);
+  Raster.FHeight = static_cast<int>(Height);
+  Raster.FStride = static_cast<std::ptrdiff_t>(Stride);
+  Raster.FFormat = Format;
+  Raster.FPalette.fill(0xFF000000u);
+  return Raster;
+}
+
+TColor TRaster::Pixel(int X, int Y) const noexcept {
+  if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return InvalidColor;
+  const std::uint8_t* Row = Line(Y);
+  std::uint32_t Argb;
+  if (FFormat == TPixelFormat::Indexed8) {
+    Argb = FPalette[Row[X]];
+  } else {
+    std::memcpy(&Argb, Row + std::ptrdiff_t{X} * 4, sizeof Argb);
+  }
+  return ColorFromArgb(Argb);
+}

@@ -1,0 +1,1 @@
+#include "scale/TemperatureText.h"
