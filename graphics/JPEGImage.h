@@ -1,1 +1,30 @@
 #pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "graphics/Graphic.h"
+#include "graphics/Raster.h"
+
+// A JPEG picture, decoded whole when it is read. It is shown, never sampled
+// or saved. A new JPEG picture is empty (0 x 0).
+class TJPEGImage final : public TGraphic {
+public:
+  TJPEGImage() = default;
+
+  // Reads the bytes as a JPEG file (JFIF, Exif, Adobe; baseline, extended,
+  // progressive; grey, YCbCr, RGB, CMYK, YCCK). A file the decoder refuses
+  // raises EInvalidGraphic "JPEG error #<n>", n being the decoder's message
+  // code; a picture over the pixel cap raises EOSError. Damaged compressed
+  // data is no failure: what could be decoded is kept and the rest is grey.
+  void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
+
+  int Width() const noexcept override { return FRaster.Width(); }
+  int Height() const noexcept override { return FRaster.Height(); }
+
+  // Rgb32, rows top to bottom.
+  const TRaster& Raster() const noexcept { return FRaster; }
+
+private:
+  TRaster FRaster;
+};
