@@ -50,8 +50,9 @@ struct TRounded {
 TRounded RoundMagnitude(double Value) {
   TRounded Result;
   if (Value == 0) return Result;
-  // The exact decimal expansion: the C library's conversions depend on the user's locale, and
-  // with every digit at hand a half is decided by the one digit after the last kept one.
+  // The exact decimal expansion, by a conversion that no locale touches (the C library's follow
+  // the user's). With every digit at hand, halves away from zero need no tie test: the one digit
+  // after the last kept one decides.
   char Buffer[ExactDigits + 16];
   const char* End = std::to_chars(Buffer, Buffer + sizeof Buffer, std::fabs(Value),
                                   std::chars_format::scientific, ExactDigits - 1)
