@@ -84,12 +84,12 @@ struct TBmpSpec {
 
   // Overrides for fields that are otherwise computed.
   std::optional<std::array<std::uint8_t, 2>> Signature;  // "BM"
-  std::optional<std::uint32_t> FileSize;                  // bfSize
-  std::optional<std::uint32_t> OffBits;                   // bfOffBits
-  std::optional<std::uint32_t> HeaderSizeField;           // biSize as stated
-  std::optional<std::int32_t> WidthField;                 // truncated to 16 bits in a core header
-  std::optional<std::int32_t> HeightField;                // likewise
-  std::optional<std::uint16_t> Planes;                    // 1
+  std::optional<std::uint32_t> FileSize;                 // bfSize
+  std::optional<std::uint32_t> OffBits;                  // bfOffBits
+  std::optional<std::uint32_t> HeaderSizeField;          // biSize as stated
+  std::optional<std::int32_t> WidthField;                // truncated to 16 bits in a core header
+  std::optional<std::int32_t> HeightField;               // likewise
+  std::optional<std::uint16_t> Planes;                   // 1
   std::optional<std::uint16_t> BitCountField;
   std::optional<std::uint32_t> CompressionField;
   std::optional<std::uint32_t> SizeImage;  // the pixel data's size
@@ -199,8 +199,8 @@ inline std::vector<std::uint8_t> PackPixels(const TBmpSpec& Spec) {
 inline std::vector<std::uint8_t> WriteBmp(const TBmpSpec& Spec) {
   const bool Core = Spec.HeaderSize == 12;
   const std::vector<std::uint8_t> PixelData = Spec.RawPixels ? *Spec.RawPixels : PackPixels(Spec);
-  const bool MasksAfter = Spec.MasksAfterHeader.value_or(Spec.HeaderSize == 40 &&
-                                                         Spec.Compression == BI_BITFIELDS);
+  const bool MasksAfter =
+      Spec.MasksAfterHeader.value_or(Spec.HeaderSize == 40 && Spec.Compression == BI_BITFIELDS);
   const int EntryBytes = Spec.PaletteEntryBytes.value_or(Core ? 3 : 4);
   const std::uint32_t HeadersEnd = 14 + Spec.HeaderSize + (MasksAfter ? 12 : 0) +
                                    static_cast<std::uint32_t>(Spec.Palette.size()) * EntryBytes;

@@ -1,0 +1,193 @@
+#include "graphics/BmpHeaders.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+#include "graphics/ByteReader.h"
+#include "graphics/Errors.h"
+
+namespace {
+
+// Everything the headers state, whichever layout they came in.
+struct TBmpHeader {
+  TBmpFileHeader File{};
+  TBmpInfoHeader Info{};  // a core header's fields, widened, for a core file
+  bool Core = false;
+  TBmpMasks Masks{};      // as stated; meaningful for BI_BITFIELDS only
+};
+
+[[noreturn]] void RaiseReadError() { throw EReadError(SReadError); }
+[[noreturn]] void RaiseInvalid() { throw EInvalidGraphic(SInvalidBitmap); }
+
+bool ReadFileHeader(TByteReader& Reader, TBmpFileHeader& Header) {
+  return Reader.ReadU8(Header.Type[0]) && Reader.ReadU8(Header.Type[1]) &&
+         Reader.ReadU32(Header.Size) && Reader.ReadU16(Header.Reserved1) &&
+         Reader.ReadU16(Header.Reserved2) && Reader.ReadU32(Header.OffBits);
+}
+
+bool ReadCoreHeader(TByteReader& Reader, TBmpCoreHeader& Header) {
+  return Reader.ReadU32(Header.Size) && Reader.ReadU16(Header.Width) &&
+         Reader.ReadU16(Header.Height) && Reader.ReadU16(Header.Planes) &&
+         Reader.ReadU16(Header.BitCount);
+}
+
+bool ReadInfoHeader(TByteReader& Reader, TBmpInfoHeader& Header) {
+  return Reader.ReadU32(Header.Size) && Reader.ReadS32(Header.Width) &&
+         Reader.ReadS32(Header.Height) && Reader.ReadU16(Header.Planes) &&
+         Reader.ReadU16(Header.BitCount) && Reader.ReadU32(Header.Compression) &&
+         Reader.ReadU32(Header.SizeImage) && Reader.ReadS32(Header.XPelsPerMeter) &&
+         Reader.ReadS32(Header.YPelsPerMeter) && Reader.ReadU32(Header.ClrUsed) &&
+         Reader.ReadU32(Header.ClrImportant);
+}
+
+bool ReadMasks(TByteReader& Reader, TBmpMasks& Masks) {
+  return Reader.ReadU32(Masks.Red) && Reader.ReadU32(Masks.Green) && Reader.ReadU32(Masks.Blue);
+}
+
+// A core file, seen through the information header's fields: its height is
+// unsigned, so its rows are always stored bottom-up.
+TBmpInfoHeader WidenCoreHeader(const TBmpCoreHeader& Core) {
+  TBmpInfoHeader Info{};
+  Info.Size = Core.Size;
+  Info.Width = Core.Width;
+  Info.Height = Core.Height;
+  Info.Planes = Core.Planes;
+  Info.BitCount = Core.BitCount;
+  Info.Compression = BmpRgb;
+  return Info;
+}
+
+// The information header and what follows it up to the colour table, by the
+// size the header states. Reading leaves Reader at the colour table.
+TBmpHeader ReadHeaders(TByteReader& Reader) {
+  TBmpHeader Header;
+  if (!ReadFileHeader(Reader, Header.File)) RaiseReadError();
+  if (Header.File.Type[0] != 'B' || Header.File.Type[1] != 'M') RaiseInvalid();
+
+  std::uint32_t StatedSize = 0;
+  if (TByteReader Peek = Reader; !Peek.ReadU32(StatedSize)) RaiseReadError();
+  if (StatedSize == 12) {
+    TBmpCoreHeader Core;
+    if (!ReadCoreHeader(Reader, Core)) RaiseReadError();
+    Header.Info = WidenCoreHeader(Core);
+    Header.Core = true;
+    return Header;
+  }
+  if (StatedSize < 40) RaiseInvalid();
+
+  // Every longer header starts with the 40-byte one; what lies past the masks
+  // (colour space, profile) is skipped with the rest of the stated size.
+  std::span<const std::uint8_t> Whole;
+  if (!Reader.ReadSpan(StatedSize, Whole)) RaiseReadError();
+  TByteReader Fields(Whole);
+  if (!ReadInfoHeader(Fields, Header.Info)) RaiseReadError();
+  if (StatedSize >= 52) {
+    if (!ReadMasks(Fields, Header.Masks)) RaiseReadError();
+  } else if (Header.Info.Compression == BmpBitFields) {
+    // A 40-byte header keeps its masks just after it.
+    if (!ReadMasks(Reader, Header.Masks)) RaiseReadError();
+  }
+  return Header;
+}
+
+bool IsContiguous(std::uint32_t Mask) {
+  if (Mask == 0) return true;
+  const std::uint32_t Shifted = Mask >> std::countr_zero(Mask);
+  return (Shifted & (Shifted + 1)) == 0;
+}
+
+bool MasksAccepted(const TBmpMasks& Masks) {
+  return IsContiguous(Masks.Red) && IsContiguous(Masks.Green) && IsContiguous(Masks.Blue);
+}
+
+// The one place that decides which files are bitmaps this reader takes.
+void ValidateHeader(const TBmpHeader& Header) {
+  const TBmpInfoHeader& Info = Header.Info;
+  if (Info.Planes != 1 || Info.Width <= 0 || Info.Height == 0) RaiseInvalid();
+  const int Bits = Info.BitCount;
+  bool Accepted = false;
+  switch (Info.Compression) {
+    case BmpRgb:
+      Accepted = Bits == 1 || Bits == 4 || Bits == 8 || Bits == 16 || Bits == 24 || Bits == 32;
+      break;
+    case BmpRle8:
+      Accepted = Bits == 8;
+      break;
+    case BmpRle4:
+      Accepted = Bits == 4;
+      break;
+    case BmpBitFields:
+      Accepted = (Bits == 16 || Bits == 32) && MasksAccepted(Header.Masks);
+      break;
+    default:
+      break;
+  }
+  if (!Accepted) RaiseInvalid();
+}
+
+// BI_RGB's fixed channels: 5-5-5 for 16 bits, 8-8-8 for 32.
+TBmpMasks ChannelMasks(const TBmpHeader& Header) {
+  if (Header.Info.Compression == BmpBitFields) return Header.Masks;
+  if (Header.Info.BitCount == 16) return {0x7C00, 0x03E0, 0x001F};
+  return {0x00FF0000, 0x0000FF00, 0x000000FF};
+}
+
+std::uint64_t PaletteEntryCount(const TBmpHeader& Header) {
+  const int Bits = Header.Info.BitCount;
+  if (!Header.Core && Header.Info.ClrUsed != 0) return Header.Info.ClrUsed;
+  return Bits <= 8 ? std::uint64_t{1} << Bits : 0;
+}
+
+// Reads the colour table whole; entries past the 256 an index can reach are
+// skipped.
+void ReadColorTable(TByteReader& Reader, const TBmpHeader& Header, TBmpLayout& Layout) {
+  const std::uint64_t EntryBytes = Header.Core ? 3 : 4;
+  std::span<const std::uint8_t> Table;
+  if (!Reader.ReadSpan(PaletteEntryCount(Header) * EntryBytes, Table)) RaiseReadError();
+  Layout.Palette.fill(0xFF000000u);
+  const std::size_t Kept = std::min<std::size_t>(Table.size() / EntryBytes, Layout.Palette.size());
+  for (std::size_t Index = 0; Index < Kept; ++Index) {
+    const std::uint8_t* Entry = Table.data() + Index * EntryBytes;  // B, G, R[, 0]
+    Layout.Palette[Index] = 0xFF000000u | static_cast<std::uint32_t>(Entry[2]) << 16 |
+                            static_cast<std::uint32_t>(Entry[1]) << 8 | Entry[0];
+  }
+}
+
+// The stored pixel data: at bfOffBits unless that points back into the
+// headers or the colour table, then straight after them; cut off at the end
+// of the file.
+std::span<const std::uint8_t> LocatePixels(std::span<const std::uint8_t> File,
+                                           std::size_t HeadersEnd, const TBmpHeader& Header,
+                                           const TBmpLayout& Layout) {
+  const std::uint64_t Start = std::max<std::uint64_t>(Header.File.OffBits, HeadersEnd);
+  if (Start >= File.size()) return {};
+  const std::uint64_t Left = File.size() - Start;
+  const std::uint64_t Stride = BmpRowStride(Layout.Width, Layout.BitCount);
+  const auto Rows = static_cast<std::uint64_t>(Layout.Height);
+  std::uint64_t Extent = Stride > Left / Rows ? Left : Stride * Rows;
+  const bool Compressed = Layout.Compression == BmpRle8 || Layout.Compression == BmpRle4;
+  if (Compressed && Header.Info.SizeImage != 0) Extent = Header.Info.SizeImage;
+  return File.subspan(static_cast<std::size_t>(Start),
+                      static_cast<std::size_t>(std::min(Extent, Left)));
+}
+
+}  // namespace
+
+TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> File) {
+  TByteReader Reader(File);
+  const TBmpHeader Header = ReadHeaders(Reader);
+  ValidateHeader(Header);
+
+  TBmpLayout Layout;
+  Layout.Width = Header.Info.Width;
+  // In 64 bits, so that a stated height of INT32_MIN has a size like any other.
+  Layout.Height = std::abs(static_cast<std::int64_t>(Header.Info.Height));
+  Layout.TopDown = Header.Info.Height < 0;
+  Layout.BitCount = Header.Info.BitCount;
+  Layout.Compression = Header.Info.Compression;
+  Layout.Masks = ChannelMasks(Header);
+  ReadColorTable(Reader, Header, Layout);
+  Layout.Pixels = LocatePixels(File, Reader.Position(), Header, Layout);
+  return Layout;
+}

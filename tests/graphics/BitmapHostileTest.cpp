@@ -1,0 +1,498 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <typeinfo>
+
+#include "BitmapTesting.h"
+#include "graphics/Errors.h"
+#include "support/BmpWriter.h"
+#include "support/LoadOutcome.h"
+
+using namespace BmpWriter;
+
+namespace {
+
+const std::string OutOfMemory = "System Error.  Code: 12.\r\nCannot allocate memory";
+
+const std::vector<TColor> Palette = {RGB(49, 206, 8), RGB(255, 0, 0), RGB(0, 0, 255),
+                                     RGB(255, 255, 255)};
+
+TBmpSpec Rgb24(int Width, int Height) {
+  TBmpSpec Spec;
+  Spec.Width = Width;
+  Spec.Height = Height;
+  Spec.BitCount = 24;
+  for (int I = 0; I < Width * Height; ++I) Spec.Pixels.push_back(RGB(I * 10, 255 - I * 10, 7));
+  return Spec;
+}
+
+TBmpSpec Indexed8(int Width, int Height) {
+  TBmpSpec Spec;
+  Spec.Width = Width;
+  Spec.Height = Height;
+  Spec.BitCount = 8;
+  Spec.Palette = Palette;
+  for (int I = 0; I < Width * Height; ++I)
+    Spec.Indices.push_back(static_cast<std::uint8_t>(1 + I % 3));
+  return Spec;
+}
+
+TBmpSpec Rle8(int Width, int Height) {
+  TBmpSpec Spec = Indexed8(Width, Height);
+  Spec.Compression = BI_RLE8;
+  Spec.RawPixels = EncodeRle(8, Width, Height, Spec.Indices);
+  return Spec;
+}
+
+template <class TChange>
+std::vector<std::uint8_t> Written(TBmpSpec Spec, TChange Change) {
+  Change(Spec);
+  return WriteBmp(Spec);
+}
+
+std::string FailureOf(const std::vector<std::uint8_t>& Bytes) {
+  TBitmap Bitmap;
+  return LoadOutcome(Bitmap, Bytes);
+}
+
+const std::string ReadError = "EReadError: Stream read error";
+const std::string Invalid = "EInvalidGraphic: Bitmap image is not valid";
+const std::string Refused = "EOSError: " + OutOfMemory;
+
+struct TRejected {
+  std::string Name;
+  std::function<std::vector<std::uint8_t>()> Bytes;
+  std::string Failure;
+};
+
+void PrintTo(const TRejected& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class BitmapRejects : public testing::TestWithParam<TRejected> {};
+
+TEST_P(BitmapRejects, WithTheSystemsErrorAndMessage) {
+  EXPECT_EQ(FailureOf(GetParam().Bytes()), GetParam().Failure);
+}
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<int> Values) {
+  std::vector<std::uint8_t> Out;
+  for (const int Value : Values) Out.push_back(static_cast<std::uint8_t>(Value));
+  return Out;
+}
+
+std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> File, std::size_t Length) {
+  File.resize(Length);
+  return File;
+}
+
+auto Field(std::function<void(TBmpSpec&)> Change, TBmpSpec (*Base)(int, int) = Rgb24) {
+  return [Change, Base] { return Written(Base(3, 2), Change); };
+}
+
+const TRejected Rejected[] = {
+    // Too short for the file header, or cut inside the headers and table.
+    {"OneByte", [] { return Bytes({'B'}); }, ReadError},
+    {"ThirteenBytes", [] { return Cut(WriteBmp(Rgb24(3, 2)), 13); }, ReadError},
+    {"ThirteenBytesOfSomethingElse", [] { return std::vector<std::uint8_t>(13, 0x89); }, ReadError},
+    {"FileHeaderAlone", [] { return Cut(WriteBmp(Rgb24(3, 2)), 14); }, ReadError},
+    {"InfoHeaderCutShort", [] { return Cut(WriteBmp(Rgb24(3, 2)), 14 + 39); }, ReadError},
+    {"LongHeaderCutShort",
+     [] { return Cut(Written(Rgb24(3, 2), [](TBmpSpec& S) { S.HeaderSize = 124; }), 14 + 100); },
+     ReadError},
+    {"HeaderLongerThanTheFile", Field([](TBmpSpec& S) { S.HeaderSizeField = 0xFFFFFFFF; }),
+     ReadError},
+    {"MasksAfterTheHeaderCutShort",
+     [] {
+       TBmpSpec Spec = Rgb24(3, 2);
+       Spec.BitCount = 16;
+       Spec.Compression = BI_BITFIELDS;
+       Spec.Masks = Masks565;
+       return Cut(WriteBmp(Spec), 14 + 40 + 8);
+     },
+     ReadError},
+    {"ColourTableCutShort", [] { return Cut(WriteBmp(Indexed8(3, 2)), 14 + 40 + 4 * 3 + 2); },
+     ReadError},
+    {"CoreColourTableCutShort",
+     [] {
+       return Cut(Written(Indexed8(3, 2),
+                          [](TBmpSpec& S) {
+                            S.HeaderSize = 12;
+                            S.Palette.resize(256);
+                          }),
+                  14 + 12 + 3 * 255);
+     },
+     ReadError},
+    {"TableStatedHugerThanTheFile", Field([](TBmpSpec& S) { S.ClrUsed = 0x40000000; }, Indexed8),
+     ReadError},
+    {"TableOfADeeperBitmapCutShort", Field([](TBmpSpec& S) { S.ClrUsed = 1000; }), ReadError},
+    // Not a bitmap, or one outside the accepted variants.
+    {"NoSignature", Field([](TBmpSpec& S) {
+       S.Signature = {{'M', 'B'}};
+     }),
+     Invalid},
+    {"OtherSignature", Field([](TBmpSpec& S) {
+       S.Signature = {{'B', 'A'}};
+     }),
+     Invalid},
+    {"PngFile",
+     [] {
+       return Bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
+     },
+     Invalid},
+    {"JpegFile",
+     [] {
+       return Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1});
+     },
+     Invalid},
+    {"PlanesZero", Field([](TBmpSpec& S) { S.Planes = 0; }), Invalid},
+    {"PlanesTwo", Field([](TBmpSpec& S) { S.Planes = 2; }), Invalid},
+    {"CorePlanesTwo", Field([](TBmpSpec& S) {
+       S.HeaderSize = 12;
+       S.Planes = 2;
+     }),
+     Invalid},
+    {"WidthZero", Field([](TBmpSpec& S) { S.WidthField = 0; }), Invalid},
+    {"WidthNegative", Field([](TBmpSpec& S) { S.WidthField = -3; }), Invalid},
+    {"WidthMostNegative", Field([](TBmpSpec& S) { S.WidthField = INT32_MIN; }), Invalid},
+    {"HeightZero", Field([](TBmpSpec& S) { S.HeightField = 0; }), Invalid},
+    {"CoreWidthZero", Field([](TBmpSpec& S) {
+       S.HeaderSize = 12;
+       S.WidthField = 0;
+     }),
+     Invalid},
+    {"CoreHeightZero", Field([](TBmpSpec& S) {
+       S.HeaderSize = 12;
+       S.HeightField = 0;
+     }),
+     Invalid},
+    {"HeaderSizeZero", Field([](TBmpSpec& S) { S.HeaderSizeField = 0; }), Invalid},
+    {"HeaderSize11", Field([](TBmpSpec& S) { S.HeaderSizeField = 11; }), Invalid},
+    {"HeaderSize16", Field([](TBmpSpec& S) { S.HeaderSizeField = 16; }), Invalid},
+    {"HeaderSize39", Field([](TBmpSpec& S) { S.HeaderSizeField = 39; }), Invalid},
+    {"BitCountZero", Field([](TBmpSpec& S) { S.BitCountField = 0; }), Invalid},
+    {"BitCountTwo", Field([](TBmpSpec& S) { S.BitCountField = 2; }), Invalid},
+    {"BitCountFifteen", Field([](TBmpSpec& S) { S.BitCountField = 15; }), Invalid},
+    {"BitCount48", Field([](TBmpSpec& S) { S.BitCountField = 48; }), Invalid},
+    {"BitCount64", Field([](TBmpSpec& S) { S.BitCountField = 64; }), Invalid},
+    {"CoreBitCountTwo", Field([](TBmpSpec& S) {
+       S.HeaderSize = 12;
+       S.BitCountField = 2;
+     }),
+     Invalid},
+    {"CompressionJpeg", Field([](TBmpSpec& S) { S.CompressionField = 4; }), Invalid},
+    {"CompressionPng", Field([](TBmpSpec& S) { S.CompressionField = 5; }), Invalid},
+    {"CompressionAlphaBitFields", Field([](TBmpSpec& S) { S.CompressionField = 6; }), Invalid},
+    {"CompressionHuge", Field([](TBmpSpec& S) { S.CompressionField = 0xFFFFFFFF; }), Invalid},
+    {"Rle8At24Bits", Field([](TBmpSpec& S) { S.CompressionField = BI_RLE8; }), Invalid},
+    {"Rle8At4Bits",
+     Field(
+         [](TBmpSpec& S) {
+           S.BitCountField = 4;
+           S.CompressionField = BI_RLE8;
+         },
+         Indexed8),
+     Invalid},
+    {"Rle4At8Bits", Field([](TBmpSpec& S) { S.CompressionField = BI_RLE4; }, Indexed8), Invalid},
+    {"BitFieldsAt24Bits", Field([](TBmpSpec& S) {
+       S.Compression = BI_BITFIELDS;
+       S.HeaderSize = 52;
+     }),
+     Invalid},
+    {"BitFieldsAt8Bits",
+     Field(
+         [](TBmpSpec& S) {
+           S.Compression = BI_BITFIELDS;
+           S.HeaderSize = 52;
+         },
+         Indexed8),
+     Invalid},
+    {"BitFieldsWithAHoleInAMask", Field([](TBmpSpec& S) {
+       S.BitCount = 16;
+       S.Compression = BI_BITFIELDS;
+       S.Masks = TMasks{0xF0F0, 0x0F00, 0x000F, 0};
+     }),
+     Invalid},
+    // Pixel buffers beyond the cap are refused before anything is allocated.
+    {"HundredThousandSquared", Field([](TBmpSpec& S) {
+       S.WidthField = 100000;
+       S.HeightField = 100000;
+     }),
+     Refused},
+    {"HundredThousandSquaredOneBit", Field([](TBmpSpec& S) {
+       S.BitCount = 1;
+       S.Palette = {clBlack, clWhite};
+       S.Indices.assign(6, 0);
+       S.WidthField = 100000;
+       S.HeightField = 100000;
+     }),
+     Refused},
+    {"HeightMostNegative", Field([](TBmpSpec& S) { S.HeightField = INT32_MIN; }), Refused},
+    {"WidthLargest", Field([](TBmpSpec& S) { S.WidthField = INT32_MAX; }), Refused},
+    {"HeightLargest", Field([](TBmpSpec& S) { S.HeightField = INT32_MAX; }), Refused},
+    {"CoreLargest", Field([](TBmpSpec& S) {
+       S.HeaderSize = 12;
+       S.WidthField = 0xFFFF;
+       S.HeightField = 0xFFFF;
+     }),
+     Refused},
+};
+
+INSTANTIATE_TEST_SUITE_P(All, BitmapRejects, testing::ValuesIn(Rejected),
+                         [](const testing::TestParamInfo<TRejected>& Info) {
+                           return Info.param.Name;
+                         });
+
+TEST(BitmapLoad, AnEmptyFileIsAnEmptyBitmap) {
+  TBitmap Bitmap;
+  Bitmap.LoadFromBytes(WriteBmp(Rgb24(3, 2)));
+  Bitmap.LoadFromBytes({});
+  EXPECT_EQ(Bitmap.Width(), 0);
+  EXPECT_EQ(Bitmap.Height(), 0);
+  EXPECT_TRUE(Bitmap.Empty());
+  EXPECT_EQ(Bitmap.Pixel(0, 0), InvalidColor);
+}
+
+TEST(BitmapLoad, AFailedLoadKeepsTheOldPicture) {
+  TBitmap Bitmap;
+  Bitmap.LoadFromBytes(WriteBmp(Indexed8(5, 3)));
+  const TPicture Before = PictureOf(Bitmap);
+  for (const TRejected& Case : Rejected) {
+    EXPECT_ANY_THROW(Bitmap.LoadFromBytes(Case.Bytes())) << Case.Name;
+    EXPECT_EQ(PictureOf(Bitmap), Before) << Case.Name;
+  }
+}
+
+// Every coordinate outside gives the invalid colour, whatever its size.
+TEST(BitmapPixel, OutsideThePictureIsTheInvalidColour) {
+  const TBitmap Bitmap = LoadBitmap(WriteBmp(Rgb24(3, 2)));
+  const int Outside[][2] = {{-1, 0},
+                            {0, -1},
+                            {3, 0},
+                            {0, 2},
+                            {3, 2},
+                            {INT_MIN, 0},
+                            {0, INT_MIN},
+                            {INT_MAX, 0},
+                            {0, INT_MAX},
+                            {INT_MIN, INT_MIN},
+                            {INT_MAX, INT_MAX},
+                            {-1, -1}};
+  for (const auto& Point : Outside) {
+    EXPECT_EQ(Bitmap.Pixel(Point[0], Point[1]), InvalidColor) << Point[0] << ", " << Point[1];
+  }
+  EXPECT_NE(Bitmap.Pixel(2, 1), InvalidColor);
+  EXPECT_EQ(TBitmap().Pixel(0, 0), InvalidColor);
+}
+
+// What a cut-short file becomes: stored rows up to the cut, the whole pixels
+// of the row it cuts, and the rest as a fresh bitmap has it: zero pixel
+// bytes, that is black for direct colour and palette entry 0 (not black
+// here) for a palette bitmap.
+TEST(BitmapCutShort, Direct24KeepsTheWholePixelsBeforeTheCut) {
+  const TBmpSpec Spec = Rgb24(3, 3);  // rows of 9 bytes padded to 12
+  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  // The bottom row whole, then 7 bytes: two pixels and a third's first byte.
+  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 5)));
+  const std::vector<TColor>& P = Spec.Pixels;
+  EXPECT_EQ(Picture, (TPicture{3,
+                               3,
+                               {clBlack, clBlack, clBlack,  //
+                                P[3], P[4], clBlack,        //
+                                P[6], P[7], P[8]}}));
+}
+
+TEST(BitmapCutShort, TopDownRowsFillFromTheTop) {
+  TBmpSpec Spec = Rgb24(3, 3);
+  Spec.TopDown = true;
+  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 9)));
+  const std::vector<TColor>& P = Spec.Pixels;
+  EXPECT_EQ(Picture, (TPicture{3,
+                               3,
+                               {P[0], P[1], P[2],        //
+                                P[3], clBlack, clBlack,  //
+                                clBlack, clBlack, clBlack}}));
+}
+
+TEST(BitmapCutShort, PaletteBitmapsFillWithEntryZero) {
+  const TBmpSpec Spec = Indexed8(3, 2);  // rows of 3 bytes padded to 4
+  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 - 2)));
+  const std::vector<TColor> P = ColorsOf(Spec.Indices, Palette);
+  EXPECT_EQ(Picture, (TPicture{3,
+                               2,
+                               {Palette[0], Palette[0], Palette[0],  //
+                                P[3], P[4], Palette[0]}}));
+}
+
+TEST(BitmapCutShort, FourBitRowsKeepEveryWholeNibble) {
+  TBmpSpec Spec = Indexed8(5, 1);
+  Spec.BitCount = 4;
+  Spec.Indices = {1, 2, 3, 1, 2};
+  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 + 2)));
+  EXPECT_EQ(Picture,
+            (TPicture{5, 1, {Palette[1], Palette[2], Palette[3], Palette[1], Palette[0]}}));
+}
+
+TEST(BitmapCutShort, PixelDataPastTheEndOfTheFileGivesAFreshPicture) {
+  const TBmpSpec Spec = Indexed8(2, 2);
+  const std::vector<std::uint8_t> Headers = Cut(WriteBmp(Spec), 14 + 40 + 4 * 4);
+  EXPECT_EQ(PictureOf(LoadBitmap(Headers)), (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
+  const std::vector<std::uint8_t> FarOff =
+      Written(Rgb24(2, 2), [](TBmpSpec& S) { S.OffBits = 0xFFFFFFF0; });
+  EXPECT_EQ(PictureOf(LoadBitmap(FarOff)), (TPicture{2, 2, std::vector<TColor>(4, clBlack)}));
+}
+
+TEST(BitmapCutShort, Rle8StopsAtTheEndOfTheData) {
+  TBmpSpec Spec = Indexed8(4, 2);
+  Spec.Compression = BI_RLE8;
+  // Bottom row: a run of 3, then an absolute run of 4 that holds only 2.
+  Spec.RawPixels = TRleStream(8).Run(3, 1).EndOfLine().Raw({0, 4, 2, 3}).Bytes();
+  const TPicture Picture = PictureOf(LoadBitmap(WriteBmp(Spec)));
+  EXPECT_EQ(Picture, (TPicture{4,
+                               2,
+                               {Palette[2], Palette[3], Palette[0], Palette[0],  //
+                                Palette[1], Palette[1], Palette[1], Palette[0]}}));
+}
+
+// Every prefix of a valid file is a picture whose pixels are the file's or
+// the fresh ones, or one of the two errors; never anything else.
+struct TPrefixCase {
+  std::string Name;
+  TBmpSpec Spec;
+  TColor Fresh;  // what a pixel the data does not reach becomes
+};
+
+class BitmapPrefixes : public testing::TestWithParam<TPrefixCase> {};
+
+TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
+  const TBmpSpec& Spec = GetParam().Spec;
+  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TPicture Whole = PictureOf(LoadBitmap(File));
+  for (std::size_t Length = 0; Length < File.size(); ++Length) {
+    const std::vector<std::uint8_t> Prefix = Cut(File, Length);
+    const std::string Failure = FailureOf(Prefix);
+    if (!Failure.empty()) {
+      EXPECT_TRUE(Failure == ReadError || Failure == Invalid) << Length << ": " << Failure;
+      continue;
+    }
+    const TPicture Picture = PictureOf(LoadBitmap(Prefix));
+    if (Length == 0) {
+      EXPECT_EQ(Picture, TPicture{}) << Length;
+      continue;
+    }
+    ASSERT_EQ(Picture.Width, Whole.Width) << Length;
+    ASSERT_EQ(Picture.Height, Whole.Height) << Length;
+    for (std::size_t I = 0; I < Picture.Pixels.size(); ++I) {
+      EXPECT_TRUE(Picture.Pixels[I] == Whole.Pixels[I] || Picture.Pixels[I] == GetParam().Fresh)
+          << "length " << Length << ", pixel " << I;
+    }
+  }
+}
+
+TBmpSpec Core(TBmpSpec Spec) {
+  Spec.HeaderSize = 12;
+  Spec.Palette.resize(256, RGB(9, 9, 9));
+  return Spec;
+}
+
+TBmpSpec Rle4(int Width, int Height) {
+  TBmpSpec Spec = Indexed8(Width, Height);
+  Spec.BitCount = 4;
+  Spec.Compression = BI_RLE4;
+  Spec.RawPixels = EncodeRle(4, Width, Height, Spec.Indices);
+  return Spec;
+}
+
+TBmpSpec Fields16In124(int Width, int Height) {
+  TBmpSpec Spec = Rgb24(Width, Height);
+  Spec.BitCount = 16;
+  Spec.HeaderSize = 124;
+  Spec.Compression = BI_BITFIELDS;
+  Spec.Masks = Masks565;
+  return Spec;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, BitmapPrefixes,
+    testing::Values(TPrefixCase{"Rgb24", Rgb24(5, 3), clBlack},
+                    TPrefixCase{"Indexed8", Indexed8(5, 3), Palette[0]},
+                    TPrefixCase{"Rle8", Rle8(9, 3), Palette[0]},
+                    TPrefixCase{"Rle4", Rle4(9, 3), Palette[0]},
+                    TPrefixCase{"CoreIndexed8", Core(Indexed8(5, 3)), Palette[0]},
+                    TPrefixCase{"Fields16In124", Fields16In124(5, 3), clBlack}),
+    [](const testing::TestParamInfo<TPrefixCase>& Info) { return Info.param.Name; });
+
+// RLE streams that stray: every write stays inside the picture.
+TBmpSpec RleSpec(int Width, int Height, std::vector<std::uint8_t> Stream) {
+  TBmpSpec Spec = Indexed8(Width, Height);
+  Spec.Compression = BI_RLE8;
+  Spec.RawPixels = std::move(Stream);
+  return Spec;
+}
+
+TEST(BitmapRle, RunsPastTheRowEndAreDroppedNotWrapped) {
+  const TBmpSpec Spec =
+      RleSpec(3, 2, TRleStream(8).Run(5, 1).Run(2, 2).Absolute({3, 3, 3}).Bytes());
+  EXPECT_EQ(
+      PictureOf(LoadBitmap(WriteBmp(Spec))),
+      (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[1], Palette[1]}}));
+}
+
+TEST(BitmapRle, RunsPastTheRowEndAreDroppedInRle4Too) {
+  TBmpSpec Spec = RleSpec(3, 1, TRleStream(4).Run(255, 0x12).Absolute({3, 3, 3, 3, 3}).Bytes());
+  Spec.BitCount = 4;
+  Spec.Compression = BI_RLE4;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))),
+            (TPicture{3, 1, {Palette[1], Palette[2], Palette[1]}}));
+}
+
+TEST(BitmapRle, MovesBeyondThePictureEndTheDecoding) {
+  const std::vector<std::uint8_t> Streams[] = {
+      TRleStream(8).Delta(255, 255).Run(3, 1).Bytes(),
+      TRleStream(8).EndOfLine().EndOfLine().EndOfLine().Run(3, 1).Bytes(),
+      TRleStream(8).Delta(0, 1).Delta(200, 1).Run(3, 1).Bytes(),
+  };
+  for (const auto& Stream : Streams) {
+    EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(RleSpec(2, 2, Stream)))),
+              (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
+  }
+}
+
+TEST(BitmapRle, ADeltaRightOfThePictureDropsTheRestOfTheRow) {
+  const TBmpSpec Spec =
+      RleSpec(3, 2, TRleStream(8).Run(1, 1).Delta(200, 0).Run(3, 2).Delta(0, 1).Run(1, 3).Bytes());
+  // The second delta keeps the column far right: the last run is dropped too.
+  EXPECT_EQ(
+      PictureOf(LoadBitmap(WriteBmp(Spec))),
+      (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[0], Palette[0]}}));
+}
+
+TEST(BitmapRle, ReadsNoFurtherThanTheStatedSize) {
+  TBmpSpec Spec = RleSpec(4, 1, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Bytes());
+  Spec.SizeImage = 4;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))),
+            (TPicture{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
+}
+
+TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
+  // Rows of 4 bytes, 2 rows: 8 bytes of the stream count.
+  TBmpSpec Spec =
+      RleSpec(4, 2, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Run(1, 1).Run(1, 2).Bytes());
+  Spec.SizeImage = 0;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))),
+            (TPicture{4,
+                      2,
+                      {Palette[0], Palette[0], Palette[0], Palette[0],  //
+                       Palette[1], Palette[2], Palette[3], Palette[1]}}));
+}
+
+TEST(BitmapRle, AStatedSizeBeyondTheFileStopsAtItsEnd) {
+  TBmpSpec Spec = RleSpec(2, 1, TRleStream(8).Run(2, 3).Bytes());
+  Spec.SizeImage = 0xFFFFFFFF;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))), (TPicture{2, 1, {Palette[3], Palette[3]}}));
+}
+
+}  // namespace
