@@ -1,8 +1,8 @@
 #include "graphics/JPEGImage.h"
 
 // The decoder's headers need FILE and size_t declared before them.
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstring>
 #include <csetjmp>
+#include <cstring>
 #include <string>
 
 #include "graphics/Errors.h"
@@ -89,7 +89,8 @@ bool ReadHeader(TDecoder& Decoder, std::span<const std::uint8_t> Bytes) {
   // CMYK and YCCK come out as CMYK and are turned into RGB here; any other
   // colour space the decoder turns into raster words itself, or refuses.
   const J_COLOR_SPACE Stored = Decoder.Info.jpeg_color_space;
-  Decoder.Info.out_color_space = Stored == JCS_CMYK || Stored == JCS_YCCK ? JCS_CMYK : WordColorSpace;
+  Decoder.Info.out_color_space =
+      Stored == JCS_CMYK || Stored == JCS_YCCK ? JCS_CMYK : WordColorSpace;
   jpeg_calc_output_dimensions(&Decoder.Info);
   return true;
 }
@@ -106,7 +107,8 @@ std::uint32_t RgbFromCmyk(const JSAMPLE* Ink, bool Inverted) noexcept {
   return 0xFF000000u | Red << 16 | Green << 8 | Blue;
 }
 
-void StoreCmykRow(const JSAMPLE* Ink, std::uint8_t* Line, JDIMENSION Width, bool Inverted) noexcept {
+void StoreCmykRow(const JSAMPLE* Ink, std::uint8_t* Line, JDIMENSION Width,
+                  bool Inverted) noexcept {
   for (JDIMENSION X = 0; X < Width; ++X, Ink += 4, Line += 4) {
     const std::uint32_t Word = RgbFromCmyk(Ink, Inverted);
     std::memcpy(Line, &Word, sizeof Word);
@@ -153,8 +155,8 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   if (!ReadHeader(Decoder, Bytes)) RaiseDecoderError(Decoder);
   // Checked against the pixel cap before the decoder allocates anything of
   // the picture's size.
-  TRaster Pixels = TRaster::Allocate(TPixelFormat::Rgb32, Decoder.Info.output_width,
-                                     Decoder.Info.output_height);
+  TRaster Pixels =
+      TRaster::Allocate(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
   if (!ReadPixels(Decoder, Pixels)) RaiseDecoderError(Decoder);
   FRaster = std::move(Pixels);
 }

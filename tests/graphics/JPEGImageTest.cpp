@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/JpegWriter.h"
 #include "graphics/Errors.h"
 #include "graphics/JPEGImage.h"
+#include "support/JpegWriter.h"
+#include "support/LoadOutcome.h"
 
 using namespace JpegWriter;
 
@@ -21,11 +22,11 @@ namespace {
 using TSamples = std::vector<std::uint8_t>;
 
 // Eight colours as RGB, and the same as CMYK ink, in two rows of four.
-const std::vector<TSamples> RgbCells = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 255},
-                                        {0, 0, 0},     {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
-const std::vector<TColor> ColorCells = {RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(0, 0, 255),
-                                        RGB(255, 255, 255), RGB(0, 0, 0),   RGB(255, 255, 0),
-                                        RGB(0, 255, 255), RGB(255, 0, 255)};
+const std::vector<TSamples> RgbCells = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255},   {255, 255, 255},
+                                        {0, 0, 0},   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+const std::vector<TColor> ColorCells = {RGB(255, 0, 0),     RGB(0, 255, 0),  RGB(0, 0, 255),
+                                        RGB(255, 255, 255), RGB(0, 0, 0),    RGB(255, 255, 0),
+                                        RGB(0, 255, 255),   RGB(255, 0, 255)};
 const std::vector<TSamples> InkCells = {{0, 255, 255, 0}, {255, 0, 255, 0}, {255, 255, 0, 0},
                                         {0, 0, 0, 0},     {0, 0, 0, 255},   {0, 0, 255, 0},
                                         {255, 0, 0, 0},   {0, 255, 0, 0}};
@@ -67,18 +68,10 @@ TJpegSpec GraySpec() {
   return Spec;
 }
 
-std::string JpegError(int Code) { return "JPEG error #" + std::to_string(Code); }
-
-// The message of the EInvalidGraphic that loading Bytes raises, or "" when it
-// loads.
-std::string LoadError(TJPEGImage& Picture, const std::vector<std::uint8_t>& Bytes) {
-  try {
-    Picture.LoadFromBytes(Bytes);
-  } catch (const EInvalidGraphic& Error) {
-    return Error.Message();
-  }
-  return "";
-}
+// What loading Bytes ends in (see LoadOutcome) for a file the decoder refuses
+// with the message code Code.
+std::string JpegError(int Code) { return "EInvalidGraphic: JPEG error #" + std::to_string(Code); }
+constexpr const char* AnyJpegError = "EInvalidGraphic: JPEG error #";
 
 void ExpectNear(TColor Actual, TColor Expected, int Tolerance, const std::string& Where) {
   EXPECT_NEAR(RedOf(Actual), RedOf(Expected), Tolerance) << Where;
@@ -170,19 +163,24 @@ TEST(JPEGImage, RefusedFilesGiveTheDecodersMessageCode) {
   } Cases[] = {
       {"empty", {}, JERR_INPUT_EMPTY},
       {"no start-of-image marker", NoSoi, JERR_NO_SOI},
-      {"garbage after the start-of-image marker", {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8}, JERR_NO_IMAGE},
-      {"a marker no JPEG has after start-of-image", {0xFF, 0xD8, 0xFF, 0x02, 0, 4, 0, 0},
+      {"garbage after the start-of-image marker",
+       {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8},
+       JERR_NO_IMAGE},
+      {"a marker no JPEG has after start-of-image",
+       {0xFF, 0xD8, 0xFF, 0x02, 0, 4, 0, 0},
        JERR_UNKNOWN_MARKER},
       {"cut before the frame header",
-       {Good.begin(), Good.begin() + static_cast<std::ptrdiff_t>(FrameHeader)}, JERR_NO_IMAGE},
+       {Good.begin(), Good.begin() + static_cast<std::ptrdiff_t>(FrameHeader)},
+       JERR_NO_IMAGE},
       {"cut after the header, before the first scan",
-       {Good.begin(), Good.begin() + static_cast<std::ptrdiff_t>(FirstScan)}, JERR_SOF_NO_SOS},
+       {Good.begin(), Good.begin() + static_cast<std::ptrdiff_t>(FirstScan)},
+       JERR_SOF_NO_SOS},
       {"a frame of width 0", ZeroWidth, JERR_EMPTY_IMAGE},
       {"too many progressive scans", ManyScans, JERR_BAD_PROGRESSION},
   };
   for (const auto& Case : Cases) {
     TJPEGImage Picture;
-    EXPECT_EQ(LoadError(Picture, Case.Bytes), JpegError(Case.Code)) << Case.Name;
+    EXPECT_EQ(LoadOutcome(Picture, Case.Bytes), JpegError(Case.Code)) << Case.Name;
     EXPECT_TRUE(Picture.Empty()) << Case.Name;
   }
 }
@@ -191,9 +189,10 @@ TEST(JPEGImage, DamagedDataAfterTheHeaderStillGivesTheWholePicture) {
   std::vector<std::uint8_t> Bytes = WriteJpeg(ColorSpec());
   const std::size_t Data = SegmentEnd(Bytes, FindMarker(Bytes, 0xDA));
   // Cut in the middle of the compressed data: the rest comes out grey.
-  std::vector<std::uint8_t> Cut(Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Data + 8));
+  std::vector<std::uint8_t> Cut(Bytes.begin(),
+                                Bytes.begin() + static_cast<std::ptrdiff_t>(Data + 8));
   TJPEGImage Picture;
-  ASSERT_EQ(LoadError(Picture, Cut), "");
+  ASSERT_EQ(LoadOutcome(Picture, Cut), "");
   EXPECT_EQ(Picture.Width(), 64);
   EXPECT_EQ(Picture.Height(), 32);
   ExpectNear(Picture.Raster().Pixel(60, 28), RGB(128, 128, 128), 2, "bottom right");
@@ -203,7 +202,7 @@ TEST(JPEGImage, DamagedDataAfterTheHeaderStillGivesTheWholePicture) {
   for (std::size_t At = Data; At < Bytes.size() - 2; At += 7) {
     if (Bytes[At] != 0xFF && Bytes[At - 1] != 0xFF && (Bytes[At] ^ 0x5A) != 0xFF) Bytes[At] ^= 0x5A;
   }
-  ASSERT_EQ(LoadError(Picture, Bytes), "");
+  ASSERT_EQ(LoadOutcome(Picture, Bytes), "");
   EXPECT_EQ(Picture.Width(), 64);
 }
 
@@ -211,7 +210,8 @@ TEST(JPEGImage, APictureOverThePixelCapIsRefusedBeforeDecoding) {
   std::vector<std::uint8_t> Huge = WriteJpeg(ColorSpec());
   StateSize(Huge, 65000, 65000);
   TJPEGImage Picture;
-  EXPECT_THROW(Picture.LoadFromBytes(Huge), EOSError);
+  EXPECT_EQ(LoadOutcome(Picture, Huge),
+            "EOSError: System Error.  Code: 12.\r\nCannot allocate memory");
   EXPECT_TRUE(Picture.Empty());
 }
 
@@ -222,14 +222,15 @@ TEST(JPEGImage, AHugeProgressivePictureCannotTakeDecoderMemoryWithoutBound) {
   StateSize(Huge, 16000, 16000);
   TJPEGImage Picture;
   // The decoder would need to spill them to a file, which it has not.
-  EXPECT_EQ(LoadError(Picture, Huge), JpegError(JERR_NO_BACKING_STORE));
+  EXPECT_EQ(LoadOutcome(Picture, Huge), JpegError(JERR_NO_BACKING_STORE));
   EXPECT_TRUE(Picture.Empty());
 }
 
 TEST(JPEGImage, AFailedLoadKeepsThePreviousPicture) {
   TJPEGImage Picture;
   Picture.LoadFromBytes(WriteJpeg(ColorSpec()));
-  EXPECT_EQ(LoadError(Picture, {0xFF, 0xD8, 0xFF}), JpegError(JERR_NO_IMAGE));
+  EXPECT_EQ(LoadOutcome(Picture, std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF}),
+            JpegError(JERR_NO_IMAGE));
   EXPECT_EQ(Picture.Width(), 64);
   EXPECT_EQ(Picture.Height(), 32);
   ExpectNear(Picture.Raster().Pixel(8, 8), RGB(255, 0, 0), 6, "first cell");
@@ -246,12 +247,12 @@ TEST(JPEGImage, EveryPrefixEndsInAPictureOrADecoderMessage) {
       const std::vector<std::uint8_t> Prefix(Bytes.begin(),
                                              Bytes.begin() + static_cast<std::ptrdiff_t>(Length));
       TJPEGImage Picture;
-      const std::string Message = LoadError(Picture, Prefix);
+      const std::string Message = LoadOutcome(Picture, Prefix);
       if (Message.empty()) {
         ASSERT_EQ(Picture.Width(), 24) << Length;
         ASSERT_EQ(Picture.Height(), 20) << Length;
       } else {
-        ASSERT_EQ(Message.rfind("JPEG error #", 0), 0u) << Length << ": " << Message;
+        ASSERT_EQ(Message.rfind(AnyJpegError, 0), 0u) << Length << ": " << Message;
         ASSERT_TRUE(Picture.Empty()) << Length;
       }
     }

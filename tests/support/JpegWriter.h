@@ -9,8 +9,8 @@
 //   Spec.Samples = ...;  // Width * Height * components, top row first
 //   std::vector<std::uint8_t> File = WriteJpeg(Spec);
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 
 #include <jpeglib.h>
 
@@ -110,8 +110,8 @@ inline std::vector<std::uint8_t> Cells(int Width, int Height, int Columns, int R
   std::vector<std::uint8_t> Samples;
   for (int Y = 0; Y < Height; ++Y) {
     for (int X = 0; X < Width; ++X) {
-      const auto& Color = Colors.at(static_cast<std::size_t>(Y * Rows / Height * Columns +
-                                                             X * Columns / Width));
+      const auto& Color =
+          Colors.at(static_cast<std::size_t>(Y * Rows / Height * Columns + X * Columns / Width));
       Samples.insert(Samples.end(), Color.begin(), Color.end());
     }
   }
