@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "graphics/ByteReader.h"
+#include "graphics/DibPieces.h"
 #include "graphics/Errors.h"
 
 namespace {
@@ -30,15 +31,6 @@ bool ReadCoreHeader(TByteReader& Reader, TBmpCoreHeader& Header) {
   return Reader.ReadU32(Header.Size) && Reader.ReadU16(Header.Width) &&
          Reader.ReadU16(Header.Height) && Reader.ReadU16(Header.Planes) &&
          Reader.ReadU16(Header.BitCount);
-}
-
-bool ReadInfoHeader(TByteReader& Reader, TBmpInfoHeader& Header) {
-  return Reader.ReadU32(Header.Size) && Reader.ReadS32(Header.Width) &&
-         Reader.ReadS32(Header.Height) && Reader.ReadU16(Header.Planes) &&
-         Reader.ReadU16(Header.BitCount) && Reader.ReadU32(Header.Compression) &&
-         Reader.ReadU32(Header.SizeImage) && Reader.ReadS32(Header.XPelsPerMeter) &&
-         Reader.ReadS32(Header.YPelsPerMeter) && Reader.ReadU32(Header.ClrUsed) &&
-         Reader.ReadU32(Header.ClrImportant);
 }
 
 bool ReadMasks(TByteReader& Reader, TBmpMasks& Masks) {
@@ -81,7 +73,7 @@ TBmpHeader ReadHeaders(TByteReader& Reader) {
   std::span<const std::uint8_t> Whole;
   if (!Reader.ReadSpan(StatedSize, Whole)) RaiseReadError();
   TByteReader Fields(Whole);
-  if (!ReadInfoHeader(Fields, Header.Info)) RaiseReadError();
+  if (!ReadBmpInfoHeader(Fields, Header.Info)) RaiseReadError();
   if (StatedSize >= 52) {
     if (!ReadMasks(Fields, Header.Masks)) RaiseReadError();
   } else if (Header.Info.Compression == BmpBitFields) {
@@ -139,19 +131,13 @@ std::uint64_t PaletteEntryCount(const TBmpHeader& Header) {
   return Bits <= 8 ? std::uint64_t{1} << Bits : 0;
 }
 
-// Reads the colour table whole; entries past the 256 an index can reach are
-// skipped.
+// Reads the colour table whole, so that a table cut short is an error even
+// where its entries past 256 could never be used.
 void ReadColorTable(TByteReader& Reader, const TBmpHeader& Header, TBmpLayout& Layout) {
   const std::uint64_t EntryBytes = Header.Core ? 3 : 4;
   std::span<const std::uint8_t> Table;
   if (!Reader.ReadSpan(PaletteEntryCount(Header) * EntryBytes, Table)) RaiseReadError();
-  Layout.Palette.fill(0xFF000000u);
-  const std::size_t Kept = std::min<std::size_t>(Table.size() / EntryBytes, Layout.Palette.size());
-  for (std::size_t Index = 0; Index < Kept; ++Index) {
-    const std::uint8_t* Entry = Table.data() + Index * EntryBytes;  // B, G, R[, 0]
-    Layout.Palette[Index] = 0xFF000000u | static_cast<std::uint32_t>(Entry[2]) << 16 |
-                            static_cast<std::uint32_t>(Entry[1]) << 8 | Entry[0];
-  }
+  UnpackBmpColorTable(Table, EntryBytes, Layout.Palette);
 }
 
 // The stored pixel data: at bfOffBits unless that points back into the
