@@ -14,7 +14,7 @@ std::string SystemErrorText(int ErrorNumber) {
 
 void RaiseOpenError(const std::string& FileName, int ErrorNumber) {
   std::error_code Ignored;
-  std::filesystem::path FullPath = std::filesystem::absolute(FileName, Ignored);
+  std::filesystem::path FullPath = std::filesystem::absolute(FileName, Ignored).lexically_normal();
   if (FullPath.empty()) FullPath = FileName;
   throw EFOpenError("Cannot open file \"" + FullPath.string() + "\". " + SystemErrorText(ErrorNumber));
 }

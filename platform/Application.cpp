@@ -1,0 +1,114 @@
+#include "platform/Application.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMouseEvent>
+
+#include "graphics/Errors.h"
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+TFormatSettings FormatSettings;
+TApplication* Application = nullptr;
+
+namespace {
+
+// The user's locale for numbers. Qt reads the system locale once; on Unix the
+// user's settings are the environment, read here again on every change.
+QLocale UserNumberLocale() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+  for (const char* Variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const QString Name = qEnvironmentVariable(Variable);
+    if (Name.isEmpty()) continue;
+    if (Name == u"C" || Name == u"POSIX" || Name.startsWith(u"C.")) return QLocale::c();
+    return QLocale(Name);
+  }
+#endif
+  return QLocale::system();
+}
+
+}  // namespace
+
+void ReadFormatSettings() {
+  const QString Symbol = UserNumberLocale().decimalPoint();
+  const QList<uint> CodePoints = Symbol.toUcs4();
+  FormatSettings.DecimalSeparator = CodePoints.isEmpty() ? U'.' : char32_t{CodePoints.first()};
+}
+
+QString ApplicationTitleFromFileName(const QString& FileName) {
+  QString Title = QFileInfo(FileName).fileName();
+  const qsizetype Stop = Title.indexOf(u'.');
+  if (Stop >= 0) Title.truncate(Stop);
+  if (Title.size() > 1) Title = Title.left(1) + Title.mid(1).toLower();
+  return Title;
+}
+
+QString ReportText(const QString& Message) {
+  if (!Message.isEmpty() && Message.back() > u'.') return Message + u'.';
+  return Message;
+}
+
+TApplication::TApplication(int& ArgumentCount, char** Arguments)
+    : QApplication(ArgumentCount, Arguments) {
+  Application = this;
+}
+
+void TApplication::Initialize() {
+  FTitle = ApplicationTitleFromFileName(applicationFilePath());
+  ReadFormatSettings();
+}
+
+void TApplication::AdoptMainForm(TForm* Form) {
+  if (!FMainForm) FMainForm = Form;
+  RunHandler([Form] { Form->DoCreate(); });
+}
+
+int TApplication::Run() {
+  if (!FMainForm) return 0;
+  FMainForm->Show();
+  exec();
+  FMainForm->Free();
+  FMainForm = nullptr;
+  return 0;
+}
+
+void ReportException(const std::exception& Error, TReportTiming Timing) {
+  if (Timing == TReportTiming::Now) {
+    Application->ShowException(Error);
+    return;
+  }
+  const QString Message = QString::fromUtf8(Error.what());
+  QMetaObject::invokeMethod(
+      Application, [Message] { Application->ShowException(Exception(Message.toStdString())); },
+      Qt::QueuedConnection);
+}
+
+void TApplication::ShowException(const std::exception& Error) {
+  TImage::CancelCapture();
+  if (QWidget* Grabber = QWidget::mouseGrabber()) Grabber->releaseMouse();
+  QWidget* Owner = FMainForm && FMainForm->isVisible() ? FMainForm : nullptr;
+  QMessageBox Box(QMessageBox::Critical, FTitle, ReportText(QString::fromUtf8(Error.what())),
+                  QMessageBox::Ok, Owner);
+  Box.exec();
+}
+
+bool TApplication::notify(QObject* Receiver, QEvent* Event) {
+  // The edge of every event: nothing the handlers raise goes further.
+  try {
+    if (Event->type() == QEvent::MouseMove && Receiver->isWidgetType()) {
+      TImage::WindowMouseMoved(static_cast<QWidget*>(Receiver));
+    }
+    const bool Handled = QApplication::notify(Receiver, Event);
+    // Qt refreshes its view of the system locale while handling the change.
+    if (Event->type() == QEvent::LocaleChange && Receiver == this) ReadFormatSettings();
+    return Handled;
+  } catch (const std::exception& Error) {
+    // The controls report their handlers' failures themselves; this is the
+    // last edge, for anything raised elsewhere in an event.
+    ReportException(Error, Event->type() == QEvent::Paint ? TReportTiming::AfterPaint
+                                                          : TReportTiming::Now);
+    return true;
+  }
+}

@@ -1,0 +1,196 @@
+#include "platform/Controls.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "graphics/Bitmap.h"
+#include "graphics/Errors.h"
+#include "platform/Application.h"
+
+namespace {
+
+TShiftState ShiftStateOf(const QMouseEvent& Event) {
+  TShiftState Shift = 0;
+  const Qt::KeyboardModifiers Keys = Event.modifiers();
+  const Qt::MouseButtons Buttons = Event.buttons();
+  if (Keys & Qt::ShiftModifier) Shift |= ssShift;
+  if (Keys & Qt::AltModifier) Shift |= ssAlt;
+  if (Keys & Qt::ControlModifier) Shift |= ssCtrl;
+  if (Buttons & Qt::LeftButton) Shift |= ssLeft;
+  if (Buttons & Qt::RightButton) Shift |= ssRight;
+  if (Buttons & Qt::MiddleButton) Shift |= ssMiddle;
+  return Shift;
+}
+
+// The window-text system colour: what a control's font paints in by default.
+constexpr TColor clWindowText = static_cast<TColor>(0x80000008u);
+
+TColor ColorFromQColor(const QColor& Color) {
+  return RGB(Color.red(), Color.green(), Color.blue());
+}
+
+}  // namespace
+
+// ---- TImage ----
+
+TImage* TImage::FCaptured = nullptr;
+TImage* TImage::FLeavePending = nullptr;
+
+TImage::TImage(QWidget* Parent) : QWidget(Parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TImage::LoadPictureFromFile(const std::string& FileName) {
+  Picture.LoadFromFile(FileName);
+  update();
+}
+
+const TBitmap& TImage::BitmapCanvas() const {
+  // A picture that was never loaded stands for an empty bitmap.
+  static const TBitmap NoPicture;
+  if (!Picture.Graphic()) return NoPicture;
+  const TBitmap* Bitmap = Picture.Bitmap();
+  if (!Bitmap) throw EInvalidOperation(SImageCanvasNeedsBitmap);
+  return *Bitmap;
+}
+
+void TImage::CancelCapture() {
+  if (FCaptured) FLeavePending = FCaptured;
+  FCaptured = nullptr;
+}
+
+void TImage::WindowMouseMoved(QWidget* Receiver) {
+  if (FLeavePending && Receiver != FLeavePending) FLeavePending->DeliverLeave();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  QPainter Painter(this);
+  Picture.Draw(Painter);
+}
+
+void TImage::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton) FCaptured = this;
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton || FCaptured != this) return;
+  FCaptured = nullptr;
+  if (!rect().contains(Event->position().toPoint())) FLeavePending = this;
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* Event) {
+  if (FCaptured == this || rect().contains(Event->position().toPoint())) {
+    if (FLeavePending == this) FLeavePending = nullptr;
+    FInside = true;
+    DeliverMove(*Event);
+  } else if (FInside || FLeavePending == this) {
+    // Qt keeps sending moves to the control while any button is held; without
+    // a left-button capture the pointer has left it.
+    DeliverLeave();
+  }
+}
+
+void TImage::leaveEvent(QEvent*) {
+  // During a capture, and after one that ended off the control, the leave
+  // waits for the next move.
+  if (FCaptured == this || FLeavePending == this) return;
+  if (FInside) DeliverLeave();
+}
+
+void TImage::DeliverMove(const QMouseEvent& Event) {
+  if (!OnMouseMove) return;
+  const QPoint Position = Event.position().toPoint();
+  const TShiftState Shift = ShiftStateOf(Event);
+  RunHandler([&] { OnMouseMove(this, Shift, Position.x(), Position.y()); });
+}
+
+void TImage::DeliverLeave() {
+  FInside = false;
+  if (FLeavePending == this) FLeavePending = nullptr;
+  if (OnMouseLeave) RunHandler([&] { OnMouseLeave(this); });
+}
+
+// ---- TPaintBox ----
+
+TPaintBox::TPaintBox(QWidget* Parent) : QWidget(Parent) { setFocusPolicy(Qt::NoFocus); }
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+  QPainter Painter(this);
+  Canvas.Font.Face = font();
+  Canvas.Font.Color = clWindowText;
+  Canvas.Brush.Color = ColorFromQColor(palette().color(QPalette::Window));
+  Canvas.Attach(&Painter);
+  if (OnPaint) RunHandler([&] { OnPaint(this); }, TReportTiming::AfterPaint);
+  Canvas.Detach();
+}
+
+// ---- TButton ----
+
+TButton::TButton(QWidget* Parent) : QPushButton(Parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  // A focused button takes Enter as a click, not only inside dialogs.
+  setAutoDefault(true);
+  connect(this, &QPushButton::clicked, this, [this] {
+    if (OnClick) RunHandler([this] { OnClick(this); });
+  });
+}
+
+void TButton::SetGlyph(const QPixmap& Glyph, int LeftMargin) {
+  FGlyph = Glyph;
+  FGlyphMargin = LeftMargin;
+  update();
+}
+
+void TButton::paintEvent(QPaintEvent*) {
+  QStylePainter Painter(this);
+  QStyleOptionButton Option;
+  initStyleOption(&Option);
+  const QString Caption = Option.text;
+  Option.text.clear();
+  Option.icon = QIcon();
+  Painter.drawControl(QStyle::CE_PushButton, Option);
+
+  QRect Label = rect();
+  if (!FGlyph.isNull()) {
+    const QSize GlyphSize = FGlyph.deviceIndependentSize().toSize();
+    const int Top = (height() - GlyphSize.height()) / 2;
+    Painter.drawPixmap(FGlyphMargin, Top, FGlyph);
+    Label.setLeft(FGlyphMargin + GlyphSize.width());
+  }
+  Painter.setFont(font());
+  Painter.setPen(palette().color(isEnabled() ? QPalette::ButtonText : QPalette::PlaceholderText));
+  Painter.drawText(Label, Qt::AlignCenter | Qt::TextShowMnemonic, Caption);
+}
+
+// ---- TOpenPictureDialog ----
+
+TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FDialog(new QFileDialog(Owner)) {
+  FDialog->setOption(QFileDialog::DontUseNativeDialog);
+  FDialog->setFileMode(QFileDialog::AnyFile);
+  FDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  FDialog->setWindowModality(Qt::ApplicationModal);
+}
+
+TOpenPictureDialog::~TOpenPictureDialog() = default;
+
+void TOpenPictureDialog::SetFilter(const QString& Filter) {
+  // "Bitmaps (*.bmp)|*.bmp": the description names its patterns already.
+  const QStringList Parts = Filter.split(u'|');
+  QStringList Filters;
+  for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) Filters << Parts[I];
+  FDialog->setNameFilters(Filters);
+}
+
+bool TOpenPictureDialog::Execute() {
+  FDialog->selectFile(QString::fromStdString(FileName));
+  if (FDialog->exec() != QDialog::Accepted) return false;
+  const QStringList Chosen = FDialog->selectedFiles();
+  if (Chosen.isEmpty()) return false;
+  FileName = QFile::encodeName(QFileInfo(Chosen.first()).absoluteFilePath()).toStdString();
+  return true;
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Canvas.h"
+#include "platform/Forms.h"
+#include "platform/Picture.h"
+
+class QFileDialog;
+
+// The mouse buttons and modifier keys held during a pointer event.
+enum TShiftFlag : unsigned {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+};
+using TShiftState = unsigned;
+
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// Shows a picture unscaled at its top-left corner, cut at its edges, the
+// parent's colour where the picture does not reach.
+//
+// Pointer events follow the desktop's rules rather than Qt's: a move for every
+// pointer move inside; one leave each time the pointer leaves, onto anything;
+// the left button captures the pointer until it is released (moves outside
+// then arrive with outside coordinates and the leave waits for the first move
+// off the control after the release); the other buttons do not capture.
+class TImage : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TImage(QWidget* Parent);
+
+  TPicture Picture;
+  TMouseMoveEvent OnMouseMove;
+  TNotifyEvent OnMouseLeave;
+
+  // Loads a picture file into Picture and repaints.
+  void LoadPictureFromFile(const std::string& FileName);
+
+  // The surface pixels are read from: only a bitmap picture has one. Raises
+  // EInvalidOperation for a picture of any other kind.
+  const TBitmap& BitmapCanvas() const;
+
+  // Ends a capture held by any image, as the failure report does.
+  static void CancelCapture();
+  // Every pointer move the application receives passes here, so that a leave
+  // held back during a capture is delivered with the first move off the image.
+  static void WindowMouseMoved(QWidget* Receiver);
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+  void leaveEvent(QEvent* Event) override;
+
+private:
+  void DeliverMove(const QMouseEvent& Event);
+  void DeliverLeave();
+
+  static TImage* FCaptured;      // the image holding the left-button capture
+  static TImage* FLeavePending;  // released off the image, its leave still owed
+  bool FInside = false;
+};
+
+// A control that paints itself through its OnPaint handler on a persistent
+// canvas. Before each paint the canvas's font is the control's font and its
+// brush the control's colour; everything else keeps what the last paint left.
+class TPaintBox : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TPaintBox(QWidget* Parent);
+
+  TCanvas Canvas;
+  TNotifyEvent OnPaint;
+
+  // Paints the control at once, before returning.
+  void Refresh() { repaint(); }
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+};
+
+// A list of equally sized images (the button's glyph).
+class TImageList {
+public:
+  void Add(const QPixmap& Image) { FImages.push_back(Image); }
+  const QPixmap& Image(int Index) const { return FImages.at(static_cast<std::size_t>(Index)); }
+  int Count() const noexcept { return static_cast<int>(FImages.size()); }
+
+private:
+  std::vector<QPixmap> FImages;
+};
+
+// A push button with a glyph at its left, a margin from its left edge, and the
+// caption centred in the space beside it. Enter as well as Space press it.
+class TButton : public QPushButton {
+  Q_OBJECT
+
+public:
+  explicit TButton(QWidget* Parent);
+
+  TNotifyEvent OnClick;
+  void SetGlyph(const QPixmap& Glyph, int LeftMargin);
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+
+private:
+  QPixmap FGlyph;
+  int FGlyphMargin = 0;
+};
+
+// The file-open dialog for pictures: modal, owned by its window, remembering
+// the name last chosen. A typed name of any extension is taken, whether the
+// file exists or not, and returned as a full path.
+class TOpenPictureDialog {
+public:
+  explicit TOpenPictureDialog(QWidget* Owner);
+  ~TOpenPictureDialog();
+  TOpenPictureDialog(const TOpenPictureDialog&) = delete;
+  TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
+
+  // Filters as "Description|pattern;pattern|Description|pattern".
+  void SetFilter(const QString& Filter);
+  // Shows the dialog; true with FileName set when a file was chosen.
+  bool Execute();
+  std::string FileName;
+
+  QFileDialog* Dialog() const noexcept { return FDialog; }
+
+private:
+  QFileDialog* FDialog;
+};

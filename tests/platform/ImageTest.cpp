@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+
+namespace {
+
+// A window with an image control at (10, 10), 50 x 50, beside a plain area,
+// recording the pointer events the image's handlers are given.
+class ImagePointer : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Window.resize(200, 100);
+    Image = new TImage(&Window);
+    Image->setGeometry(10, 10, 50, 50);
+    Image->OnMouseMove = [this](TObject*, TShiftState Shift, int X, int Y) {
+      Events.push_back("move " + std::to_string(X) + "," + std::to_string(Y) +
+                       (Shift & ssShift ? " shift" : "") + (Shift & ssLeft ? " left" : "") +
+                       (Shift & ssRight ? " right" : ""));
+    };
+    Image->OnMouseLeave = [this](TObject*) { Events.push_back("leave"); };
+    Window.setMouseTracking(true);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    Handle = Window.windowHandle();
+  }
+  void TearDown() override { QTest::mouseMove(Handle, QPoint(150, 90)); }
+
+  std::vector<std::string> Take() { return std::exchange(Events, {}); }
+
+  QWidget Window;
+  TImage* Image = nullptr;
+  QWindow* Handle = nullptr;
+  std::vector<std::string> Events;
+};
+
+using TEvents = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(ImagePointer, MovesInsideAndOneLeaveWhenThePointerGoes) {
+  QTest::mouseMove(Handle, QPoint(20, 30));
+  QTest::mouseMove(Handle, QPoint(59, 59));
+  QTest::mouseMove(Handle, QPoint(100, 50));
+  QTest::mouseMove(Handle, QPoint(120, 50));
+  EXPECT_EQ(Take(), (TEvents{"move 10,20", "move 49,49", "leave"}));
+}
+
+TEST_F(ImagePointer, ModifiersArePassedButChangeNothingElse) {
+  QTest::mouseMove(Handle, QPoint(20, 30));
+  Take();
+  QTest::keyPress(Handle, Qt::Key_Shift, Qt::ShiftModifier);
+  QMouseEvent Move(QEvent::MouseMove, QPointF(15, 15), QPointF(15, 15), Qt::NoButton,
+                   Qt::NoButton, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(Image, &Move);
+  QTest::keyRelease(Handle, Qt::Key_Shift);
+  EXPECT_EQ(Take(), (TEvents{"move 15,15 shift"}));
+}
+
+TEST_F(ImagePointer, TheLeftButtonCapturesUntilReleasedAndTheLeaveWaitsForTheNextMove) {
+  QTest::mouseMove(Handle, QPoint(20, 20));
+  QTest::mousePress(Handle, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(Handle, QPoint(100, 20));
+  QTest::mouseMove(Handle, QPoint(5, 2));
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, QPoint(5, 2));
+  EXPECT_EQ(Take(), (TEvents{"move 10,10", "move 90,10 left", "move -5,-8 left"}));
+  QTest::mouseMove(Handle, QPoint(120, 20));
+  EXPECT_EQ(Take(), (TEvents{"leave"}));
+}
+
+TEST_F(ImagePointer, ACaptureReleasedOverTheImageKeepsTheReading) {
+  QTest::mouseMove(Handle, QPoint(20, 20));
+  QTest::mousePress(Handle, Qt::LeftButton, {}, QPoint(20, 20));
+  QTest::mouseMove(Handle, QPoint(100, 20));
+  QTest::mouseMove(Handle, QPoint(30, 30));
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, QPoint(30, 30));
+  QTest::mouseMove(Handle, QPoint(31, 30));
+  EXPECT_EQ(Take(), (TEvents{"move 10,10", "move 90,10 left", "move 20,20 left", "move 21,20"}));
+}
+
+TEST_F(ImagePointer, TheRightButtonDoesNotCapture) {
+  QTest::mouseMove(Handle, QPoint(20, 20));
+  QTest::mousePress(Handle, Qt::RightButton, {}, QPoint(20, 20));
+  QTest::mouseMove(Handle, QPoint(25, 20));
+  QTest::mouseMove(Handle, QPoint(100, 20));
+  QTest::mouseMove(Handle, QPoint(110, 20));
+  QTest::mouseRelease(Handle, Qt::RightButton, {}, QPoint(110, 20));
+  QTest::mouseMove(Handle, QPoint(120, 20));
+  EXPECT_EQ(Take(), (TEvents{"move 10,10", "move 15,10 right", "leave"}));
+}
