@@ -1,7 +1,9 @@
 #include "platform/Application.h"
 
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -57,6 +59,8 @@ TApplication::TApplication(int& ArgumentCount, char** Arguments)
 
 void TApplication::Initialize() {
   FTitle = ApplicationTitleFromFileName(applicationFilePath());
+  // The program's icon, for its window and taskbar entry, where it has one.
+  if (QFile::exists(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
   ReadFormatSettings();
 }
 

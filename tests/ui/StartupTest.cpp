@@ -64,6 +64,7 @@ TEST_F(FormTest, TheWindowIsLaidOutAsDesigned) {
   EXPECT_EQ(Form->SourceImage->Picture.Height(), 240);
   EXPECT_EQ(Form->ImageList->Count(), 1);
   EXPECT_EQ(Form->ImageList->Image(0).size(), QSize(32, 32));
+  EXPECT_EQ(QApplication::windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
 }
 
 TEST_F(FormTest, OnlyTheButtonTakesTheFocus) {
