@@ -62,9 +62,9 @@ QPainterPath BezierPath(const QPolygonF& Points) {
 }
 
 bool IsFinite(const QTransform& Transform) {
-  for (const qreal Element : {Transform.m11(), Transform.m12(), Transform.m13(), Transform.m21(),
-                              Transform.m22(), Transform.m23(), Transform.m31(), Transform.m32(),
-                              Transform.m33()}) {
+  for (const qreal Element :
+       {Transform.m11(), Transform.m12(), Transform.m13(), Transform.m21(), Transform.m22(),
+        Transform.m23(), Transform.m31(), Transform.m32(), Transform.m33()}) {
     if (!std::isfinite(Element)) return false;
   }
   return true;
@@ -90,7 +90,7 @@ struct TDcState {
 // lowest free place; a full table takes no more, as the system fails such a
 // creation.
 class TObjectTable {
-public:
+ public:
   explicit TObjectTable(std::uint32_t Size) : FSize(Size) {}
 
   void Create(std::uint32_t Index, const TMetaObject& Object) {
@@ -105,7 +105,7 @@ public:
     return Found == FObjects.end() ? nullptr : &Found->second;
   }
 
-private:
+ private:
   std::uint32_t TakeLowestFree() {
     if (!FFreed.empty()) {
       const std::uint32_t Index = *FFreed.begin();
@@ -124,11 +124,9 @@ private:
 
 // Plays one command at a time; std::visit picks the overload.
 class TPlayer {
-public:
+ public:
   TPlayer(QPainter& Painter, const TMetafile& Metafile, const QRect& Target)
-      : FPainter(Painter),
-        FMetafile(Metafile),
-        FObjects(Metafile.Playback().ObjectCount) {
+      : FPainter(Painter), FMetafile(Metafile), FObjects(Metafile.Playback().ObjectCount) {
     const TMetaPlayback& Playback = Metafile.Playback();
     const double ScaleX = Target.width() / Playback.FrameWidth;
     const double ScaleY = Target.height() / Playback.FrameHeight;
@@ -150,7 +148,9 @@ public:
 
   // --- Objects ---
 
-  void operator()(const TMetaCreateObject& Command) { FObjects.Create(Command.Index, Command.Object); }
+  void operator()(const TMetaCreateObject& Command) {
+    FObjects.Create(Command.Index, Command.Object);
+  }
   void operator()(const TMetaDeleteObject& Command) { FObjects.Delete(Command.Index); }
   void operator()(const TMetaSelectObject& Command) {
     if (FMetafile.Kind() == TMetafileKind::Emf && (Command.Index & Meta::STOCK_OBJECT)) {
@@ -244,8 +244,9 @@ public:
       case TMetaShapeKind::Rectangle: FPainter.drawRect(Box); break;
       case TMetaShapeKind::Ellipse: FPainter.drawEllipse(Box); break;
       case TMetaShapeKind::RoundRect:
-        FPainter.drawRoundedRect(Box, std::fabs(double{Command.Corner.X}) / 2,
-                                 std::fabs(double{Command.Corner.Y}) / 2, Qt::AbsoluteSize);
+        FPainter.drawRoundedRect(Box, std::fabs(static_cast<double>(Command.Corner.X)) / 2,
+                                 std::fabs(static_cast<double>(Command.Corner.Y)) / 2,
+                                 Qt::AbsoluteSize);
         break;
     }
   }
@@ -255,8 +256,10 @@ public:
         Command.Kind == TMetaPolyKind::PolylineTo || Command.Kind == TMetaPolyKind::PolyBezierTo;
     if (FromPosition) {
       Points.prepend(FState.Position);
-      if (Command.Kind == TMetaPolyKind::PolylineTo) FState.Position = Points.last();
-      else FState.Position = Points[(Points.size() - 1) / 3 * 3];  // the last complete curve's end
+      // A polyline ends at its last point, curves at the end of the last complete one.
+      FState.Position = Command.Kind == TMetaPolyKind::PolylineTo
+                            ? Points.last()
+                            : Points[(Points.size() - 1) / 3 * 3];
     }
     switch (Command.Kind) {
       case TMetaPolyKind::Polygon:
@@ -299,7 +302,8 @@ public:
     if (!IsFinite(Transform)) return;
     const QPointF At = Transform.map(ToQPoint(Command.Point));
     FPainter.setTransform(QTransform());
-    FPainter.fillRect(QRectF(std::floor(At.x()), std::floor(At.y()), 1, 1), ToQColor(Command.Color));
+    FPainter.fillRect(QRectF(std::floor(At.x()), std::floor(At.y()), 1, 1),
+                      ToQColor(Command.Color));
   }
   void operator()(const TMetaText& Command) {
     const QTransform Transform = LogicalToPainter();
@@ -318,7 +322,7 @@ public:
     FPainter.restore();
   }
 
-private:
+ private:
   static void SetExtent(QPointF& Extent, QPointF Value) {
     if (Value.x() != 0 && Value.y() != 0 && std::isfinite(Value.x()) && std::isfinite(Value.y())) {
       Extent = Value;
@@ -394,7 +398,8 @@ private:
     FPainter.setPen(CurrentPen(Transform));
     FPainter.setBrush(Filled ? CurrentBrush() : QBrush(Qt::NoBrush));
     // The background fills the gaps of dashed pens and hatched brushes.
-    FPainter.setBackgroundMode(FState.BkMode == Meta::OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    FPainter.setBackgroundMode(FState.BkMode == Meta::OPAQUE ? Qt::OpaqueMode
+                                                             : Qt::TransparentMode);
     FPainter.setBackground(ToQColor(FState.BkColor));
     return true;
   }
@@ -410,7 +415,8 @@ private:
     QPen Result(ToQColor(Pen.Color));
     const double Scale = std::hypot(Transform.m11(), Transform.m12());
     Result.setCosmetic(true);
-    Result.setWidthF(std::clamp(std::fabs(double{Pen.Width}) * Scale, 1.0, MaxPenPixels));
+    Result.setWidthF(
+        std::clamp(std::fabs(static_cast<double>(Pen.Width)) * Scale, 1.0, MaxPenPixels));
     switch (Style) {
       case PS_DASH: Result.setStyle(Qt::DashLine); break;
       case PS_DOT: Result.setStyle(Qt::DotLine); break;
@@ -453,10 +459,12 @@ private:
     const TMetaFont& Wanted = FState.Font;
     QFont Font;
     if (!Wanted.Face.empty()) {
-      Font.setFamily(QString::fromUtf16(Wanted.Face.data(), static_cast<qsizetype>(Wanted.Face.size())));
+      Font.setFamily(
+          QString::fromUtf16(Wanted.Face.data(), static_cast<qsizetype>(Wanted.Face.size())));
     }
     const double Scale = std::hypot(Transform.m21(), Transform.m22());
-    double Pixels = Wanted.Height == 0 ? DefaultFontPixels : std::fabs(double{Wanted.Height}) * Scale;
+    double Pixels = Wanted.Height == 0 ? DefaultFontPixels
+                                       : std::fabs(static_cast<double>(Wanted.Height)) * Scale;
     if (Wanted.Height > 0) {
       // A positive height is the whole cell, of which the character height
       // is the part without the internal leading.
@@ -483,16 +491,20 @@ private:
     const QPointF Anchor =
         Transform.map(UpdatesPosition ? FState.Position : ToQPoint(Command.Reference));
     FPainter.setTransform(QTransform::fromTranslate(Anchor.x(), Anchor.y()));
-    FPainter.rotate(-FState.Font.Escapement / 10.0);
+    FPainter.rotate(-static_cast<double>(FState.Font.Escapement) / 10);
 
     const QFontMetricsF Metrics(Font);
     const double Advance = Metrics.horizontalAdvance(Text);
     double X = 0;
-    if ((FState.TextAlign & TA_HORIZONTAL) == TA_CENTER) X = -Advance / 2;
-    else if ((FState.TextAlign & TA_HORIZONTAL) == TA_RIGHT) X = -Advance;
+    if ((FState.TextAlign & TA_HORIZONTAL) == TA_CENTER)
+      X = -Advance / 2;
+    else if ((FState.TextAlign & TA_HORIZONTAL) == TA_RIGHT)
+      X = -Advance;
     double Baseline = Metrics.ascent();
-    if ((FState.TextAlign & TA_VERTICAL) == TA_BASELINE) Baseline = 0;
-    else if ((FState.TextAlign & TA_VERTICAL) == TA_BOTTOM) Baseline = -Metrics.descent();
+    if ((FState.TextAlign & TA_VERTICAL) == TA_BASELINE)
+      Baseline = 0;
+    else if ((FState.TextAlign & TA_VERTICAL) == TA_BOTTOM)
+      Baseline = -Metrics.descent();
 
     if (FState.BkMode == OPAQUE) {
       FPainter.fillRect(QRectF(X, Baseline - Metrics.ascent(), Advance, Metrics.height()),

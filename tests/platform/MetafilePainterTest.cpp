@@ -3,11 +3,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include <bit>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "graphics/Errors.h"
 #include "graphics/Metafile.h"
 #include "platform/MetafilePainter.h"
 #include "support/MetafileWriter.h"
@@ -17,7 +19,7 @@ using namespace MetafileWriter;
 namespace {
 
 constexpr TColor Yellow = RGB(255, 255, 0);
-constexpr std::uint32_t NullPen = 0x80000008;   // the stock NULL_PEN
+constexpr std::uint32_t NullPen = 0x80000008;    // the stock NULL_PEN
 constexpr std::uint32_t GrayBrush = 0x80000002;  // the stock GRAY_BRUSH
 constexpr std::uint32_t NullBrush = 0x80000005;  // the stock NULL_BRUSH
 
@@ -54,7 +56,9 @@ QRect BoundsOf(const QImage& Image, QRect Area, const std::function<bool(TColor)
   }
   return Found;
 }
-bool IsDark(TColor Color) { return RedOf(Color) < 128 && GreenOf(Color) < 128 && BlueOf(Color) < 128; }
+bool IsDark(TColor Color) {
+  return RedOf(Color) < 128 && GreenOf(Color) < 128 && BlueOf(Color) < 128;
+}
 QRect InkOf(const QImage& Image) { return BoundsOf(Image, Image.rect(), IsDark); }
 int CountOf(const QImage& Image, TColor Color) {
   int Count = 0;
@@ -104,7 +108,10 @@ TEST_P(MetafilePainterSample, DrawsEachFigure) {
   const QImage Image = Render(GetParam().Write());
   ASSERT_EQ(Image.size(), QSize(SampleWidth, SampleHeight));
   EXPECT_EQ(PixelAt(Image, 35, 30), SampleRed) << "inside the rectangle";
-  EXPECT_EQ(PixelAt(Image, 10, 30), clBlack) << "the rectangle's outline";
+  // The EMF frame is 5292 hundredths of a millimetre, a shade over 200 pixels:
+  // an edge may fall either side of its pixel boundary.
+  EXPECT_TRUE(PixelAt(Image, 9, 30) == clBlack || PixelAt(Image, 10, 30) == clBlack)
+      << "the rectangle's outline";
   EXPECT_EQ(PixelAt(Image, 110, 30), SampleBlue) << "the ellipse's centre";
   EXPECT_EQ(PixelAt(Image, 81, 30), SampleBlue) << "the ellipse has no outline";
   EXPECT_EQ(PixelAt(Image, 55, 80), SampleGreen) << "on the polyline";
@@ -206,21 +213,24 @@ const TMappingCase MappingCases[] = {
        R.SetWindowOrg(-10, -10).SetViewportOrg(5, 0).Rectangle(0, 0, 20, 20);
        return Emf100(R);
      },
-     {25, 20}, {12, 20}},
+     {25, 20},
+     {12, 20}},
     {"TextModeIgnoresExtents",
      [] {
        TEmfRecords R = RedFill();
        R.SetWindowExt(10, 10).SetViewportExt(100, 100).Rectangle(0, 0, 20, 20);
        return Emf100(R);
      },
-     {15, 15}, {25, 25}},
+     {15, 15},
+     {25, 25}},
     {"IsotropicTakesTheSmallerScale",
      [] {
        TEmfRecords R = RedFill();
        R.SetMapMode(7).SetWindowExt(100, 100).SetViewportExt(200, 50).Rectangle(0, 0, 100, 100);
        return Emf100(R);
      },
-     {40, 40}, {60, 40}},
+     {40, 40},
+     {60, 40}},
     {"AnisotropicWithTheYAxisUp",
      [] {
        TEmfRecords R = RedFill();
@@ -228,18 +238,28 @@ const TMappingCase MappingCases[] = {
        R.Rectangle(10, 10, 30, 30);
        return Emf100(R);
      },
-     {20, 80}, {20, 20}},
+     {20, 80},
+     {20, 20}},
     {"LoMetricIsTenthsOfAMillimetreUp",
      [] {
        TEmfRecords R = RedFill();
        R.SetMapMode(2).Rectangle(0, 0, 127, -127);  // 12.7 mm: 48 pixels at 96 dpi
        return Emf100(R);
      },
-     {44, 44}, {52, 44}},
-    {"WorldTransformSet", [] { return FloatsRecord(35, {1, 0, 0, 1, 50, 0}); }, {60, 10}, {10, 10}},
+     {44, 44},
+     {52, 44}},
+    {"WorldTransformSet",
+     [] {
+       return FloatsRecord(35, {1, 0, 0, 1, 50, 0});
+     },
+     {60, 10},
+     {10, 10}},
     {"WorldTransformMultiplied",
-     [] { return FloatsRecord(36, {2, 0, 0, 2, 0, 0}, {2}); },  // MWT_LEFTMULTIPLY
-     {35, 35}, {45, 45}},
+     [] {
+       return FloatsRecord(36, {2, 0, 0, 2, 0, 0}, {2});
+     },  // MWT_LEFTMULTIPLY
+     {35, 35},
+     {45, 45}},
     {"RestoreDCBringsBackTheMapping",
      [] {
        TEmfRecords R = RedFill();
@@ -247,12 +267,13 @@ const TMappingCase MappingCases[] = {
        R.Rectangle(0, 0, 20, 20);
        return Emf100(R);
      },
-     {10, 10}, {60, 60}},
+     {10, 10},
+     {60, 60}},
     {"WmfScalesAndOffsets",
      [] {
        TWmfRecords R;
        R.SetMapMode(8).SetWindowExt(100, 100).SetViewportExt(100, 100);
-       R.Raw(0x0412, {1, 2, 1, 2});  // META_SCALEVIEWPORTEXT: y 2/1, x 2/1
+       R.Raw(0x0412, {1, 2, 1, 2});      // META_SCALEVIEWPORTEXT: y 2/1, x 2/1
        R.Raw(0x020F, {0xFFF6, 0xFFF6});  // META_OFFSETWINDOWORG by (-10, -10)
        R.CreateBrush(0, SampleRed).SelectObject(0).CreatePen(5, 0, 0).SelectObject(1);
        R.Rectangle(0, 0, 20, 20).Eof();
@@ -260,7 +281,8 @@ const TMappingCase MappingCases[] = {
        Spec.Objects = 2;
        return WriteWmf(Spec, R);
      },
-     {50, 50}, {10, 10}},
+     {50, 50},
+     {10, 10}},
 };
 
 class MetafilePainterMapping : public testing::TestWithParam<TMappingCase> {};
@@ -278,10 +300,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MetafilePainterMapping, testing::ValuesIn(Mappin
 
 TEST(MetafilePainterObjects, AWmfObjectTakesTheLowestFreePlace) {
   TWmfRecords Records;
-  Records.CreatePen(0, 3, SampleRed)  // place 0
-      .CreatePen(0, 3, SampleBlue)    // place 1
+  Records
+      .CreatePen(0, 3, SampleRed)   // place 0
+      .CreatePen(0, 3, SampleBlue)  // place 1
       .DeleteObject(0)
-      .CreatePen(0, 3, SampleGreen)   // place 0 again
+      .CreatePen(0, 3, SampleGreen)  // place 0 again
       .SelectObject(0)
       .MoveTo(10, 50)
       .LineTo(90, 50)
@@ -319,7 +342,10 @@ TEST(MetafilePainterObjects, StockAndNullBrushes) {
   EXPECT_EQ(PixelAt(HollowImage, 25, 25), clWhite);
   EXPECT_EQ(PixelAt(HollowImage, 0, 25), clBlack);  // the default pen still draws
   TEmfRecords Stock;
-  Stock.CreateBrush(1, 0, SampleBlue).SelectObject(1).SelectObject(NullBrush).Rectangle(0, 0, 50, 50);
+  Stock.CreateBrush(1, 0, SampleBlue)
+      .SelectObject(1)
+      .SelectObject(NullBrush)
+      .Rectangle(0, 0, 50, 50);
   EXPECT_EQ(PixelAt(Render(Emf100(Stock)), 25, 25), clWhite);
 }
 
@@ -389,8 +415,8 @@ TEST(MetafilePainterFigures, BezierCurvesPassThroughTheirMiddle) {
 
 TEST(MetafilePainterFigures, TheFillModeDecidesOverlaps) {
   // Two squares, one inside the other, both drawn clockwise.
-  const std::vector<std::vector<TPoint32>> Squares = {
-      {{10, 10}, {90, 10}, {90, 90}, {10, 90}}, {{30, 30}, {70, 30}, {70, 70}, {30, 70}}};
+  const std::vector<std::vector<TPoint32>> Squares = {{{10, 10}, {90, 10}, {90, 90}, {10, 90}},
+                                                      {{30, 30}, {70, 30}, {70, 70}, {30, 70}}};
   for (const auto& [Mode, Centre] : {std::pair{1, clWhite}, std::pair{2, SampleRed}}) {
     TEmfRecords Records = RedFill();
     Records.SetPolyFillMode(Mode).PolyPoly(8, Squares);
@@ -403,7 +429,8 @@ TEST(MetafilePainterFigures, TheFillModeDecidesOverlaps) {
 // --- Text. ---
 
 std::vector<std::uint8_t> TextEmf(std::uint32_t Align, const std::u16string& Text = u"HH",
-                                  std::int32_t Height = -24, std::function<void(TEmfRecords&)> Before = {}) {
+                                  std::int32_t Height = -24,
+                                  std::function<void(TEmfRecords&)> Before = {}) {
   TEmfRecords Records;
   Records.CreateFont(1, Height, 400, false, u"DejaVu Sans").SelectObject(1).SetBkMode(1);
   Records.SetTextAlign(static_cast<std::int32_t>(Align));
@@ -487,8 +514,10 @@ TEST(MetafilePainterText, WmfTextOutAndExtTextOut) {
   TWmfSpec Spec;
   Spec.Objects = 1;
   const QImage Image = Render(WriteWmf(Spec, Records));
-  EXPECT_FALSE(BoundsOf(Image, QRect(0, 0, 100, 40), [](TColor C) { return C == SampleRed; }).isEmpty());
-  EXPECT_FALSE(BoundsOf(Image, QRect(0, 45, 100, 55), [](TColor C) { return C == SampleRed; }).isEmpty());
+  EXPECT_FALSE(
+      BoundsOf(Image, QRect(0, 0, 100, 40), [](TColor C) { return C == SampleRed; }).isEmpty());
+  EXPECT_FALSE(
+      BoundsOf(Image, QRect(0, 45, 100, 55), [](TColor C) { return C == SampleRed; }).isEmpty());
 }
 
 // --- Hostile values are drawn or dropped, never a failure or a hang. ---
@@ -497,29 +526,45 @@ TEST(MetafilePainter, ExtremeValuesAreDrawnOrDropped) {
   constexpr std::int32_t Min = INT32_MIN;
   constexpr std::int32_t Max = INT32_MAX;
   TEmfRecords Records;
-  Records.CreatePen(1, 1, Max, SampleBlue).SelectObject(1)  // dashed, as wide as can be
-      .MoveTo(Min, Min).LineTo(Max, Max)
+  Records.SaveDC()
+      .CreatePen(1, 1, Max, SampleBlue)
+      .SelectObject(1)  // dashed, as wide as can be
+      .MoveTo(Min, Min)
+      .LineTo(Max, Max)
       .Rectangle(Min, Min, Max, Max)
       .Ellipse(Min, 0, Max, 10)
       .RoundRect(Min, Min, Max, Max, Max, Min)
       .Poly(2, {{Min, Max}, {Max, Min}, {Min, Min}, {Max, Max}})
-      .CreateFont(2, Min, Max, true, u"").SelectObject(2).ExtTextOutW(0, 0, 0, {}, {}, u"H")
-      .CreateFont(3, Max, Min, true, u"").SelectObject(3).ExtTextOutW(0, 0, 0, {}, {}, u"H")
-      .SetMapMode(8).SetWindowExt(1, 1).SetViewportExt(Max, Max)
-      .Rectangle(0, 0, 1, 1).ExtTextOutW(0, 0, 0, {}, {}, u"H")
-      .SetWindowExt(Max, Max).SetViewportExt(1, 1).Rectangle(Min, Min, Max, Max)
-      .CreatePen(4, 0, 0, clBlack).SelectObject(4)
+      .CreateFont(2, Min, Max, true, u"")
+      .SelectObject(2)
+      .ExtTextOutW(0, 0, 0, {}, {}, u"H")
+      .CreateFont(3, Max, Min, true, u"")
+      .SelectObject(3)
+      .ExtTextOutW(0, 0, 0, {}, {}, u"H")
+      .SetMapMode(8)
+      .SetWindowExt(1, 1)
+      .SetViewportExt(Max, Max)
+      .Rectangle(0, 0, 1, 1)
+      .ExtTextOutW(0, 0, 0, {}, {}, u"H")
+      .SetWindowExt(Max, Max)
+      .SetViewportExt(1, 1)
+      .Rectangle(Min, Min, Max, Max)
+      .CreatePen(4, 0, 0, clBlack)
+      .SelectObject(4)
       .Values(31, {Max, 1, Max, 1})  // scale the viewport extent beyond any picture
       .Values(31, {Max, 1, Max, 1})
       .LineTo(Max, Min)
       .Values(35, {0x7F000000, 0, 0, 0x7F000000, 0, 0})  // a world scale near the float limit
       .Values(36, {0x7F000000, 0, 0, 0x7F000000, 0, 0, 2})
-      .Rectangle(Min, Min, Max, Max).ExtTextOutW(Max, Max, 0, {}, {}, u"H")
-      .RestoreDC(Min).RestoreDC(Max);
+      .Rectangle(Min, Min, Max, Max)
+      .ExtTextOutW(Max, Max, 0, {}, {}, u"H")
+      .RestoreDC(Min)
+      .RestoreDC(Max);
   for (int Index = 0; Index < 3000; ++Index) Records.SaveDC();
-  Records.RestoreDC(1).RestoreDC(-1);
-  const QImage Image = Render(Emf100(Records));
-  EXPECT_EQ(Image.size(), QSize(100, 100));
+  // The state saved first comes back whatever came after it.
+  Records.RestoreDC(1).CreateBrush(5, 0, SampleRed).SelectObject(5).SelectObject(NullPen);
+  Records.Rectangle(0, 0, 50, 50);
+  EXPECT_EQ(PixelAt(Render(Emf100(Records)), 25, 25), SampleRed);
 }
 
 }  // namespace
