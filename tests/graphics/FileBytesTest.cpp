@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "graphics/Bitmap.h"
+#include "graphics/Errors.h"
+#include "graphics/FileBytes.h"
+#include "support/BmpWriter.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::size_t OpenDescriptors() {
+  std::size_t Count = 0;
+  for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++Count;
+  }
+  return Count;
+}
+
+// The message of the EFOpenError that reading FileName raises, or "".
+std::string OpenFailure(const std::string& FileName) {
+  try {
+    ReadFileBytes(FileName);
+  } catch (const EFOpenError& Error) {
+    return Error.Message();
+  }
+  return "";
+}
+
+class FileBytes : public testing::Test {
+protected:
+  TTempFolder FFolder;
+};
+
+TEST_F(FileBytes, ReadsTheWholeFile) {
+  std::vector<std::uint8_t> Bytes(300000);
+  for (std::size_t I = 0; I < Bytes.size(); ++I) Bytes[I] = static_cast<std::uint8_t>(I * 31 + 7);
+  EXPECT_EQ(ReadFileBytes(FFolder.Write("big.bin", Bytes)), Bytes);
+}
+
+TEST_F(FileBytes, AnEmptyFileHasNoBytesAndIsAnEmptyBitmap) {
+  const std::string Path = FFolder.Write("empty.bmp", {});
+  EXPECT_TRUE(ReadFileBytes(Path).empty());
+  TBitmap Bitmap;
+  Bitmap.LoadFromBytes(BmpWriter::WriteBmp24(1, 1, {clWhite}));
+  Bitmap.LoadFromFile(Path);
+  EXPECT_EQ(Bitmap.Width(), 0);
+  EXPECT_EQ(Bitmap.Height(), 0);
+}
+
+TEST_F(FileBytes, AMissingFileNamesItsAbsolutePath) {
+  const std::filesystem::path Missing = FFolder.Path() / "missing.bmp";
+  EXPECT_EQ(OpenFailure(Missing.string()),
+            "Cannot open file \"" + Missing.string() + "\". No such file or directory");
+  const std::string Relative = "no-such-picture-here.bmp";
+  EXPECT_EQ(OpenFailure(Relative), "Cannot open file \"" +
+                                       (std::filesystem::current_path() / Relative).string() +
+                                       "\". No such file or directory");
+}
+
+TEST_F(FileBytes, ADirectoryCannotBeOpened) {
+  EXPECT_EQ(OpenFailure(FFolder.Path().string()),
+            "Cannot open file \"" + FFolder.Path().string() + "\". Is a directory");
+}
+
+TEST_F(FileBytes, AFileWithoutReadPermissionCannotBeOpened) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  const std::string Path = FFolder.Write("locked.bmp", {1, 2, 3});
+  ASSERT_EQ(::chmod(Path.c_str(), 0), 0);
+  EXPECT_EQ(OpenFailure(Path), "Cannot open file \"" + Path + "\". Permission denied");
+}
+
+TEST_F(FileBytes, ANamedPipeWithoutAWriterDoesNotHang) {
+  const std::string Path = (FFolder.Path() / "pipe").string();
+  ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+  EXPECT_TRUE(ReadFileBytes(Path).empty());
+}
+
+TEST_F(FileBytes, ANameOutsideAsciiLoads) {
+  const std::string Path = FFolder.Write("W\u00e4rmebild-\u6e29\u5ea6.bmp",
+                                         BmpWriter::WriteBmp24(2, 1, {clWhite, clBlack}));
+  TBitmap Bitmap;
+  Bitmap.LoadFromFile(Path);
+  EXPECT_EQ(Bitmap.Pixel(0, 0), clWhite);
+  EXPECT_EQ(Bitmap.Pixel(1, 0), clBlack);
+}
+
+// Every load closes its file again, whether it ends in a picture or an error.
+TEST_F(FileBytes, EveryLoadClosesItsFile) {
+  const std::string Good = FFolder.Write("good.bmp", BmpWriter::WriteBmp24(2, 2, {1, 2, 3, 4}));
+  const std::string Bad = FFolder.Write("bad.bmp", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const std::string NotBmp = FFolder.Write("picture.bmp", std::vector<std::uint8_t>(64, 0xFF));
+  const std::size_t Before = OpenDescriptors();
+  TBitmap Bitmap;
+  Bitmap.LoadFromFile(Good);
+  EXPECT_EQ(OpenDescriptors(), Before);
+  EXPECT_THROW(Bitmap.LoadFromFile(Bad), EReadError);
+  EXPECT_EQ(OpenDescriptors(), Before);
+  EXPECT_THROW(Bitmap.LoadFromFile(NotBmp), EInvalidGraphic);
+  EXPECT_EQ(OpenDescriptors(), Before);
+  EXPECT_THROW(Bitmap.LoadFromFile(FFolder.Path().string()), EFOpenError);
+  EXPECT_EQ(OpenDescriptors(), Before);
+  EXPECT_THROW(Bitmap.LoadFromFile(Good + ".missing"), EFOpenError);
+  EXPECT_EQ(OpenDescriptors(), Before);
+  EXPECT_EQ(Bitmap.Width(), 2);  // the failures kept the good picture
+}
+
+}  // namespace
