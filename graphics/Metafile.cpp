@@ -127,7 +127,7 @@ constexpr int DefaultWmfSide = 512;
 // A record's parameters. A record too short for what it states has a broken
 // size, so every short read here makes the metafile invalid.
 class TParams {
- public:
+public:
   explicit TParams(std::span<const std::uint8_t> Bytes) noexcept : FReader(Bytes) {}
 
   std::size_t Remaining() const noexcept { return FReader.Remaining(); }
@@ -167,7 +167,7 @@ class TParams {
     return static_cast<std::size_t>(Count);
   }
 
- private:
+private:
   TByteReader FReader;
 };
 
@@ -603,7 +603,7 @@ struct TEmfHeader {
 }  // namespace
 
 class TMetafileReader {
- public:
+public:
   static TMetafile Read(std::span<const std::uint8_t> Bytes) {
     // Every header starts with four bytes that tell the kinds apart.
     std::uint32_t First = 0;
@@ -631,7 +631,7 @@ class TMetafileReader {
     return DecodeEmf(Type, std::span(Metafile.FBytes).subspan(Offset, Size)).value();
   }
 
- private:
+private:
   static TPlaceable ReadPlaceable(TByteReader& Reader) {
     std::uint16_t Words[11];
     std::uint16_t Checksum = 0;
@@ -692,11 +692,14 @@ class TMetafileReader {
       const std::optional<TMetaCommand> Command = DecodeWmf(Function, Params);
       if (!Command) continue;
       Result.FCommandOffsets.push_back(static_cast<std::uint32_t>(Start));
+      // The first window origin and extent size a file without a placeable header.
       if (const auto* Mapping = std::get_if<TMetaSetMapping>(&*Command)) {
-        if (Mapping->Field == TMetaMappingField::WindowOrg && !WindowOrg)
+        if (Mapping->Field == TMetaMappingField::WindowOrg && !WindowOrg) {
           WindowOrg = Mapping->Value;
-        if (Mapping->Field == TMetaMappingField::WindowExt && !WindowExt)
+        }
+        if (Mapping->Field == TMetaMappingField::WindowExt && !WindowExt) {
           WindowExt = Mapping->Value;
+        }
       }
     }
     Result.FBytes.assign(Bytes.begin(),

@@ -253,7 +253,7 @@ struct TMetaPlayback {
 inline constexpr int MaxMetafileSide = 8192;
 
 class TMetafile final : public TGraphic {
- public:
+public:
   TMetafile() = default;  // empty: 0 x 0, no commands
 
   // Reads a WMF or an EMF, told apart by their headers. Raises EReadError
@@ -274,7 +274,7 @@ class TMetafile final : public TGraphic {
   std::size_t CommandCount() const noexcept { return FCommandOffsets.size(); }
   TMetaCommand Command(std::size_t Index) const;
 
- private:
+private:
   std::vector<std::uint8_t> FBytes;            // the file up to its end-of-file record
   std::vector<std::uint32_t> FCommandOffsets;  // where each kept record starts in FBytes
   TMetafileKind FKind = TMetafileKind::Wmf;

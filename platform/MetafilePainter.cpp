@@ -90,7 +90,7 @@ struct TDcState {
 // lowest free place; a full table takes no more, as the system fails such a
 // creation.
 class TObjectTable {
- public:
+public:
   explicit TObjectTable(std::uint32_t Size) : FSize(Size) {}
 
   void Create(std::uint32_t Index, const TMetaObject& Object) {
@@ -105,7 +105,7 @@ class TObjectTable {
     return Found == FObjects.end() ? nullptr : &Found->second;
   }
 
- private:
+private:
   std::uint32_t TakeLowestFree() {
     if (!FFreed.empty()) {
       const std::uint32_t Index = *FFreed.begin();
@@ -124,7 +124,7 @@ class TObjectTable {
 
 // Plays one command at a time; std::visit picks the overload.
 class TPlayer {
- public:
+public:
   TPlayer(QPainter& Painter, const TMetafile& Metafile, const QRect& Target)
       : FPainter(Painter), FMetafile(Metafile), FObjects(Metafile.Playback().ObjectCount) {
     const TMetaPlayback& Playback = Metafile.Playback();
@@ -322,7 +322,7 @@ class TPlayer {
     FPainter.restore();
   }
 
- private:
+private:
   static void SetExtent(QPointF& Extent, QPointF Value) {
     if (Value.x() != 0 && Value.y() != 0 && std::isfinite(Value.x()) && std::isfinite(Value.y())) {
       Extent = Value;

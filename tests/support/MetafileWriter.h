@@ -52,7 +52,7 @@ inline void PutU32(std::vector<std::uint8_t>& Out, std::uint32_t Value) {
 // words, the 3 words of size and function included), RecordFunction (16 bits),
 // then its parameters as 16-bit words.
 class TWmfRecords {
- public:
+public:
   // SizeWords overrides the stated size (the parameters are written as given).
   TWmfRecords& Raw(std::uint16_t Function, std::vector<std::uint16_t> Words,
                    std::optional<std::uint32_t> SizeWords = {}) {
@@ -166,7 +166,7 @@ class TWmfRecords {
   const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
   std::uint32_t MaxRecord() const { return FMaxRecord; }
 
- private:
+private:
   static std::uint16_t W(std::int16_t Value) { return static_cast<std::uint16_t>(Value); }
   static std::vector<std::uint16_t> ColorWords(TColor Color) {
     const auto Value = static_cast<std::uint32_t>(Color);
@@ -256,7 +256,7 @@ inline std::vector<std::uint8_t> WriteWmf(const TWmfSpec& Spec, const TWmfRecord
 // The records after the header. Each record is Type (32 bits), Size (32 bits,
 // in bytes, the 8 of type and size included), then its parameters.
 class TEmfRecords {
- public:
+public:
   // Size overrides the stated size (the parameters are written as given).
   TEmfRecords& Raw(std::uint32_t Type, std::vector<std::uint8_t> Params,
                    std::optional<std::uint32_t> Size = {}) {
@@ -403,7 +403,7 @@ class TEmfRecords {
   const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
   std::uint32_t Count() const { return FCount; }
 
- private:
+private:
   std::vector<std::uint8_t> FBytes;
   std::uint32_t FCount = 0;
 };
