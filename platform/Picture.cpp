@@ -9,7 +9,9 @@
 #include "graphics/Errors.h"
 #include "graphics/Icon.h"
 #include "graphics/JPEGImage.h"
+#include "graphics/Metafile.h"
 #include "platform/Canvas.h"
+#include "platform/MetafilePainter.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ std::unique_ptr<TGraphic> NewGraphicFor(const std::string& Extension) {
   if (Kind == "bmp") return std::make_unique<TBitmap>();
   if (Kind == "jpg" || Kind == "jpeg") return std::make_unique<TJPEGImage>();
   if (Kind == "ico") return std::make_unique<TIcon>();
+  if (Kind == "wmf" || Kind == "emf") return std::make_unique<TMetafile>();
   throw EInvalidGraphic("Unknown picture file extension (." + Extension + ")");
 }
 
@@ -81,5 +84,10 @@ const TBitmap* TPicture::Bitmap() const noexcept {
 }
 
 void TPicture::Draw(QPainter& Painter) const {
-  if (!FImage.isNull()) Painter.drawImage(0, 0, FImage);
+  if (!FImage.isNull()) {
+    Painter.drawImage(0, 0, FImage);
+  } else if (const auto* Metafile = dynamic_cast<const TMetafile*>(FGraphic.get())) {
+    // Played on every paint: an image of it could be as large as the size cap.
+    DrawMetafile(Painter, *Metafile, QRect(0, 0, Metafile->Width(), Metafile->Height()));
+  }
 }

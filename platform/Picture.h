@@ -47,6 +47,7 @@ private:
 
   std::unique_ptr<TGraphic> FGraphic;
   // The picture as Qt shows it: a view sharing the graphic's pixels where it
-  // has a raster, a decoded image for an icon stored as PNG.
+  // has a raster, a decoded image for an icon stored as PNG; none for a
+  // metafile, which is played instead.
   QImage FImage;
 };
