@@ -365,6 +365,8 @@ struct TPrefixCase {
   TColor Fresh;  // what a pixel the data does not reach becomes
 };
 
+void PrintTo(const TPrefixCase& Case, std::ostream* Out) { *Out << Case.Name; }
+
 class BitmapPrefixes : public testing::TestWithParam<TPrefixCase> {};
 
 TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {

@@ -257,6 +257,10 @@ struct TChannelCase {
   int Expected;
 };
 
+void PrintTo(const TChannelCase& Case, std::ostream* Out) {
+  *Out << std::hex << "mask 0x" << Case.Mask << " value 0x" << Case.Value;
+}
+
 class BitmapChannelScale : public testing::TestWithParam<TChannelCase> {};
 
 TEST_P(BitmapChannelScale, RoundsToTheNearest8BitValue) {
