@@ -3,7 +3,9 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
 #include "platform/Picture.h"
+#include "graphics/JPEGImage.h"
 #include "support/BmpWriter.h"
+#include "support/JpegWriter.h"
 #include "support/TempFolder.h"
 
 TEST(FileNameExtension, IsTheTextAfterTheLastStopWithNoSeparatorAfterIt) {
@@ -87,5 +89,28 @@ TEST_F(PictureLoad, AFailedLoadKeepsThePreviousPicture) {
                EInvalidGraphic);
   ExpectKeepsThePreviousPicture();
   EXPECT_THROW(Picture.LoadFromFile((Folder.Path() / "missing.bmp").string()), EFOpenError);
+  ExpectKeepsThePreviousPicture();
+}
+
+TEST_F(PictureLoad, JpegNamesGiveAJpegPictureAndItsDecoderErrors) {
+  JpegWriter::TJpegSpec Spec;
+  Spec.Width = 9;
+  Spec.Height = 5;
+  Spec.Samples.assign(9 * 5 * 3, 128);
+  const std::vector<std::uint8_t> File = JpegWriter::WriteJpeg(Spec);
+  for (const char* Name : {"photo.jpg", "photo.JPEG"}) {
+    Picture.LoadFromFile(Folder.Write(Name, File));
+    EXPECT_NE(dynamic_cast<const TJPEGImage*>(Picture.Graphic()), nullptr) << Name;
+    EXPECT_EQ(Picture.Bitmap(), nullptr) << Name;
+    EXPECT_EQ(Picture.Width(), 9);
+    EXPECT_EQ(Picture.Height(), 5);
+  }
+  Picture.LoadBitmapFromBytes(BmpWriter::WriteBmp24(2, 1, {clWhite, clBlack}));
+  try {
+    Picture.LoadFromFile(Folder.Write("broken.jpg", {0xFF, 0xD8, 0xFF, 0xD9}));
+    FAIL() << "a broken JPEG loaded";
+  } catch (const EInvalidGraphic& Error) {
+    EXPECT_EQ(Error.Message().rfind("JPEG error #", 0), 0u) << Error.Message();
+  }
   ExpectKeepsThePreviousPicture();
 }
