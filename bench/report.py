@@ -1,0 +1,240 @@
+"""Runs the benchmarks of a Release build folder and prints one table of
+medians and ratios: picture load beside the peers and the floors, with the
+peak memory of each reader on the large files; the pointer move and its
+parts beside a bare repaint of the same drawing; start-up to the first paint
+beside a bare Qt window.
+
+  report.py BUILD_FOLDER [--repetitions N]
+"""
+
+import argparse
+import json
+import os
+import pathlib
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = pathlib.Path(__file__).resolve().parent
+SOURCE = HERE.parent
+PYTHON = "/usr/bin/python3"  # Debian's, the one python3-pil installs into
+TIME = "/usr/bin/time"
+
+# name, what it is (the sizes are the benchmark's own), whether it is large
+CASES = [
+    ("rgb24", "8000 x 6000, 24-bit", True),
+    ("rgb32", "8000 x 6000, 32-bit", True),
+    ("pal8", "8000 x 6000, 8-bit palette", True),
+    ("rle8", "8000 x 6000, 8-bit RLE", True),
+    ("rle4", "8000 x 6000, 4-bit RLE", True),
+    ("bf565", "8000 x 6000, 16-bit 5-6-5", True),
+    ("small24", "320 x 240, 24-bit", False),
+]
+READERS = [
+    ("memcpy", "floor: memcpy of the pixel bytes"),
+    ("convert", "floor: plain loop to 32-bit"),
+    ("ours", "ours: TBitmap::LoadFromBytes"),
+    ("qt", "Qt: QImage::fromData"),
+    ("stb", "stb_image: stbi_load_from_memory"),
+    ("pillow", "Pillow: Image.open().load()"),
+]
+PEERS = ["qt", "stb", "pillow"]
+UNIT_SECONDS = {"s": 1.0, "ms": 1e-3, "us": 1e-6, "ns": 1e-9}
+OFFSCREEN = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+
+def say(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def google_benchmark(binary, repetitions, scratch):
+    """Medians in seconds by run name, and the names that reported an error."""
+    out = scratch / (binary.name + ".json")
+    subprocess.run(
+        [str(binary), f"--benchmark_repetitions={repetitions}",
+         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
+         f"--benchmark_out={out}", "--benchmark_out_format=json"],
+        check=True, stdout=subprocess.DEVNULL, env=OFFSCREEN)
+    medians, refused = {}, set()
+    for run in json.loads(out.read_text())["benchmarks"]:
+        name = run.get("run_name", run["name"]).removesuffix("/real_time")
+        if run.get("error_occurred"):
+            refused.add(name)
+        elif run.get("aggregate_name") == "median":
+            medians[name] = run["real_time"] * UNIT_SECONDS[run["time_unit"]]
+    return medians, refused
+
+
+def peak_of(command):
+    """Maximum resident set size in bytes and the sizes the command printed."""
+    done = subprocess.run([TIME, "-v", *command], check=True, capture_output=True, text=True)
+    rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr).group(1))
+    sizes = json.loads(done.stdout.strip().splitlines()[-1])
+    return rss * 1024, sizes
+
+
+def peak_ratio(command, baseline):
+    """Peak memory while loading over the final picture plus the file's bytes.
+    The process's own share (code, libraries) is what the baseline command,
+    which only makes or reads the file, holds beyond the file."""
+    rss, sizes = peak_of(command)
+    if sizes["picture_bytes"] == 0:
+        return None
+    base_rss, base_sizes = baseline
+    own = base_rss - base_sizes["file_bytes"]
+    return (rss - own) / (sizes["picture_bytes"] + sizes["file_bytes"])
+
+
+def load_peaks(bench, folder):
+    peaks = {}
+    for case, _, large in CASES:
+        if not large:
+            continue
+        say(f"  peak memory: {case}")
+        baseline = peak_of([str(bench), "--load-once", "none", case])
+        for reader, _ in READERS[:-1]:
+            peaks[case, reader] = peak_ratio([str(bench), "--load-once", reader, case], baseline)
+        file = str(folder / f"{case}.bmp")
+        script = str(HERE / "pillow_load.py")
+        baseline = peak_of([PYTHON, script, "none", file])
+        peaks[case, "pillow"] = peak_ratio([PYTHON, script, "once", file], baseline)
+    return peaks
+
+
+def startup(probe, runs, scratch):
+    """Median milliseconds from the process's start to its first paint, and to
+    the entry of main, for the program and for a bare window."""
+    folder = scratch / "start"
+    folder.mkdir()
+    shutil.copy(SOURCE / "assets" / "ColorMap.bmp", folder / "d:\\ColorMap.bmp")
+    times = {"program": [], "bare": []}
+    for _ in range(runs):
+        for kind, extra in (("program", []), ("bare", ["--bare"])):
+            start = time.monotonic_ns()
+            done = subprocess.run([str(probe), *extra], cwd=folder, env=OFFSCREEN,
+                                  capture_output=True, text=True, check=True)
+            stamps = json.loads(done.stdout.strip().splitlines()[-1])
+            times[kind].append(((stamps["painted"] - start) / 1e6, (stamps["main"] - start) / 1e6))
+    return {kind: (statistics.median(p for p, _ in values), statistics.median(m for _, m in values))
+            for kind, values in times.items()}
+
+
+def duration(seconds):
+    if seconds >= 1e-3:
+        return f"{seconds * 1e3:.2f} ms"
+    return f"{seconds * 1e6:.2f} us"
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+def load_rows(loads, refused, pillow, peaks):
+    rows = []
+    for case, what, large in CASES:
+        times = dict(pillow=pillow.get(case))
+        for reader, _ in READERS[:-1]:
+            name = f"load/{case}/{reader}"
+            times[reader] = None if name in refused else loads.get(name)
+        floor, qt = times["convert"], times["qt"]
+        for reader, label in READERS:
+            seconds = times[reader]
+            peak = peaks.get((case, reader))
+            row = [f"load {what}", label]
+            if seconds is None:
+                rows.append(row + ["refuses", "", "", "", ""])
+                continue
+            goal = ""
+            if reader == "ours":
+                faster = all(times[p] is None or seconds < times[p] for p in PEERS)
+                bound = {"rgb24": 1.05, "rgb32": 1.05}.get(case)
+                if case in ("pal8", "rle8", "rle4"):
+                    bound = 0.25  # indices kept with the palette, as Qt's 8-bit path does
+                met = faster and (bound is None or seconds / floor <= bound)
+                if large and peak is not None:
+                    met = met and peak <= 1.05
+                goal = verdict(met)
+            rows.append(row + [duration(seconds), f"{seconds / floor:.2f}x floor",
+                               f"{seconds / qt:.2f}x Qt",
+                               "" if peak is None else f"{peak:.3f}", goal])
+    return rows
+
+
+def move_rows(moves):
+    rows = []
+    for scale in (96, 3001):
+        move, bare = moves[f"move/handler/{scale}"], moves[f"move/bare/{scale}"]
+        scan = moves[f"move/scan/{scale}"]
+        what = f"pointer move, {scale}-row scale"
+        rows.append([what, "the move: SourceImageMouseMove", duration(move),
+                     f"{move / bare:.2f}x bare", "", "", verdict(move <= 1.2 * bare)])
+        rows.append([what, "part: the sample (pixel read)", duration(moves[f"move/sample/{scale}"]),
+                     "", "", "", ""])
+        rows.append([what, "part: FindNearestColor", duration(scan),
+                     f"{100 * scan / move:.1f}% of move", "", "",
+                     verdict(scan <= 0.05 * move) if scale == 3001 else ""])
+        repaint = moves[f"move/repaint/{scale}"]
+        rows.append([what, "part: InfoPaintBox->repaint()", duration(repaint),
+                     f"{repaint / bare:.2f}x bare", "", "", ""])
+        rows.append([what, "bare repaint of the same drawing", duration(bare), "", "", "", ""])
+    return rows
+
+
+def startup_rows(starts):
+    program, bare = starts["program"], starts["bare"]
+    return [
+        ["start-up to first paint", "the program", f"{program[0]:.1f} ms",
+         f"{program[0] / bare[0]:.2f}x bare", f"main() at {program[1]:.1f} ms", "",
+         verdict(program[0] <= 1.2 * bare[0])],
+        ["start-up to first paint", "a bare Qt window", f"{bare[0]:.1f} ms", "",
+         f"main() at {bare[1]:.1f} ms", "", ""],
+    ]
+
+
+def print_table(rows):
+    header = ["benchmark", "reader or part", "median", "ratio", "ratio",
+              "peak / (picture + file)", "goal"]
+    widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
+    line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for row in rows:
+        print(line(row))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", type=pathlib.Path)
+    parser.add_argument("--repetitions", type=int, default=9)
+    parser.add_argument("--startup-runs", type=int, default=21)
+    arguments = parser.parse_args()
+    bench = arguments.build.resolve() / "bench"
+
+    with tempfile.TemporaryDirectory(prefix="thermal-bench-") as name:
+        scratch = pathlib.Path(name)
+        files = scratch / "files"
+        files.mkdir()
+        say("picture load: our reader, Qt, stb_image and the floors")
+        loads, refused = google_benchmark(bench / "load_bench", arguments.repetitions, scratch)
+        subprocess.run([str(bench / "load_bench"), "--write-files", str(files)], check=True)
+        say("picture load: Pillow")
+        pillow = json.loads(subprocess.run(
+            [PYTHON, str(HERE / "pillow_load.py"), "time", str(files),
+             str(max(3, arguments.repetitions // 2))],
+            check=True, capture_output=True, text=True).stdout)
+        say("picture load: peak memory, one process per load")
+        peaks = load_peaks(bench / "load_bench", files)
+        say("pointer move")
+        moves, _ = google_benchmark(bench / "move_bench", arguments.repetitions, scratch)
+        say("start-up")
+        starts = startup(bench / "startup_probe", arguments.startup_runs, scratch)
+
+    print_table(load_rows(loads, refused, pillow, peaks) + move_rows(moves) + startup_rows(starts))
+
+
+if __name__ == "__main__":
+    main()
