@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-dejavu-core
   xvfb xdotool imagemagick
+  libx11-dev
   "$@"
 )
 

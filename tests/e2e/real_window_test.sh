@@ -1,0 +1,451 @@
+#!/usr/bin/env bash
+# The built program in a real X window, used the way a user uses it: an Xvfb
+# screen of its own, the real pointer moved by xdotool, and the screen read back
+# with ImageMagick. Every expected colour comes from the sample picture and the
+# colour map files themselves, never from the program.
+#
+# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR
+# Prints a PASS or FAIL line per check and exits 1 if any failed. Leaves the
+# screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
+set -euo pipefail
+
+if [ $# -ne 4 ]; then
+  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR" >&2
+  exit 2
+fi
+program=$(realpath "$1")
+close_window=$(realpath "$2")
+assets=$(realpath "$3")
+mkdir -p "$4"
+output=$(realpath "$4")
+rm -f "$output"/failed-*.png
+
+for tool in Xvfb xdotool import convert compare; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is not installed (scripts/setup.sh installs it)"
+    exit 1
+  fi
+done
+
+# Numbers and the program's decimal point alike, whatever the caller's locale.
+export LC_ALL=C
+
+readonly screen_width=1280 screen_height=1024
+# The window, in client pixels.
+readonly window_width=655 window_height=256
+readonly picture_left=8 picture_top=8 picture_width=320 picture_height=240
+readonly control_width=324 # 4 columns past the built-in picture
+readonly panel_left=352 panel_top=8 panel_width=295 panel_height=150
+readonly button_left=352 button_top=172 button_width=129 button_height=39
+# The readout panel, in panel pixels. The bar's top is the labels' text height
+# (18 for DejaVu Sans at 11 points) + 9.
+readonly bar_left=8 bar_top=27 sampled_column=1 marker_overhang=2
+readonly real_swatch=42 nearest_swatch=156 swatch_top=27 swatch_size=95
+readonly text_left=42 text_width=249 text_height=18 titles_top=5 estimate_top=127
+# How long a repaint may take to show before a check fails, and how long to
+# wait before checking that something did not change (no poll can show that).
+readonly repaint_timeout=10 settle=0.5
+
+work=$(mktemp -d)
+xvfb_pid=
+program_pid=
+cleanup() {
+  local pid
+  for pid in "$program_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+checks=0
+failures=0
+pass() {
+  checks=$((checks + 1))
+  echo "PASS: $*"
+}
+fail() {
+  checks=$((checks + 1))
+  failures=$((failures + 1))
+  echo "FAIL: $*"
+}
+# Ends the run at a failure that leaves nothing further to check.
+give_up() {
+  fail "$@"
+  if [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
+  echo "RealWindow: $checks checks, $failures failed"
+  exit 1
+}
+
+# Runs "$@" until it succeeds; fails after SECONDS.
+poll() {
+  local seconds=$1
+  shift
+  local end=$((SECONDS + seconds))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.05
+  done
+}
+
+# --- The X server -----------------------------------------------------------
+
+# Xvfb writes its display number to the displayfd once it takes clients, and
+# quits when another server holds the number, so a race for a number is lost
+# cleanly and the next one is tried.
+xvfb_answered() { ! kill -0 "$xvfb_pid" 2>/dev/null || [ -s "$work/displayfd" ]; }
+start_xvfb() {
+  local number
+  for ((number = 90; number < 200; number++)); do
+    if [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; then continue; fi
+    : >"$work/displayfd"
+    Xvfb ":$number" -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+      -displayfd 3 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    if poll 20 xvfb_answered && kill -0 "$xvfb_pid" 2>/dev/null &&
+      [ "$(cat "$work/displayfd")" = "$number" ]; then
+      export DISPLAY=":$number"
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  return 1
+}
+
+start_xvfb || give_up "an Xvfb server starts on a free display ($(cat "$work/xvfb.log" 2>/dev/null))"
+pass "Xvfb answers on display $DISPLAY"
+# Where the pointer starts matters: under it, the window would get a move as
+# soon as it appears.
+xdotool mousemove 10 10
+
+# --- What the pictures say --------------------------------------------------
+
+# Hex colours RRGGBB of the points "X,Y" of an image file, in order.
+pixels() {
+  local file=$1 format="" point
+  shift
+  for point; do format+="%[hex:p{$point}] "; done
+  local colour
+  for colour in $(convert "$file" -format "$format" info:); do echo "${colour:0:6}"; done
+}
+
+map=$assets/ColorMap.bmp
+sample=$assets/SourceImage.bmp
+read -r map_width map_height < <(convert "$map" -format '%w %h\n' info:)
+column=()
+for ((row = 0; row < map_height; row++)); do column+=("$sampled_column,$row"); done
+mapfile -t scale < <(pixels "$map" "${column[@]}")
+[ "${#scale[@]}" -eq "$map_height" ] || give_up "the colour map gives $map_height rows"
+
+# The row a colour matches: least squared distance, the first of equals.
+nearest_row() {
+  local colour=$1 best=16777216 result=0 row entry d r g b
+  for ((row = 0; row < ${#scale[@]}; row++)); do
+    entry=${scale[row]}
+    r=$((16#${colour:0:2} - 16#${entry:0:2}))
+    g=$((16#${colour:2:2} - 16#${entry:2:2}))
+    b=$((16#${colour:4:2} - 16#${entry:4:2}))
+    d=$((r * r + g * g + b * b))
+    if [ "$d" -lt "$best" ]; then
+      best=$d
+      result=$row
+    fi
+  done
+  echo "$result"
+}
+
+# --- The program and its window ---------------------------------------------
+
+mkdir "$work/run"
+cp "$map" "$work/run/d:\\ColorMap.bmp"
+# Qt wants a private runtime folder; without one it makes its own in /tmp.
+mkdir -m 700 "$work/runtime"
+(cd "$work/run" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$program") \
+  >"$work/program.log" 2>&1 &
+program_pid=$!
+
+# A zombie still answers kill -0.
+program_gone() {
+  ! kill -0 "$program_pid" 2>/dev/null ||
+    [ "$(cut -d' ' -f3 "/proc/$program_pid/stat" 2>/dev/null)" = Z ]
+}
+window=
+window_found() {
+  window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || program_gone
+}
+poll 30 window_found && [ -n "$window" ] || give_up "a visible window titled \"Form1\" appears"
+pass "a visible window titled \"Form1\" appears"
+
+geometry=$(xdotool getwindowgeometry --shell "$window")
+field() { sed -n "s/^$1=//p" <<<"$geometry"; }
+win_x=$(field X)
+win_y=$(field Y)
+if [ "$(field WIDTH)x$(field HEIGHT)" = "${window_width}x${window_height}" ]; then
+  pass "the window is ${window_width}x${window_height}"
+else
+  fail "the window is ${window_width}x${window_height}, seen $(field WIDTH)x$(field HEIGHT)"
+fi
+centred() { # OFFSET SCREEN SIZE: the offset rounded either way
+  local low=$((($2 - $3) / 2))
+  [ "$1" -eq "$low" ] || [ "$1" -eq $((($2 - $3 + 1) / 2)) ]
+}
+if centred "$win_x" "$screen_width" "$window_width" &&
+  centred "$win_y" "$screen_height" "$window_height"; then
+  pass "the window is centred on the screen at ($win_x,$win_y)"
+else
+  fail "the window is centred on the screen, seen at ($win_x,$win_y)"
+fi
+
+# --- Looking at the screen --------------------------------------------------
+
+shot=$work/shot.png
+client() { echo "$((win_x + $1)),$((win_y + $2))"; }
+panel() { client $((panel_left + $1)) $((panel_top + $2)); }
+
+# What the screen must show, as "WHAT=WANT" items: a screen point "X,Y" and
+# its colour, "ink@X,Y,W,H" and yes or no (any pixel not black in the
+# rectangle), "bar" or "picture" and "same" (that area equals its file).
+expected=()
+bar_colour() { # ROW: the bar's colour on that row, black above and below it
+  if [ "$1" -ge 0 ] && [ "$1" -lt "$map_height" ]; then echo "${scale[$1]}"; else echo 000000; fi
+}
+texts() { # yes or no: the titles and the estimate line
+  expected+=("ink@$(panel $text_left $titles_top),$text_width,$text_height=$1"
+    "ink@$(panel $text_left $estimate_top),$text_width,$text_height=$1")
+}
+swatch() { # LEFT COLOUR: a swatch's inside (corners and centre) and white outline
+  local left=$1 colour=$2 last=$((swatch_size - 1)) middle=$((swatch_size / 2))
+  expected+=("$(panel $((left + 1)) $((swatch_top + 1)))=$colour"
+    "$(panel $((left + middle)) $((swatch_top + middle)))=$colour"
+    "$(panel $((left + last - 1)) $((swatch_top + last - 1)))=$colour"
+    "$(panel "$left" $((swatch_top + middle)))=FFFFFF"
+    "$(panel $((left + last)) $((swatch_top + middle)))=FFFFFF"
+    "$(panel $((left + middle)) "$swatch_top")=FFFFFF"
+    "$(panel $((left + middle)) $((swatch_top + last)))=FFFFFF")
+}
+expect_reading() { # ROW REAL-COLOUR
+  local row=$1 y=$((bar_top + $1)) column=$((bar_left + sampled_column))
+  local first=$((bar_left - marker_overhang)) last=$((bar_left + map_width + marker_overhang - 1))
+  expected=("$(panel "$first" "$y")=FFFFFF" "$(panel "$column" "$y")=FFFFFF"
+    "$(panel "$last" "$y")=FFFFFF"
+    "$(panel $((first - 1)) "$y")=000000" "$(panel $((last + 1)) "$y")=000000"
+    "$(panel "$first" $((y - 1)))=000000" "$(panel "$first" $((y + 1)))=000000"
+    "$(panel "$column" $((y - 1)))=$(bar_colour $((row - 1)))"
+    "$(panel "$column" $((y + 1)))=$(bar_colour $((row + 1)))")
+  swatch "$real_swatch" "$2"
+  swatch "$nearest_swatch" "${scale[row]}"
+  texts yes
+}
+expect_no_reading() { # ROW of the reading that went
+  local y=$((bar_top + $1)) last=$((bar_left + map_width + marker_overhang - 1))
+  expected=(bar=same "$(panel $((bar_left - marker_overhang)) "$y")=000000"
+    "$(panel "$last" "$y")=000000")
+  local left
+  for left in "$real_swatch" "$nearest_swatch"; do
+    expected+=("$(panel $((left + swatch_size / 2)) $((swatch_top + swatch_size / 2)))=000000"
+      "$(panel "$left" $((swatch_top + swatch_size / 2)))=000000")
+  done
+  texts no
+}
+
+# Compares the screen with "expected"; lists what differs in "differences".
+differences=()
+screen_matches() {
+  import -window root "$shot"
+  differences=()
+  local item points=() wants=() seen=() i what want got
+  for item in "${expected[@]}"; do
+    what=${item%=*}
+    want=${item##*=}
+    case $what in
+      ink@*)
+        local box=${what#ink@} x y w h
+        IFS=, read -r x y w h <<<"$box"
+        got=no
+        [ "$(convert "$shot" -crop "${w}x${h}+$x+$y" +repage -format '%[max]' info:)" = 0 ] || got=yes
+        [ "$got" = "$want" ] || differences+=("ink in ${w}x${h} at screen ($x,$y): want $want, got $got")
+        ;;
+      bar | picture)
+        local file=$map left=$((panel_left + bar_left)) top=$((panel_top + bar_top))
+        local size="${map_width}x${map_height}"
+        if [ "$what" = picture ]; then
+          file=$sample left=$picture_left top=$picture_top size="${picture_width}x${picture_height}"
+        fi
+        got=$(convert "$shot" -crop "$size+$((win_x + left))+$((win_y + top))" +repage png:- |
+          compare -metric AE - "$file" null: 2>&1 || true)
+        [ "$got" = 0 ] || differences+=("$what differs from $(basename "$file") in $got pixels")
+        ;;
+      *)
+        points+=("$what")
+        wants+=("$want")
+        ;;
+    esac
+  done
+  mapfile -t seen < <(pixels "$shot" "${points[@]}")
+  for i in "${!points[@]}"; do
+    if [ "${seen[i]:-}" != "${wants[i]}" ]; then
+      differences+=("screen (${points[i]}): want ${wants[i]}, got ${seen[i]:-nothing}")
+    fi
+  done
+  [ ${#differences[@]} -eq 0 ]
+}
+report() { # DESCRIPTION: after a poll or a single look at the screen
+  if [ ${#differences[@]} -eq 0 ]; then
+    pass "$1"
+  else
+    fail "$1"
+    printf '  %s\n' "${differences[@]}"
+    cp "$shot" "$output/failed-$checks.png"
+    echo "  screen: $output/failed-$checks.png"
+  fi
+}
+# A change must show within the timeout.
+await() {
+  poll "$repaint_timeout" screen_matches || true
+  report "$1"
+}
+# An absence of change can only be seen after a while.
+still() {
+  sleep "$settle"
+  screen_matches || true
+  report "$1"
+}
+
+move_to() { xdotool mousemove "${1%,*}" "${1#*,}"; }
+picture_point() { client $((picture_left + $1)) $((picture_top + $2)); }
+# Places off the picture, as screen points.
+gap=$(client $((picture_left + control_width + (panel_left - picture_left - control_width) / 2)) 100)
+on_panel=$(panel $((panel_width / 2)) $((panel_height / 2)))
+on_panel_again=$(panel $((panel_width / 2 + 5)) $((panel_height / 2 + 4)))
+on_button=$(client $((button_left + button_width / 2)) $((button_top + button_height / 2)))
+off_window=10,10
+
+# --- Before any move --------------------------------------------------------
+
+expect_no_reading 0
+expected+=(picture=same)
+for ((x = picture_width; x < control_width; x++)); do
+  expected+=("$(picture_point "$x" 0)=000000" "$(picture_point "$x" $((picture_height - 1)))=000000")
+done
+await "the window shows the sample picture unscaled, black past it, and no reading"
+
+# --- Readings ---------------------------------------------------------------
+
+# name|picture x|y|the row it must give where the picture itself fixes it
+probes=(
+  "face|150|150|-"
+  "bar's top row|298|79|0"
+  "wall|60|60|-"
+  "column past the picture|321|100|-"
+  "bar's bottom row|298|174|$((map_height - 1))"
+)
+declare -A probe_point probe_colour probe_row
+probe_names=()
+for probe in "${probes[@]}"; do
+  IFS='|' read -r name x y fixed <<<"$probe"
+  probe_names+=("$name")
+  probe_point[$name]=$(picture_point "$x" "$y")
+  if [ "$x" -lt "$picture_width" ] && [ "$y" -lt "$picture_height" ]; then
+    colour=$(pixels "$sample" "$x,$y")
+    probe_colour[$name]=$colour
+    probe_row[$name]=$(nearest_row "$colour")
+    if [ "${scale[${probe_row[$name]}]}" = "$colour" ]; then
+      pass "the $name pixel ($x,$y) $colour is bar row ${probe_row[$name]}"
+    else
+      fail "the $name pixel ($x,$y) $colour is one of the bar's colours"
+    fi
+  else
+    # Outside the picture the program reads the invalid colour, which draws
+    # black and matches as white.
+    probe_colour[$name]=000000
+    probe_row[$name]=$(nearest_row FFFFFF)
+  fi
+  if [ "$fixed" != - ] && [ "${probe_row[$name]}" != "$fixed" ]; then
+    fail "the $name pixel ($x,$y) gives row $fixed, the colour map says ${probe_row[$name]}"
+  fi
+done
+
+read_probe() { # NAME [DESCRIPTION]: moves onto it and awaits its reading
+  local name=$1
+  move_to "${probe_point[$name]}"
+  expect_reading "${probe_row[$name]}" "${probe_colour[$name]}"
+  await "${2:-over the $name: marker on row ${probe_row[$name]}, swatches ${probe_colour[$name]} and ${scale[${probe_row[$name]}]}}"
+}
+
+for name in "${probe_names[@]}"; do read_probe "$name"; done
+
+read_probe face "over the face for the screenshot"
+convert "$shot" -crop "${window_width}x${window_height}+$win_x+$win_y" +repage -strip "$output/screenshot.png"
+
+# --- Leaving the picture ----------------------------------------------------
+
+# Each leave starts from a different reading, so that every change shows.
+leaves=(
+  "the gap beside the picture|$gap|wall"
+  "the panel|$on_panel|face"
+  "the button|$on_button|bar's top row"
+  "a place off the window|$off_window|bar's bottom row"
+)
+for leave in "${leaves[@]}"; do
+  IFS='|' read -r onto point from <<<"$leave"
+  read_probe "$from"
+  move_to "$point"
+  expect_no_reading "${probe_row[$from]}"
+  await "from the $from onto $onto: no marker, swatches or text"
+done
+
+# The right and middle buttons do not hold the pointer for the picture.
+for button in 3 2; do
+  read_probe wall
+  xdotool mousedown "$button"
+  move_to "$on_panel"
+  expect_no_reading "${probe_row[wall]}"
+  await "button $button held, from the picture onto the panel: no reading"
+  xdotool mouseup "$button"
+done
+
+# --- Dragging out of the picture --------------------------------------------
+
+# Off the picture the held pointer reads no pixel: black, and the row nearest
+# white.
+outside="column past the picture"
+held_off() { # PLACE DESCRIPTION
+  move_to "$1"
+  expect_reading "${probe_row[$outside]}" "${probe_colour[$outside]}"
+  await "left button held, onto $2: the reading goes on, for no pixel"
+}
+read_probe face
+xdotool mousedown 1
+read_probe wall "left button held, over the wall: the readings go on"
+held_off "$on_panel" "the panel"
+read_probe face "left button held, back over the face: the readings go on"
+held_off "$off_window" "a place off the window"
+move_to "$on_panel"
+xdotool mouseup 1
+still "left button held back onto the panel and released there: the reading stays"
+move_to "$on_panel_again"
+expect_no_reading "${probe_row[$outside]}"
+await "the next move over the panel: no reading"
+
+# --- Closing ----------------------------------------------------------------
+
+if "$close_window" "$window"; then
+  pass "the window takes a close request"
+  if poll 20 program_gone; then
+    status=0
+    wait "$program_pid" || status=$?
+    program_pid=
+    if [ "$status" -eq 0 ]; then pass "the program ends with exit code 0"; else fail "the program ends with exit code 0, seen $status"; fi
+  else
+    fail "the program ends within 20 s of the close request"
+  fi
+else
+  fail "the window takes a close request"
+fi
+
+if [ "$failures" -ne 0 ] && [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
+echo "RealWindow: $checks checks, $failures failed"
+[ "$failures" -eq 0 ]
