@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +56,34 @@ TEST(FindNearestColor, KeepsTheFirstOfEqualEntries) {
   const TColorScale Scale = MakeScale({0x00000010, 0x00FFFFFF, 0x00FFFFFF, 0x00000010});
   EXPECT_EQ(Scale.FindNearestColor(0x00FFFFFF), 1);
   EXPECT_EQ(Scale.FindNearestColor(0x00000000), 0);
+}
+
+// Long scales, whose search runs in blocks of rows and in several lanes: the
+// nearest row and the lowest of equal ones must come out as a one-by-one scan
+// gives them, wherever they lie.
+TEST(FindNearestColor, KeepsTheLowestRowAcrossLongScales) {
+  struct TLongCase {
+    std::size_t Rows;
+    std::vector<std::size_t> Equal;  // rows holding the query's colour
+  };
+  const TLongCase Cases[] = {
+      {9, {8}},                   // past the last whole group of lanes
+      {3001, {2999, 3000}},       // a tie near the end
+      {8192, {8191}},             // the last row of a whole block
+      {8193, {8192}},             // alone in the second block
+      {20000, {16384, 8191}},     // a tie across blocks: the earlier block
+      {20000, {8192, 16383}},     // a tie within the second block
+  };
+  for (const TLongCase& Case : Cases) {
+    std::vector<TColor> Colors(Case.Rows);
+    for (std::size_t Row = 0; Row < Case.Rows; ++Row) {
+      Colors[Row] = RGB(static_cast<int>(Row % 200), 40 + static_cast<int>(Row % 7), 0);
+    }
+    for (const std::size_t Row : Case.Equal) Colors[Row] = 0x00FF30F0;
+    const std::size_t Lowest = *std::min_element(Case.Equal.begin(), Case.Equal.end());
+    EXPECT_EQ(MakeScale(Colors).FindNearestColor(0x00FF30F0), static_cast<std::int32_t>(Lowest))
+        << Case.Rows << " rows";
+  }
 }
 
 TEST(FindNearestColor, GivesRowZeroForAnEmptyScale) {
