@@ -169,24 +169,28 @@ void TButton::paintEvent(QPaintEvent*) {
 
 // ---- TOpenPictureDialog ----
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FDialog(new QFileDialog(Owner)) {
-  FDialog->setOption(QFileDialog::DontUseNativeDialog);
-  FDialog->setFileMode(QFileDialog::AnyFile);
-  FDialog->setAcceptMode(QFileDialog::AcceptOpen);
-  FDialog->setWindowModality(Qt::ApplicationModal);
-}
+TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
 TOpenPictureDialog::~TOpenPictureDialog() = default;
 
 void TOpenPictureDialog::SetFilter(const QString& Filter) {
   // "Bitmaps (*.bmp)|*.bmp": the description names its patterns already.
   const QStringList Parts = Filter.split(u'|');
-  QStringList Filters;
-  for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) Filters << Parts[I];
-  FDialog->setNameFilters(Filters);
+  FFilters.clear();
+  for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) FFilters << Parts[I];
+  if (FDialog) FDialog->setNameFilters(FFilters);
 }
 
 bool TOpenPictureDialog::Execute() {
+  if (!FDialog) {
+    // Owned by its window, which deletes it with its other children.
+    FDialog = new QFileDialog(FOwner);
+    FDialog->setOption(QFileDialog::DontUseNativeDialog);
+    FDialog->setFileMode(QFileDialog::AnyFile);
+    FDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FDialog->setWindowModality(Qt::ApplicationModal);
+    FDialog->setNameFilters(FFilters);
+  }
   FDialog->selectFile(QString::fromStdString(FileName));
   if (FDialog->exec() != QDialog::Accepted) return false;
   const QStringList Chosen = FDialog->selectedFiles();

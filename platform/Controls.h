@@ -2,6 +2,7 @@
 
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -139,8 +140,11 @@ public:
   bool Execute();
   std::string FileName;
 
-  QFileDialog* Dialog() const noexcept { return FDialog; }
-
 private:
-  QFileDialog* FDialog;
+  // Made on the first Execute, as the system makes its dialog only when it is
+  // shown: building a file dialog's widgets costs more than all the rest of
+  // the window's start-up.
+  QWidget* FOwner;
+  QStringList FFilters;
+  QFileDialog* FDialog = nullptr;
 };
