@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Fuzzes every file reader: ./fuzz.sh [seconds] [target...]
+#
+# Installs clang and its fuzzing runtime where missing, builds the fuzz
+# targets into build-fuzz/ with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each target for the given time (60 s
+# unless told) at once, one process each. New inputs go to a scratch corpus in
+# build-fuzz/corpus/<target>; the committed seeds in fuzz/corpus and
+# fuzz/regressions are only read. Anything found is left in
+# build-fuzz/findings/<target>/ and makes the command fail.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+seconds=${1:-60}
+shift || true
+all_targets=(FuzzBmp FuzzColorScale FuzzJpeg FuzzIcon FuzzMetafile FuzzPicture)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
+
+# The longest input each target makes: room for every variant of its kind of
+# file, small enough that an execution stays quick.
+declare -A max_len=(
+  [FuzzBmp]=16384 [FuzzColorScale]=8192 [FuzzJpeg]=32768
+  [FuzzIcon]=16384 [FuzzMetafile]=16384 [FuzzPicture]=32768
+)
+
+scripts/setup.sh clang libclang-rt-14-dev
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTHERMAL_FUZZ=ON -DTHERMAL_SANITIZE=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
+pids=()
+for target in "${targets[@]}"; do
+  scratch=build-fuzz/corpus/$target
+  findings=build-fuzz/findings/$target
+  mkdir -p "$scratch" "$findings" build-fuzz/logs
+  seeds=(fuzz/corpus/"$target")
+  [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
+  build-fuzz/fuzz/"$target" "$scratch" "${seeds[@]}" \
+    -max_total_time="$seconds" -max_len="${max_len[$target]}" \
+    -rss_limit_mb=2560 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$findings/" >build-fuzz/logs/"$target".log 2>&1 &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+# One line per target: what the last status line and the final statistics say.
+failed=0
+printf '%-16s %12s %9s %7s %8s %9s %9s %s\n' \
+  target executions exec/s cov ft corpus peak-rss findings
+for target in "${targets[@]}"; do
+  log=build-fuzz/logs/$target.log
+  status=$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -1 || true)
+  cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$status")
+  ft=$(sed -nE 's/.*ft: ([0-9]+).*/\1/p' <<<"$status")
+  corpus=$(sed -nE 's/.*corp: ([0-9]+\/[0-9]+[a-zA-Z]*).*/\1/p' <<<"$status")
+  runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log")
+  speed=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log")
+  rss=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log")
+  found=$(find build-fuzz/findings/"$target" -type f | wc -l)
+  [ "$found" -ne 0 ] && failed=1
+  printf '%-16s %12s %9s %7s %8s %9s %7sMB %s\n' "$target" "${runs:-?}" "${speed:-?}" \
+    "${cov:-?}" "${ft:-?}" "${corpus:-?}" "${rss:-?}" "$found"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "Findings are in build-fuzz/findings/; each log is in build-fuzz/logs/."
+  exit 1
+fi

@@ -1,0 +1,756 @@
+// Writes the seed corpora of the fuzz targets: small valid files of every
+// variant each reader takes, and the forms it refuses, one file each.
+//
+//   make-fuzz-seeds <folder>   writes <folder>/<target>/<seed>, replacing what
+//                              was there (normally fuzz/corpus)
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "PictureExtensions.h"
+#include "support/BmpWriter.h"
+#include "support/IcoWriter.h"
+#include "support/JpegWriter.h"
+#include "support/MetafileWriter.h"
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+using TSeeds = std::map<std::string, TBytes>;
+
+// ---- BMP ---------------------------------------------------------------------
+
+// A picture of distinct colours, top row first.
+std::vector<TColor> Gradient(int Width, int Height) {
+  std::vector<TColor> Pixels;
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) Pixels.push_back(RGB(X * 40, Y * 50, 255 - X * 20 - Y * 10));
+  }
+  return Pixels;
+}
+
+std::vector<TColor> Palette(int Count) {
+  std::vector<TColor> Entries;
+  for (int Index = 0; Index < Count; ++Index) {
+    Entries.push_back(RGB(Index * 37, 255 - Index * 13, Index * 91));
+  }
+  return Entries;
+}
+
+std::vector<std::uint8_t> Indices(int Width, int Height, int Colors) {
+  std::vector<std::uint8_t> Result;
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X)
+      Result.push_back(static_cast<std::uint8_t>((X / 2 + Y) % Colors));
+  }
+  return Result;
+}
+
+// A picture of any depth: a colour table and indices up to 8 bits, distinct
+// colours above.
+BmpWriter::TBmpSpec Picture(int BitCount, int Width, int Height) {
+  BmpWriter::TBmpSpec Spec;
+  Spec.Width = Width;
+  Spec.Height = Height;
+  Spec.BitCount = static_cast<std::uint16_t>(BitCount);
+  if (BitCount <= 8) {
+    Spec.Palette = Palette(1 << BitCount);
+    Spec.Indices = Indices(Width, Height, 1 << BitCount);
+  } else {
+    Spec.Pixels = Gradient(Width, Height);
+  }
+  return Spec;
+}
+
+TBytes Cut(TBytes Bytes, std::size_t Length) {
+  Bytes.resize(std::min(Bytes.size(), Length));
+  return Bytes;
+}
+
+TSeeds BmpSeeds() {
+  using namespace BmpWriter;
+  TSeeds Seeds;
+  // 7 x 5: every row needs padding at every depth.
+  constexpr int W = 7, H = 5;
+  for (const int Bits : {1, 4, 8}) {
+    BmpWriter::TBmpSpec Core = Picture(Bits, W, H);
+    Core.HeaderSize = 12;
+    Seeds["core-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(Core);
+    Seeds["info-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(Picture(Bits, W, H));
+  }
+  {
+    BmpWriter::TBmpSpec Core = Picture(24, W, H);
+    Core.HeaderSize = 12;
+    Seeds["core-24bit.bmp"] = WriteBmp(Core);
+  }
+  {
+    BmpWriter::TBmpSpec Spec = Picture(8, W, H);
+    Spec.Palette.resize(256, clBlack);
+    Spec.ClrUsed = 0;  // 0: the full 256 entries
+    Seeds["info-8bit-palette-count-0.bmp"] = WriteBmp(Spec);
+    Spec = Picture(4, W, H);
+    Spec.Palette.resize(5);
+    for (std::uint8_t& Index : Spec.Indices) Index %= 5;
+    Seeds["info-4bit-palette-of-5.bmp"] = WriteBmp(Spec);
+  }
+  for (const int Bits : {16, 24, 32}) {
+    Seeds["info-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(Picture(Bits, W, H));
+    BmpWriter::TBmpSpec TopDown = Picture(Bits, W, H);
+    TopDown.TopDown = true;
+    Seeds["topdown-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(TopDown);
+  }
+  {
+    BmpWriter::TBmpSpec TopDown = Picture(8, W, H);
+    TopDown.TopDown = true;
+    Seeds["topdown-8bit.bmp"] = WriteBmp(TopDown);
+  }
+  // Bit fields: after a 40-byte header, inside the longer ones.
+  struct TFields {
+    const char* Name;
+    std::uint32_t HeaderSize;
+    int Bits;
+    TMasks Masks;
+  };
+  const TFields Fields[] = {
+      {"bitfields-565-info.bmp", 40, 16, Masks565},
+      {"bitfields-444-info.bmp", 40, 16, {0x0F00, 0x00F0, 0x000F, 0}},
+      {"bitfields-888-info.bmp", 40, 32, Masks888},
+      {"bitfields-10-10-10-info.bmp", 40, 32, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+      {"bitfields-565-v2-52.bmp", 52, 16, Masks565},
+      {"bitfields-argb-v3-56.bmp", 56, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+      {"bitfields-555-v4-108.bmp", 108, 16, Masks555},
+      {"bitfields-bgr-v5-124.bmp", 124, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
+  };
+  for (const TFields& Field : Fields) {
+    BmpWriter::TBmpSpec Spec = Picture(Field.Bits, W, H);
+    Spec.HeaderSize = Field.HeaderSize;
+    Spec.Compression = BI_BITFIELDS;
+    Spec.Masks = Field.Masks;
+    Seeds[Field.Name] = WriteBmp(Spec);
+  }
+  for (const std::uint32_t Size : {52u, 56u, 108u, 124u}) {
+    BmpWriter::TBmpSpec Spec = Picture(24, W, H);
+    Spec.HeaderSize = Size;
+    Seeds["header-" + std::to_string(Size) + "-24bit.bmp"] = WriteBmp(Spec);
+  }
+  {
+    BmpWriter::TBmpSpec Spec = Picture(24, W, H);
+    Spec.HeaderSize = 64;  // a size no writer uses, read whole all the same
+    Seeds["header-64-24bit.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.GapBeforePixels = 6;
+    Seeds["gap-before-pixels.bmp"] = WriteBmp(Spec);
+    Spec = Picture(32, W, H);
+    Spec.FillerByte = 0x80;
+    Seeds["info-32bit-filler.bmp"] = WriteBmp(Spec);
+  }
+  // Run-length encoded: whole pictures, and streams of every escape.
+  for (const int Bits : {4, 8}) {
+    BmpWriter::TBmpSpec Spec = Picture(Bits, 19, 6);
+    Spec.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
+    Spec.RawPixels = EncodeRle(Bits, 19, 6, Spec.Indices);
+    const std::string Name = "rle" + std::to_string(Bits);
+    Seeds[Name + ".bmp"] = WriteBmp(Spec);
+    TRleStream Stream(Bits);
+    Stream.Run(5, 0x12)
+        .Absolute({1, 2, 3, 4, 5})
+        .EndOfLine()
+        .Delta(3, 1)
+        .Run(4, 0x21)
+        .Delta(0, 2)
+        .Absolute({7, 6, 5})
+        .Run(255, 3)  // past the row's end: dropped
+        .EndOfLine()
+        .EndOfBitmap();
+    Spec.RawPixels = Stream.Bytes();
+    Seeds[Name + "-escapes.bmp"] = WriteBmp(Spec);
+    Spec.TopDown = true;
+    Seeds[Name + "-topdown.bmp"] = WriteBmp(Spec);
+    TRleStream Open(Bits);
+    Open.Run(7, 1).EndOfLine().Run(3, 2);  // no end of bitmap: the data ends
+    Spec.TopDown = false;
+    Spec.RawPixels = Open.Bytes();
+    Seeds[Name + "-no-end.bmp"] = WriteBmp(Spec);
+    Spec.SizeImage = 0;
+    Seeds[Name + "-size-0.bmp"] = WriteBmp(Spec);
+  }
+  // Cut short and empty: pictures, not errors.
+  Seeds["empty.bmp"] = {};
+  const TBytes Whole = WriteBmp(Picture(24, W, H));
+  Seeds["cut-in-pixels-24bit.bmp"] = Cut(Whole, Whole.size() - 40);
+  Seeds["cut-at-pixels-24bit.bmp"] = Cut(Whole, 54);
+  const TBytes Palette8 = WriteBmp(Picture(8, W, H));
+  Seeds["cut-in-pixels-8bit.bmp"] = Cut(Palette8, Palette8.size() - 9);
+  // Refused: each with the table's message.
+  Seeds["cut-in-file-header.bmp"] = Cut(Whole, 10);
+  Seeds["cut-in-info-header.bmp"] = Cut(Whole, 30);
+  Seeds["cut-in-color-table.bmp"] = Cut(Palette8, 14 + 40 + 100);
+  {
+    BmpWriter::TBmpSpec Spec = Picture(24, W, H);
+    Spec.Signature = std::array<std::uint8_t, 2>{'M', 'B'};
+    Seeds["no-signature.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.Planes = 2;
+    Seeds["planes-2.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.WidthField = 0;
+    Seeds["width-0.bmp"] = WriteBmp(Spec);
+    Spec.WidthField = -7;
+    Seeds["width-negative.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.HeightField = 0;
+    Seeds["height-0.bmp"] = WriteBmp(Spec);
+    Spec.HeightField = INT32_MIN;
+    Seeds["height-int32-min.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.BitCountField = 2;
+    Seeds["bitcount-2.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.CompressionField = 4;  // an embedded JPEG
+    Seeds["compression-jpeg.bmp"] = WriteBmp(Spec);
+    Spec.CompressionField = BI_RLE8;  // RLE8 on a 24-bit picture
+    Seeds["rle8-on-24bit.bmp"] = WriteBmp(Spec);
+    Spec = Picture(16, W, H);
+    Spec.Compression = BI_BITFIELDS;
+    Spec.Masks = TMasks{0xF00F, 0x00F0, 0x0F00, 0};  // red not contiguous
+    Seeds["bitfields-split-mask.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.HeaderSizeField = 20;
+    Seeds["header-size-20.bmp"] = WriteBmp(Spec);
+    Spec = Picture(24, W, H);
+    Spec.HeaderSizeField = 0xFFFFFFF0u;
+    Seeds["header-size-huge.bmp"] = WriteBmp(Spec);
+    Spec = Picture(8, W, H);
+    Spec.ClrUsed = 0xFFFFFFFFu;
+    Seeds["palette-count-huge.bmp"] = WriteBmp(Spec);
+    // Over the pixel cap: refused as an impossible bitmap, before any pixel.
+    Spec = Picture(32, W, H);
+    Spec.WidthField = 40000;
+    Spec.HeightField = 40000;
+    Seeds["over-the-cap.bmp"] = WriteBmp(Spec);
+    Spec.WidthField = INT32_MAX;
+    Spec.HeightField = -INT32_MAX;
+    Seeds["over-the-cap-topdown.bmp"] = WriteBmp(Spec);
+    // Within the cap, with no pixel data: a fresh picture, never touched.
+    Spec = Picture(8, W, H);
+    Spec.WidthField = 16000;
+    Spec.HeightField = 16000;
+    Spec.OffBits = 0xFFFFFFF0u;
+    Seeds["large-without-pixels.bmp"] = WriteBmp(Spec);
+  }
+  return Seeds;
+}
+
+// ---- Colour scale ------------------------------------------------------------
+
+TSeeds ColorScaleSeeds(const TSeeds& Jpeg) {
+  using namespace BmpWriter;
+  TSeeds Seeds;
+  Seeds["map-2x100.bmp"] = WriteBmp24(2, 100, Gradient(2, 100));
+  BmpWriter::TBmpSpec Spec = Picture(24, 3, 40);
+  Spec.TopDown = true;
+  Seeds["map-topdown.bmp"] = WriteBmp(Spec);
+  Seeds["map-8bit.bmp"] = WriteBmp(Picture(8, 4, 30));
+  Spec = Picture(8, 4, 30);
+  Spec.Compression = BI_RLE8;
+  Spec.RawPixels = EncodeRle(8, 4, 30, Spec.Indices);
+  Seeds["map-rle8.bmp"] = WriteBmp(Spec);
+  Seeds["map-1-wide.bmp"] = WriteBmp24(1, 20, Gradient(1, 20));
+  Seeds["map-1-row.bmp"] = WriteBmp24(5, 1, Gradient(5, 1));
+  Seeds["map-empty.bmp"] = {};
+  Spec = Picture(24, 2, 100);
+  Spec.HeightField = 3000;  // cut short: the missing rows are black
+  Seeds["map-cut-short.bmp"] = WriteBmp(Spec);
+  Seeds["map-is-a-jpeg.bmp"] = Jpeg.at("baseline-420.jpg");
+  Seeds["map-is-a-png.bmp"] = IcoWriter::WritePng(2, 4, std::vector<std::uint32_t>(8, 0xFF336699u));
+  Seeds["map-too-short.bmp"] = Cut(WriteBmp24(2, 2, Gradient(2, 2)), 9);
+  return Seeds;
+}
+
+// ---- JPEG --------------------------------------------------------------------
+
+JpegWriter::TJpegSpec JpegPicture(int Width, int Height, J_COLOR_SPACE Space) {
+  JpegWriter::TJpegSpec Spec;
+  Spec.Width = Width;
+  Spec.Height = Height;
+  Spec.InputSpace = Space;
+  const int Components = JpegWriter::ComponentsOf(Space);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      for (int C = 0; C < Components; ++C) {
+        Spec.Samples.push_back(static_cast<std::uint8_t>(X * 13 + Y * 7 + C * 80));
+      }
+    }
+  }
+  return Spec;
+}
+
+TSeeds JpegSeeds() {
+  using namespace JpegWriter;
+  TSeeds Seeds;
+  Seeds["baseline-420.jpg"] = WriteJpeg(JpegPicture(16, 16, JCS_RGB));
+  TJpegSpec Spec = JpegPicture(9, 7, JCS_RGB);
+  Spec.LumaSampling = 1;
+  Seeds["baseline-444-odd-size.jpg"] = WriteJpeg(Spec);
+  Seeds["grey.jpg"] = WriteJpeg(JpegPicture(8, 8, JCS_GRAYSCALE));
+  Seeds["one-pixel.jpg"] = WriteJpeg(JpegPicture(1, 1, JCS_RGB));
+  Spec = JpegPicture(24, 16, JCS_RGB);
+  Spec.Progressive = true;
+  Seeds["progressive.jpg"] = WriteJpeg(Spec);
+  Spec = JpegPicture(10, 6, JCS_GRAYSCALE);
+  Spec.Progressive = true;
+  Seeds["progressive-grey.jpg"] = WriteJpeg(Spec);
+  Spec = JpegPicture(8, 8, JCS_CMYK);
+  Seeds["cmyk-adobe.jpg"] = WriteJpeg(Spec);
+  Spec.AdobeMarker = false;
+  Seeds["cmyk-plain.jpg"] = WriteJpeg(Spec);
+  Spec = JpegPicture(33, 17, JCS_RGB);
+  Spec.Quality = 10;
+  Seeds["low-quality.jpg"] = WriteJpeg(Spec);
+
+  const TBytes Baseline = Seeds.at("baseline-420.jpg");
+  Seeds["cut-in-scan.jpg"] = Cut(Baseline, Baseline.size() * 3 / 4);
+  Seeds["cut-before-scan.jpg"] = Cut(Baseline, FindMarker(Baseline, 0xDA));
+  Seeds["cut-after-soi.jpg"] = Cut(Baseline, 2);
+  Seeds["empty.jpg"] = {};
+  Seeds["not-a-jpeg.jpg"] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  TBytes Damaged = Baseline;
+  const std::size_t Scan = SegmentEnd(Damaged, FindMarker(Damaged, 0xDA));
+  for (std::size_t At = Scan + 4; At < Scan + 12 && At + 2 < Damaged.size(); ++At) {
+    Damaged[At] ^= 0x5A;
+  }
+  Seeds["damaged-scan.jpg"] = Damaged;
+  TBytes Huge = Baseline;
+  StateSize(Huge, 30000, 30000);  // over the pixel cap
+  Seeds["over-the-cap.jpg"] = Huge;
+  StateSize(Huge, 65535, 65535);  // over the decoder's own limit
+  Seeds["over-the-decoder-limit.jpg"] = Huge;
+  TBytes Zero = Baseline;
+  StateSize(Zero, 0, 16);
+  Seeds["width-0.jpg"] = Zero;
+  return Seeds;
+}
+
+// ---- Icons -------------------------------------------------------------------
+
+IcoWriter::TDibSpec IconImage(int BitCount, int Width, int Height) {
+  IcoWriter::TDibSpec Dib;
+  Dib.Bmp = Picture(BitCount, Width, Height);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) Dib.Mask.push_back((X + Y) % 3 == 0 ? 1 : 0);
+  }
+  return Dib;
+}
+
+TBytes OneImageIcon(IcoWriter::TIcoEntry Entry) {
+  IcoWriter::TIcoSpec Spec;
+  Spec.Entries.push_back(std::move(Entry));
+  return IcoWriter::WriteIco(Spec);
+}
+
+IcoWriter::TIcoEntry PngEntry(std::uint32_t Width, std::uint32_t Height) {
+  std::vector<std::uint32_t> Pixels;
+  for (std::uint32_t At = 0; At < Width * Height; ++At)
+    Pixels.push_back(0x80000000u | At * 0x010307u);
+  IcoWriter::TIcoEntry Entry;
+  Entry.Width = static_cast<std::uint8_t>(Width);
+  Entry.Height = static_cast<std::uint8_t>(Height);
+  Entry.Image = IcoWriter::WritePng(Width, Height, Pixels);
+  return Entry;
+}
+
+TSeeds IconSeeds() {
+  using namespace IcoWriter;
+  TSeeds Seeds;
+  for (const int Bits : {1, 4, 8, 24, 32}) {
+    Seeds["dib-" + std::to_string(Bits) + "bit.ico"] =
+        OneImageIcon(DibEntry(IconImage(Bits, 11, 9)));
+  }
+  {
+    TDibSpec Dib = IconImage(32, 8, 8);
+    for (int At = 0; At < 64; ++At) Dib.Alpha.push_back(static_cast<std::uint8_t>(At * 4));
+    Seeds["dib-32bit-alpha.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(24, 8, 8);
+    Dib.Bmp.HeaderSize = 124;
+    Seeds["dib-header-124.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(8, 6, 6);
+    Dib.Bmp.Palette.resize(20);
+    for (std::uint8_t& Index : Dib.Bmp.Indices) Index %= 20;
+    Seeds["dib-8bit-palette-of-20.ico"] = OneImageIcon(DibEntry(Dib));
+  }
+  Seeds["png.ico"] = OneImageIcon(PngEntry(12, 10));
+  {
+    TIcoSpec Spec;
+    Spec.Entries.push_back(DibEntry(IconImage(4, 16, 16)));
+    Spec.Entries.push_back(DibEntry(IconImage(32, 32, 32)));
+    Spec.Entries.push_back(DibEntry(IconImage(8, 24, 24)));
+    Seeds["three-sizes.ico"] = WriteIco(Spec);
+    Spec.Entries.clear();
+    Spec.Entries.push_back(PngEntry(32, 32));
+    Spec.Entries.push_back(DibEntry(IconImage(1, 32, 32)));
+    Seeds["png-and-dib.ico"] = WriteIco(Spec);
+  }
+  // Refused.
+  const TBytes Good = Seeds.at("dib-8bit.ico");
+  Seeds["cut-in-directory.ico"] = Cut(Good, 4);
+  Seeds["cut-in-entry.ico"] = Cut(Good, 14);
+  Seeds["cut-in-image.ico"] = Cut(Good, Good.size() - 10);
+  {
+    TIcoSpec Spec;
+    Spec.Type = 2;
+    Spec.Entries.push_back(DibEntry(IconImage(8, 4, 4)));
+    Seeds["cursor.ico"] = WriteIco(Spec);
+    Spec.Type = 1;
+    Spec.Reserved = 1;
+    Seeds["reserved-1.ico"] = WriteIco(Spec);
+    Spec.Reserved = 0;
+    Spec.Count = 0;
+    Seeds["count-0.ico"] = WriteIco(Spec);
+    Spec.Count = 500;  // more entries than the file holds
+    Seeds["count-past-the-end.ico"] = WriteIco(Spec);
+    Spec.Count.reset();
+    Spec.Entries[0].ImageOffset = 0xFFFFFF00u;
+    Seeds["image-offset-outside.ico"] = WriteIco(Spec);
+    Spec.Entries[0].ImageOffset.reset();
+    Spec.Entries[0].BytesInRes = 0xFFFFFFFFu;
+    Seeds["image-size-outside.ico"] = WriteIco(Spec);
+  }
+  {
+    TDibSpec Dib = IconImage(8, 4, 4);
+    Dib.Bmp.Compression = BmpWriter::BI_RLE8;
+    Dib.Bmp.RawPixels = BmpWriter::EncodeRle(8, 4, 4, Dib.Bmp.Indices);
+    Seeds["dib-rle8.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(16, 4, 4);
+    Seeds["dib-16bit.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(24, 4, 4);
+    Dib.Bmp.HeaderSize = 12;
+    Seeds["dib-core-header.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(24, 4, 4);
+    Dib.Bmp.HeightField = 1;
+    Seeds["dib-height-1.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(24, 4, 4);
+    Dib.RawMask = std::vector<std::uint8_t>(6, 0);
+    Seeds["dib-mask-cut-short.ico"] = OneImageIcon(DibEntry(Dib));
+    Dib = IconImage(32, 4, 4);
+    Dib.Bmp.WidthField = 30000;
+    Dib.Bmp.HeightField = 60000;
+    Seeds["dib-larger-than-its-data.ico"] = OneImageIcon(DibEntry(Dib));
+  }
+  {
+    IcoWriter::TIcoEntry Png = PngEntry(4, 4);
+    Png.Image[11] = 12;  // the header chunk's length
+    Seeds["png-bad-header.ico"] = OneImageIcon(Png);
+    Png = PngEntry(4, 4);
+    for (const std::size_t At : {16u, 20u}) {
+      Png.Image[At] = 0x00;
+      Png.Image[At + 1] = 0x01;  // 65536 x 65536: over the pixel cap
+      Png.Image[At + 2] = 0x00;
+      Png.Image[At + 3] = 0x00;
+    }
+    Seeds["png-over-the-cap.ico"] = OneImageIcon(Png);
+    Png = PngEntry(4, 4);
+    Png.Image.resize(20);
+    Seeds["png-cut-in-header.ico"] = OneImageIcon(Png);
+    Png = PngEntry(4, 4);
+    Png.Image.resize(Png.Image.size() - 20);  // the window system refuses it
+    Seeds["png-cut-in-data.ico"] = OneImageIcon(Png);
+  }
+  return Seeds;
+}
+
+// ---- Metafiles ---------------------------------------------------------------
+
+TSeeds MetafileSeeds() {
+  using namespace MetafileWriter;
+  TSeeds Seeds;
+  Seeds["sample-placeable.wmf"] = SampleWmf(true);
+  Seeds["sample.wmf"] = SampleWmf(false);
+  Seeds["sample.emf"] = SampleEmf();
+  {
+    // Every other record the reader keeps, and some it skips.
+    TWmfRecords Records;
+    Records.SetMapMode(8)
+        .SetWindowOrg(-10, -10)
+        .SetWindowExt(120, 80)
+        .SetViewportOrg(0, 0)
+        .SetViewportExt(240, 160)
+        .Raw(0x020F, {2, 3})        // offset window origin
+        .Raw(0x0211, {1, 1})        // offset viewport origin
+        .Raw(0x0410, {2, 3, 4, 5})  // scale window extent
+        .Raw(0x0412, {1, 2, 1, 2})  // scale viewport extent
+        .SaveDC()
+        .CreatePen(2, 2, RGB(10, 20, 30))  // dotted
+        .SelectObject(0)
+        .CreateBrush(2, RGB(200, 0, 0), 5)  // hatched
+        .SelectObject(1)
+        .SetPolyFillMode(2)
+        .RoundRect(5, 5, 50, 40, 10, 8)
+        .Polygon({{0, 0}, {30, 5}, {10, 30}})
+        .PolyPolygon({{{40, 40}, {60, 40}, {50, 60}}, {{70, 10}, {90, 10}, {90, 30}, {70, 30}}})
+        .MoveTo(0, 70)
+        .LineTo(100, 75)
+        .Raw(0x041F, {0x00FF, 0x0000, 12, 34})  // set pixel: colour, y, x
+        .CreateFont(-12, 400, true, "DejaVu Sans", 450)
+        .SelectObject(2)
+        .SetTextAlign(0x0018)
+        .SetBkColor(RGB(0, 255, 255))
+        .SetBkMode(2)
+        .ExtTextOut(10, 60, 6, {5, 55, 60, 70}, "Clip")
+        .ExtTextOut(10, 40, 0x10, {}, "gl")  // glyph indices: not drawn
+        .TextOut(70, 60, "odd")
+        .CreatePalette()
+        .Raw(0x0142, {0, 0})              // a DIB pattern brush
+        .Raw(0x06FF, {0, 0, 0, 0, 0, 0})  // a region
+        .Raw(0x0626, {1, 2, 3})           // an escape: skipped
+        .DeleteObject(1)
+        .RestoreDC(-1)
+        .Eof();
+    TWmfSpec Spec;
+    Spec.Objects = 6;
+    Seeds["records.wmf"] = WriteWmf(Spec, Records);
+    Spec.Placeable = TPlaceableSpec{};
+    Spec.Placeable->Left = -10;
+    Spec.Placeable->Top = -10;
+    Spec.Placeable->Right = 110;
+    Spec.Placeable->Bottom = 70;
+    Spec.Placeable->Inch = 96;
+    Seeds["records-placeable.wmf"] = WriteWmf(Spec, Records);
+    Spec.Placeable->Right = 32000;
+    Spec.Placeable->Bottom = 30000;
+    Spec.Placeable->Inch = 1;  // far over the largest natural size: shrunk
+    Seeds["placeable-huge.wmf"] = WriteWmf(Spec, Records);
+  }
+  {
+    TWmfRecords Records;
+    Records.Rectangle(0, 0, 10, 10).Eof();
+    Seeds["no-extent.wmf"] = WriteWmf(TWmfSpec{}, Records);
+    TWmfSpec Spec;
+    Spec.Placeable = TPlaceableSpec{};
+    Spec.Placeable->Right = 100;
+    Spec.Placeable->Bottom = 100;
+    Spec.Placeable->Checksum = 0x1234;
+    Seeds["placeable-bad-checksum.wmf"] = WriteWmf(Spec, Records);
+    Spec.Placeable->Checksum.reset();
+    Spec.Placeable->Inch = 0;
+    Seeds["placeable-inch-0.wmf"] = WriteWmf(Spec, Records);
+    Spec = TWmfSpec{};
+    Spec.HeaderWords = 8;
+    Seeds["header-words-8.wmf"] = WriteWmf(Spec, Records);
+    Spec = TWmfSpec{};
+    Spec.Type = 3;
+    Seeds["type-3.wmf"] = WriteWmf(Spec, Records);
+    TWmfRecords Past;
+    Past.Raw(0x041B, {1, 2, 3, 4}, 4000).Eof();
+    Seeds["record-past-the-end.wmf"] = WriteWmf(TWmfSpec{}, Past);
+    TWmfRecords Tiny;
+    Tiny.Raw(0x041B, {}, 2).Eof();
+    Seeds["record-size-2.wmf"] = WriteWmf(TWmfSpec{}, Tiny);
+    TWmfRecords NoEnd;
+    NoEnd.Rectangle(0, 0, 10, 10);
+    Seeds["no-eof.wmf"] = WriteWmf(TWmfSpec{}, NoEnd);
+    TWmfRecords Short;
+    Short.Raw(0x0324, {50, 1, 2});  // a polygon of 50 points holding one
+    Short.Eof();
+    Seeds["polygon-count-past-record.wmf"] = WriteWmf(TWmfSpec{}, Short);
+    Seeds["cut-in-header.wmf"] = Cut(WriteWmf(TWmfSpec{}, Records), 10);
+    Seeds["cut-in-placeable.wmf"] = Cut(Seeds.at("sample-placeable.wmf"), 12);
+  }
+  {
+    TEmfRecords Records;
+    const std::vector<TPoint32> Three = {{0, 0}, {50, 10}, {20, 40}};
+    const std::vector<TPoint32> Four = {{5, 5}, {15, 30}, {30, 30}, {40, 5}};
+    const std::vector<TPoint16> Three16 = {{0, 0}, {50, 10}, {20, 40}};
+    const std::vector<TPoint16> Four16 = {{5, 5}, {15, 30}, {30, 30}, {40, 5}};
+    // A Bézier takes a start and three points a curve; a "to" one starts at
+    // the current position.
+    Records.SetMapMode(1).SaveDC().MoveTo(1, 1);
+    for (const std::uint32_t Type : {2u, 3u, 4u, 5u, 6u})
+      Records.Poly(Type, Type == 2 ? Four : Three);
+    for (const std::uint32_t Type : {85u, 86u, 87u, 88u, 89u}) {
+      Records.Poly16(Type, Type == 85 ? Four16 : Three16);
+    }
+    Records.PolyPoly(7, {Three, Four}).PolyPoly(8, {Four, Three});
+    // PolyPolyline16 and PolyPolygon16: bounds, polygons, points, counts, points.
+    for (const std::uint32_t Type : {90u, 91u}) {
+      std::vector<std::uint8_t> Params(16, 0);
+      MetafileWriter::PutU32(Params, 2);
+      MetafileWriter::PutU32(Params, 6);
+      MetafileWriter::PutU32(Params, 3);
+      MetafileWriter::PutU32(Params, 3);
+      for (const TPoint16& Point : Three16) {
+        MetafileWriter::PutU16(Params, static_cast<std::uint16_t>(Point.X));
+        MetafileWriter::PutU16(Params, static_cast<std::uint16_t>(Point.Y + 50));
+      }
+      for (const TPoint16& Point : Three16) {
+        MetafileWriter::PutU16(Params, static_cast<std::uint16_t>(Point.X + 60));
+        MetafileWriter::PutU16(Params, static_cast<std::uint16_t>(Point.Y));
+      }
+      Records.Raw(Type, Params);
+    }
+    Records
+        .Values(15, {30, 30, 0x0000FF})                             // set pixel
+        .Values(31, {2, 1, 3, 1})                                   // scale viewport extent
+        .Values(32, {1, 2, 1, 3})                                   // scale window extent
+        .Values(35, {0x3F800000, 0, 0, 0x3F800000, 0x41200000, 0})  // world transform
+        .Values(36, {0x3F000000, 0, 0, 0x3F000000, 0, 0, 2})        // modified, left multiply
+        .Values(35, {0x7FC00000, 0, 0, 0x3F800000, 0, 0})           // a NaN: left out
+        .CreatePen(1, 0x2201, 3, RGB(0, 0, 255))                    // dashed, flat, mitred
+        .SelectObject(1)
+        .Values(95, {2, 0, 0, 0, 0, 0x00010000, 4, 0, RGB(9, 9, 9), 0})  // ExtCreatePen
+        .SelectObject(2)
+        .CreateBrush(3, 2, RGB(0, 128, 0), 3)
+        .SelectObject(3)
+        .Values(49, {4, 0x0300, 0})      // a palette
+        .Values(93, {5, 0, 0, 0, 0, 0})  // a mono brush
+        .Values(94, {6, 0, 0, 0, 0, 0})  // a DIB pattern brush
+        .SelectObject(0x80000000 | 4)    // the stock black brush
+        .RoundRect(60, 60, 120, 100, 10, 10)
+        .Ellipse(10, 60, 50, 90)
+        .Rectangle(130, 10, 190, 40)
+        .SetTextAlign(6)
+        .SetTextColor(RGB(1, 2, 3))
+        .SetBkColor(RGB(250, 250, 0))
+        .SetBkMode(2)
+        .SetPolyFillMode(1)
+        .CreateFont(7, -14, 700, true, u"DejaVu Sans")
+        .SelectObject(7)
+        .ExtTextOutW(130, 60, 6, {130, 55}, {190, 80}, u"W\u00e4rme")
+        .ExtTextOutW(130, 80, 0x0100, {0, 0}, {0, 0}, u"NoRect")
+        .ExtTextOutW(130, 90, 0x0010, {0, 0}, {0, 0}, u"gl");  // glyph indices: not drawn
+    {
+      // ExtTextOutA: the same layout with 8-bit characters.
+      std::vector<std::int32_t> Fixed = {0, 0, 0, 0, 1, 0, 0, 20, 95, 4, 76, 0, 0, 0, 0, 0, 80};
+      std::vector<std::uint8_t> Params;
+      for (const std::int32_t Value : Fixed)
+        MetafileWriter::PutU32(Params, static_cast<std::uint32_t>(Value));
+      for (const char Byte : {'A', 'n', 's', '\x80'})
+        Params.push_back(static_cast<std::uint8_t>(Byte));
+      for (int Advance = 0; Advance < 4; ++Advance) MetafileWriter::PutU32(Params, 8);
+      Records.Raw(83, Params);
+    }
+    Records.DeleteObject(1)
+        .RestoreDC(-1)
+        .SetWindowOrg(0, 0)
+        .SetWindowExt(200, 100)
+        .SetViewportOrg(0, 0)
+        .SetViewportExt(200, 100)
+        .LineTo(199, 99)
+        .Values(70, {1, 2, 3})  // a comment: skipped
+        .Eof();
+    TEmfSpec Spec;
+    Spec.Handles = 8;
+    Seeds["records.emf"] = WriteEmf(Spec, Records);
+    Spec.HeaderSize = 108;  // the longer header of later versions
+    Seeds["records-header-108.emf"] = WriteEmf(Spec, Records);
+    Spec = TEmfSpec{};
+    Spec.Handles = 8;
+    for (std::int32_t& Side : Spec.Frame) Side = 0;  // no frame: the bounds give the size
+    Seeds["records-no-frame.emf"] = WriteEmf(Spec, Records);
+    Spec = TEmfSpec{};
+    Spec.Handles = 8;
+    Spec.Frame[2] = 2000000000;  // far over the largest natural size: shrunk
+    Spec.Frame[3] = 1000000;
+    Seeds["frame-huge.emf"] = WriteEmf(Spec, Records);
+  }
+  {
+    TEmfRecords Records;
+    Records.Rectangle(0, 0, 10, 10).Eof();
+    TEmfSpec Spec;
+    Spec.Signature = 0x20464D45;
+    Seeds["bad-signature.emf"] = WriteEmf(Spec, Records);
+    Spec = TEmfSpec{};
+    Spec.Bytes = 100000;
+    Seeds["bytes-past-the-end.emf"] = WriteEmf(Spec, Records);
+    Spec = TEmfSpec{};
+    Spec.HeaderSize = 90;
+    Seeds["header-size-90.emf"] = WriteEmf(Spec, Records);
+    Spec = TEmfSpec{};
+    Spec.Records = 7;
+    Seeds["records-count-wrong.emf"] = WriteEmf(Spec, Records);
+    TEmfRecords Odd;
+    Odd.Raw(43, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 22).Eof();
+    Seeds["record-size-not-a-multiple-of-4.emf"] = WriteEmf(TEmfSpec{}, Odd);
+    TEmfRecords Past;
+    Past.Raw(43, {0, 0, 0, 0}, 4000).Eof();
+    Seeds["record-past-the-end.emf"] = WriteEmf(TEmfSpec{}, Past);
+    TEmfRecords Sum;
+    Sum.PolyPoly(8, {{{0, 0}, {1, 1}, {2, 0}}}, 7).Eof();
+    Seeds["polypolygon-counts-wrong.emf"] = WriteEmf(TEmfSpec{}, Sum);
+    TEmfRecords Text;
+    Text.ExtTextOutW(0, 0, 0, {0, 0}, {0, 0}, u"Hi", 4000).Eof();
+    Seeds["text-offset-outside.emf"] = WriteEmf(TEmfSpec{}, Text);
+    Seeds["cut-in-header.emf"] = Cut(WriteEmf(TEmfSpec{}, Records), 60);
+    Seeds["cut-before-signature.emf"] = Cut(WriteEmf(TEmfSpec{}, Records), 30);
+    Seeds["three-bytes.emf"] = {1, 0, 0};
+  }
+  return Seeds;
+}
+
+// ---- The picture loader --------------------------------------------------------
+
+TBytes WithExtension(const char* Extension, const TBytes& File) {
+  TBytes Input{PictureExtensionByte(Extension)};
+  Input.insert(Input.end(), File.begin(), File.end());
+  return Input;
+}
+
+TSeeds PictureSeeds(const TSeeds& Bmp, const TSeeds& Jpeg, const TSeeds& Icon,
+                    const TSeeds& Metafile) {
+  TSeeds Seeds;
+  Seeds["bmp-24bit"] = WithExtension("bmp", Bmp.at("info-24bit.bmp"));
+  Seeds["bmp-rle8"] = WithExtension("bmp", Bmp.at("rle8.bmp"));
+  Seeds["bmp-empty"] = WithExtension("bmp", {});
+  Seeds["bmp-capitals"] = WithExtension("BMP", Bmp.at("core-8bit.bmp"));
+  Seeds["bmp-rejected"] = WithExtension("bmp", Bmp.at("planes-2.bmp"));
+  Seeds["jpg"] = WithExtension("jpg", Jpeg.at("baseline-420.jpg"));
+  Seeds["jpeg-progressive"] = WithExtension("jpeg", Jpeg.at("progressive.jpg"));
+  Seeds["jpg-capitals-cmyk"] = WithExtension("JPG", Jpeg.at("cmyk-adobe.jpg"));
+  Seeds["jpg-holding-a-bmp"] = WithExtension("jpg", Bmp.at("info-8bit.bmp"));
+  Seeds["bmp-holding-a-jpeg"] = WithExtension("bmp", Jpeg.at("grey.jpg"));
+  Seeds["ico-dib"] = WithExtension("ico", Icon.at("dib-32bit-alpha.ico"));
+  Seeds["ico-png"] = WithExtension("ico", Icon.at("png.ico"));
+  Seeds["ico-png-cut-in-data"] = WithExtension("ico", Icon.at("png-cut-in-data.ico"));
+  Seeds["wmf"] = WithExtension("wmf", Metafile.at("records.wmf"));
+  Seeds["wmf-placeable"] = WithExtension("wmf", Metafile.at("sample-placeable.wmf"));
+  Seeds["emf"] = WithExtension("emf", Metafile.at("records.emf"));
+  Seeds["emf-frame-huge"] = WithExtension("emf", Metafile.at("frame-huge.emf"));
+  Seeds["txt"] = WithExtension("txt", Bmp.at("info-24bit.bmp"));
+  Seeds["no-extension"] = WithExtension(nullptr, Bmp.at("info-24bit.bmp"));
+  return Seeds;
+}
+
+void WriteSeeds(const std::filesystem::path& Folder, const TSeeds& Seeds) {
+  std::filesystem::remove_all(Folder);
+  std::filesystem::create_directories(Folder);
+  for (const auto& [Name, Bytes] : Seeds) {
+    std::ofstream Out(Folder / Name, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(Bytes.data()),
+              static_cast<std::streamsize>(Bytes.size()));
+  }
+  std::printf("%s: %zu seeds\n", Folder.c_str(), Seeds.size());
+}
+
+}  // namespace
+
+int main(int ArgumentCount, char** Arguments) {
+  if (ArgumentCount != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", Arguments[0]);
+    return 2;
+  }
+  const std::filesystem::path Corpus = Arguments[1];
+  const TSeeds Bmp = BmpSeeds();
+  const TSeeds Jpeg = JpegSeeds();
+  const TSeeds Icon = IconSeeds();
+  const TSeeds Metafile = MetafileSeeds();
+  WriteSeeds(Corpus / "FuzzBmp", Bmp);
+  WriteSeeds(Corpus / "FuzzColorScale", ColorScaleSeeds(Jpeg));
+  WriteSeeds(Corpus / "FuzzJpeg", Jpeg);
+  WriteSeeds(Corpus / "FuzzIcon", Icon);
+  WriteSeeds(Corpus / "FuzzMetafile", Metafile);
+  WriteSeeds(Corpus / "FuzzPicture", PictureSeeds(Bmp, Jpeg, Icon, Metafile));
+  return 0;
+}

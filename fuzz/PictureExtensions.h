@@ -1,0 +1,31 @@
+#pragma once
+
+// The first byte of a FuzzPicture input chooses the extension of the file the
+// rest is written to: entry (byte modulo the count). The registered kinds in
+// several spellings, a name no kind takes, and a name without a full stop
+// (nullptr).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+inline constexpr const char* PictureExtensions[] = {"bmp", "BMP", "jpg", "jpeg", "JPG",
+                                                    "ico", "wmf", "emf", "txt",  nullptr};
+inline constexpr std::size_t PictureExtensionCount =
+    sizeof PictureExtensions / sizeof PictureExtensions[0];
+
+inline const char* PictureExtensionOf(std::uint8_t Byte) {
+  return PictureExtensions[Byte % PictureExtensionCount];
+}
+
+// The first byte that chooses Extension (nullptr for none).
+inline std::uint8_t PictureExtensionByte(const char* Extension) {
+  for (std::size_t Index = 0; Index < PictureExtensionCount; ++Index) {
+    const char* Entry = PictureExtensions[Index];
+    if (Entry == Extension || (Entry && Extension && std::strcmp(Entry, Extension) == 0)) {
+      return static_cast<std::uint8_t>(Index);
+    }
+  }
+  throw std::invalid_argument("no such picture extension");
+}
