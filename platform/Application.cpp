@@ -1,12 +1,12 @@
 #include "platform/Application.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmap>
 
 #include "graphics/Errors.h"
 #include "platform/Controls.h"
@@ -59,8 +59,10 @@ TApplication::TApplication(int& ArgumentCount, char** Arguments)
 
 void TApplication::Initialize() {
   FTitle = ApplicationTitleFromFileName(applicationFilePath());
-  // The program's icon, for its window and taskbar entry, where it has one.
-  if (QFile::exists(QStringLiteral(":/MAINICON"))) setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+  // The program's icon, for its window and taskbar entry, where it has one. It
+  // is a PNG picture: named so, it is decoded at once, where a name without a
+  // suffix has Qt sniff it with its MIME database and every image plugin.
+  if (QPixmap Icon; Icon.load(QStringLiteral(":/MAINICON"), "PNG")) setWindowIcon(QIcon(Icon));
   ReadFormatSettings();
 }
 
