@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
-  xvfb xdotool imagemagick
+  xvfb xauth xdotool imagemagick
   libx11-dev
   "$@"
 )
