@@ -29,16 +29,45 @@ TRleOp OpOf(std::uint8_t Count, std::uint8_t Value) noexcept {
   }
 }
 
+// Runs are short (a few to a few dozen pixels), so they are written eight
+// bytes a step, the last step overlapping the one before it: a library fill
+// or copy of a length known only at run time costs more to start than such a
+// run takes. Pattern holds the run's bytes, which repeat every two.
+void FillRun(std::uint8_t* Target, int Count, const std::uint8_t (&Pattern)[16]) noexcept {
+  if (Count < 8) {
+    for (int I = 0; I < Count; ++I) Target[I] = Pattern[I % 2];
+    return;
+  }
+  for (int I = 0; I + 8 < Count; I += 8) std::memcpy(Target + I, Pattern, 8);
+  std::memcpy(Target + Count - 8, Pattern + Count % 2, 8);
+}
+
+void CopyRun(std::uint8_t* Target, const std::uint8_t* Source, int Count) noexcept {
+  if (Count < 8) {
+    for (int I = 0; I < Count; ++I) Target[I] = Source[I];
+    return;
+  }
+  for (int I = 0; I + 8 < Count; I += 8) std::memcpy(Target + I, Source + I, 8);
+  std::memcpy(Target + Count - 8, Source + Count - 8, 8);
+}
+
+// Bits is 8 or 4: the two codings differ only in how a run's value byte and
+// an absolute run's bytes become indices.
+template <int Bits>
 class TRleDecoder {
 public:
   TRleDecoder(const TBmpLayout& Layout, TRaster& Raster) noexcept
-      : FLayout(Layout), FRaster(Raster), FData(Layout.Pixels), FWidth(Raster.Width()) {}
+      : FLayout(Layout), FRaster(Raster), FData(Layout.Pixels), FWidth(Raster.Width()) {
+    FindLine();
+  }
 
   void Decode() noexcept {
     bool More = true;
     while (More) {
-      std::uint8_t Count, Value;
-      if (!FData.ReadU8(Count) || !FData.ReadU8(Value)) return;
+      std::uint16_t Op;
+      if (!FData.ReadU16(Op)) return;
+      const auto Count = static_cast<std::uint8_t>(Op & 0xFF);
+      const auto Value = static_cast<std::uint8_t>(Op >> 8);
       switch (OpOf(Count, Value)) {
         case TRleOp::Run: Run(Count, Value); break;
         case TRleOp::EndOfLine: More = EndOfLine(); break;
@@ -50,8 +79,6 @@ public:
   }
 
 private:
-  bool Rle8() const noexcept { return FLayout.BitCount == 8; }
-
   // How many of Count pixels from the cursor fall inside the row.
   int Visible(std::int64_t Count) const noexcept {
     return static_cast<int>(std::clamp<std::int64_t>(FWidth - FX, 0, Count));
@@ -59,37 +86,42 @@ private:
 
   // The cursor's place in the raster, held at the row's end when the cursor
   // lies right of it (nothing is written there then).
-  std::uint8_t* AtCursor() noexcept {
-    return FRaster.Line(BmpPictureRow(FLayout, FRow)) + std::min(FX, FWidth);
-  }
+  std::uint8_t* AtCursor() const noexcept { return FLine + std::min(FX, FWidth); }
+
+  // Called whenever the cursor's row changes, while it is inside the picture.
+  void FindLine() noexcept { FLine = FRaster.Line(BmpPictureRow(FLayout, FRow)); }
 
   // In RLE4 the value byte holds two indices that alternate, high one first.
   void Run(int Count, std::uint8_t Value) noexcept {
-    std::uint8_t* Target = AtCursor();
-    const int Shown = Visible(Count);
-    if (Rle8()) {
-      std::memset(Target, Value, static_cast<std::size_t>(Shown));
-    } else {
-      for (int I = 0; I < Shown; ++I) Target[I] = I % 2 == 0 ? Value >> 4 : Value & 0xF;
+    std::uint8_t Pattern[16];
+    const auto First = static_cast<std::uint8_t>(Bits == 8 ? Value : Value >> 4);
+    const auto Second = static_cast<std::uint8_t>(Bits == 8 ? Value : Value & 0xF);
+    for (int I = 0; I < 16; I += 2) {
+      Pattern[I] = First;
+      Pattern[I + 1] = Second;
     }
+    FillRun(AtCursor(), Visible(Count), Pattern);
     FX += Count;
   }
 
   // The stored pixels of an absolute run, as far as the data holds them.
   void Literal(std::span<const std::uint8_t> Bytes, int Count) noexcept {
     std::uint8_t* Target = AtCursor();
-    if (Rle8()) {
-      const int Shown = Visible(std::min<std::int64_t>(Count, std::ssize(Bytes)));
-      if (Shown > 0) std::memcpy(Target, Bytes.data(), static_cast<std::size_t>(Shown));
+    if constexpr (Bits == 8) {
+      CopyRun(Target, Bytes.data(), Visible(std::min<std::int64_t>(Count, std::ssize(Bytes))));
     } else {
       const int Shown = Visible(std::min<std::int64_t>(Count, 2 * std::ssize(Bytes)));
-      for (int I = 0; I < Shown; ++I) Target[I] = Bytes[I / 2] >> (I % 2 == 0 ? 4 : 0) & 0xF;
+      for (int I = 0; I + 1 < Shown; I += 2) {
+        Target[I] = Bytes[I / 2] >> 4;
+        Target[I + 1] = Bytes[I / 2] & 0xF;
+      }
+      if (Shown % 2 != 0) Target[Shown - 1] = Bytes[Shown / 2] >> 4;
     }
     FX += Count;
   }
 
   bool Absolute(int Count) noexcept {
-    const std::uint64_t Bytes = Rle8() ? Count : (Count + 1) / 2;
+    const std::uint64_t Bytes = Bits == 8 ? Count : (Count + 1) / 2;
     std::span<const std::uint8_t> Stored;
     const bool Whole = FData.ReadSpan(Bytes, Stored);
     // Cut short by the end of the data: what is there is kept, and that ends it.
@@ -99,7 +131,9 @@ private:
 
   bool EndOfLine() noexcept {
     FX = 0;
-    return ++FRow < FLayout.Height;
+    if (++FRow >= FLayout.Height) return false;
+    FindLine();
+    return true;
   }
 
   bool Delta() noexcept {
@@ -107,7 +141,9 @@ private:
     if (!FData.ReadU8(Right) || !FData.ReadU8(Up)) return false;
     FX += Right;
     FRow += Up;
-    return FRow < FLayout.Height;
+    if (FRow >= FLayout.Height) return false;
+    FindLine();
+    return true;
   }
 
   const TBmpLayout& FLayout;
@@ -115,13 +151,18 @@ private:
   TByteReader FData;
   const std::int64_t FWidth;
   // The cursor: a column, which may lie right of the picture, and a stored
-  // row, always inside it while ops are read.
+  // row, always inside it while ops are read; FLine is that row's raster line.
   std::int64_t FX = 0;
   std::int64_t FRow = 0;
+  std::uint8_t* FLine = nullptr;
 };
 
 }  // namespace
 
 void DecodeBmpRle(const TBmpLayout& Layout, TRaster& Raster) {
-  TRleDecoder(Layout, Raster).Decode();
+  if (Layout.BitCount == 8) {
+    TRleDecoder<8>(Layout, Raster).Decode();
+  } else {
+    TRleDecoder<4>(Layout, Raster).Decode();
+  }
 }
