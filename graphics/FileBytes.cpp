@@ -35,6 +35,12 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
   struct stat Status {};
   if (::fstat(File.Get(), &Status) != 0) RaiseOpenError(FileName, errno);
   if (S_ISDIR(Status.st_mode)) RaiseOpenError(FileName, EISDIR);
+  // Reads wait for a writer that is still writing, so that a pipe is read to
+  // its end like any file; one with no writer ends at once.
+  const int Flags = ::fcntl(File.Get(), F_GETFL);
+  if (Flags < 0 || ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK) != 0) {
+    throw EReadError(SReadError);
+  }
 
   // The size is only a first guess: the file may grow or shrink while it is
   // read, and devices report none. Reading goes on to the end of the file.
@@ -51,8 +57,6 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
     if (Count == 0) break;
     if (Count < 0) {
       if (errno == EINTR) continue;
-      // A pipe or device with nothing to give yet ends the file here.
-      if (errno == EAGAIN) break;
       throw EReadError(SReadError);
     }
     Filled += static_cast<std::size_t>(Count);
