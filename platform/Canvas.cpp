@@ -101,12 +101,15 @@ void TCanvas::LineTo(int X, int Y) {
 }
 
 void TCanvas::TextOut(int X, int Y, const QString& Text) {
-  const QFontMetrics Metrics(Font.Face);
-  FPainter->fillRect(QRect(X, Y, Metrics.horizontalAdvance(Text), Metrics.height()),
-                     ColorToQColor(Brush.Color));
   FPainter->setFont(Font.Face);
   FPainter->setPen(ColorToQColor(Font.Color));
-  FPainter->drawText(X, Y + Metrics.ascent(), Text);
+  // In opaque mode the painter fills the cell behind the glyphs from the same
+  // layout it draws them with: measuring the text first would shape it twice,
+  // the larger part of a text's cost.
+  FPainter->setBackgroundMode(Qt::OpaqueMode);
+  FPainter->setBackground(ColorToQColor(Brush.Color));
+  FPainter->drawText(X, Y + FPainter->fontMetrics().ascent(), Text);
+  FPainter->setBackgroundMode(Qt::TransparentMode);
 }
 
 int TCanvas::TextHeight([[maybe_unused]] const QString& Text) const {
