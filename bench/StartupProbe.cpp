@@ -1,12 +1,16 @@
 // Start-up to the first paint of the window. Does what the program's main
 // routine does, and prints the monotonic clock when the window's first paint
 // is done, then ends at once; with --bare, the same for a Qt window that does
-// nothing but show. The caller reads the clock before starting the process.
+// nothing but show; with --text, for a bare window that draws one text, which
+// is what the first text of any Qt program costs (its font database set up).
+// The caller reads the clock before starting the process.
 // The clock at the entry of main is printed too, to tell the loading of the
 // libraries from the program's own start-up.
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
+#include <QPainter>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "platform/Application.h"
 #include "ui/Unit1.h"
@@ -50,18 +55,35 @@ private:
   bool FSeen = false;
 };
 
+// A window that draws "37" in the panel's font, and nothing else.
+class TTextWindow : public QWidget {
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter Painter(this);
+    QFont Font(QStringLiteral("Tahoma"));
+    Font.setPointSize(11);
+    Painter.setFont(Font);
+    Painter.drawText(8, 20, QStringLiteral("37"));
+  }
+};
+
+int RunBare(int ArgumentCount, char** Arguments, TFirstPaint& Probe, bool WithText) {
+  QApplication App(ArgumentCount, Arguments);
+  std::unique_ptr<QWidget> Window(WithText ? new TTextWindow : new QWidget);
+  Window->resize(655, 256);
+  Window->installEventFilter(&Probe);
+  Window->show();
+  return App.exec();
+}
+
 }  // namespace
 
 int main(int ArgumentCount, char** Arguments) {
   const long long Entry = MonotonicNanoseconds();
   TFirstPaint Probe(Entry);
-  if (ArgumentCount > 1 && std::strcmp(Arguments[1], "--bare") == 0) {
-    QApplication App(ArgumentCount, Arguments);
-    QWidget Window;
-    Window.resize(655, 256);
-    Window.installEventFilter(&Probe);
-    Window.show();
-    return App.exec();
+  const char* Mode = ArgumentCount > 1 ? Arguments[1] : "";
+  if (std::strcmp(Mode, "--bare") == 0 || std::strcmp(Mode, "--text") == 0) {
+    return RunBare(ArgumentCount, Arguments, Probe, std::strcmp(Mode, "--text") == 0);
   }
   TApplication App(ArgumentCount, Arguments);
   Application->Initialize();

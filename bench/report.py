@@ -2,7 +2,8 @@
 medians and ratios: picture load beside the peers and the floors, with the
 peak memory of each reader on the large files; the pointer move and its
 parts beside a bare repaint of the same drawing; start-up to the first paint
-beside a bare Qt window.
+beside a bare Qt window, and beside one that draws a single text (the least a
+window showing text pays: Qt sets up its font database on the first text).
 
   report.py BUILD_FOLDER [--repetitions N]
 """
@@ -57,6 +58,9 @@ def google_benchmark(binary, repetitions, scratch):
     subprocess.run(
         [str(binary), f"--benchmark_repetitions={repetitions}",
          "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
+         # repetitions of all cases in random order, so that a change in the
+         # machine's load shifts every case alike and the ratios hold
+         "--benchmark_enable_random_interleaving=true",
          f"--benchmark_out={out}", "--benchmark_out_format=json"],
         check=True, stdout=subprocess.DEVNULL, env=OFFSCREEN)
     medians, refused = {}, set()
@@ -111,9 +115,9 @@ def startup(probe, runs, scratch):
     folder = scratch / "start"
     folder.mkdir()
     shutil.copy(SOURCE / "assets" / "ColorMap.bmp", folder / "d:\\ColorMap.bmp")
-    times = {"program": [], "bare": []}
+    times = {"program": [], "bare": [], "text": []}
     for _ in range(runs):
-        for kind, extra in (("program", []), ("bare", ["--bare"])):
+        for kind, extra in (("program", []), ("bare", ["--bare"]), ("text", ["--text"])):
             start = time.monotonic_ns()
             done = subprocess.run([str(probe), *extra], cwd=folder, env=OFFSCREEN,
                                   capture_output=True, text=True, check=True)
@@ -185,13 +189,15 @@ def move_rows(moves):
 
 
 def startup_rows(starts):
-    program, bare = starts["program"], starts["bare"]
+    program, bare, text = starts["program"], starts["bare"], starts["text"]
+    what = "start-up to first paint"
     return [
-        ["start-up to first paint", "the program", f"{program[0]:.1f} ms",
-         f"{program[0] / bare[0]:.2f}x bare", f"main() at {program[1]:.1f} ms", "",
+        [what, f"the program (main() at {program[1]:.1f} ms)", f"{program[0]:.1f} ms",
+         f"{program[0] / bare[0]:.2f}x bare", f"{program[0] / text[0]:.2f}x text window", "",
          verdict(program[0] <= 1.2 * bare[0])],
-        ["start-up to first paint", "a bare Qt window", f"{bare[0]:.1f} ms", "",
-         f"main() at {bare[1]:.1f} ms", "", ""],
+        [what, f"bare Qt window (main() at {bare[1]:.1f} ms)", f"{bare[0]:.1f} ms", "", "", "", ""],
+        [what, f"bare window, one text (main() at {text[1]:.1f} ms)", f"{text[0]:.1f} ms",
+         f"{text[0] / bare[0]:.2f}x bare", "", "", ""],
     ]
 
 
