@@ -52,17 +52,26 @@ def say(text):
     print(text, file=sys.stderr, flush=True)
 
 
-def google_benchmark(binary, repetitions, scratch):
+def without_huge_pages():
+    """In the child before it runs: no transparent huge pages for the process
+    (PR_SET_THP_DISABLE, kept across exec)."""
+    import ctypes
+    ctypes.CDLL(None).prctl(41, 1, 0, 0, 0)
+
+
+def google_benchmark(binary, repetitions, scratch, pattern=None, huge_pages=True):
     """Medians in seconds by run name, and the names that reported an error."""
-    out = scratch / (binary.name + ".json")
-    subprocess.run(
-        [str(binary), f"--benchmark_repetitions={repetitions}",
-         "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
-         # repetitions of all cases in random order, so that a change in the
-         # machine's load shifts every case alike and the ratios hold
-         "--benchmark_enable_random_interleaving=true",
-         f"--benchmark_out={out}", "--benchmark_out_format=json"],
-        check=True, stdout=subprocess.DEVNULL, env=OFFSCREEN)
+    out = scratch / f"{binary.name}-{'huge' if huge_pages else 'small'}.json"
+    command = [str(binary), f"--benchmark_repetitions={repetitions}",
+               "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
+               # repetitions of all cases in random order, so that a change in the
+               # machine's load shifts every case alike and the ratios hold
+               "--benchmark_enable_random_interleaving=true",
+               f"--benchmark_out={out}", "--benchmark_out_format=json"]
+    if pattern:
+        command.append(f"--benchmark_filter={pattern}")
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=OFFSCREEN,
+                   preexec_fn=None if huge_pages else without_huge_pages)
     medians, refused = {}, set()
     for run in json.loads(out.read_text())["benchmarks"]:
         name = run.get("run_name", run["name"]).removesuffix("/real_time")
@@ -137,7 +146,7 @@ def verdict(met):
     return "met" if met else "MISSED"
 
 
-def load_rows(loads, refused, pillow, peaks):
+def load_rows(loads, refused, pillow, peaks, small_pages):
     rows = []
     for case, what, large in CASES:
         times = dict(pillow=pillow.get(case))
@@ -165,6 +174,13 @@ def load_rows(loads, refused, pillow, peaks):
             rows.append(row + [duration(seconds), f"{seconds / floor:.2f}x floor",
                                f"{seconds / qt:.2f}x Qt",
                                "" if peak is None else f"{peak:.3f}", goal])
+            if reader == "ours" and f"load/{case}/ours" in small_pages:
+                # the same two again in a process the system gives no huge pages
+                mine = small_pages[f"load/{case}/ours"]
+                floor_small = small_pages[f"load/{case}/convert"]
+                rows.append([f"load {what}", "ours, no huge pages (own run)", duration(mine),
+                             f"{mine / floor_small:.2f}x floor", "", "",
+                             verdict(mine <= 1.05 * floor_small)])
     return rows
 
 
@@ -226,6 +242,9 @@ def main():
         files.mkdir()
         say("picture load: our reader, Qt, stb_image and the floors")
         loads, refused = google_benchmark(bench / "load_bench", arguments.repetitions, scratch)
+        say("picture load: ours and the conversion floor without huge pages")
+        small_pages, _ = google_benchmark(bench / "load_bench", arguments.repetitions, scratch,
+                                          "load/rgb(24|32)/(convert|ours)", huge_pages=False)
         subprocess.run([str(bench / "load_bench"), "--write-files", str(files)], check=True)
         say("picture load: Pillow")
         pillow = json.loads(subprocess.run(
@@ -235,11 +254,12 @@ def main():
         say("picture load: peak memory, one process per load")
         peaks = load_peaks(bench / "load_bench", files)
         say("pointer move")
-        moves, _ = google_benchmark(bench / "move_bench", arguments.repetitions, scratch)
+        moves, _ = google_benchmark(bench / "move_bench", max(15, arguments.repetitions), scratch)
         say("start-up")
         starts = startup(bench / "startup_probe", arguments.startup_runs, scratch)
 
-    print_table(load_rows(loads, refused, pillow, peaks) + move_rows(moves) + startup_rows(starts))
+    print_table(load_rows(loads, refused, pillow, peaks, small_pages) + move_rows(moves) +
+                startup_rows(starts))
 
 
 if __name__ == "__main__":
