@@ -72,13 +72,18 @@ def google_benchmark(binary, repetitions, scratch, pattern=None, huge_pages=True
         command.append(f"--benchmark_filter={pattern}")
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, env=OFFSCREEN,
                    preexec_fn=None if huge_pages else without_huge_pages)
-    medians, refused = {}, set()
+    medians, runs, refused = {}, {}, set()
     for run in json.loads(out.read_text())["benchmarks"]:
         name = run.get("run_name", run["name"]).removesuffix("/real_time")
+        seconds = run["real_time"] * UNIT_SECONDS[run["time_unit"]]
         if run.get("error_occurred"):
             refused.add(name)
+        elif run.get("run_type") != "aggregate":
+            runs.setdefault(name, []).append(seconds)  # one repetition has no aggregates
         elif run.get("aggregate_name") == "median":
-            medians[name] = run["real_time"] * UNIT_SECONDS[run["time_unit"]]
+            medians[name] = seconds
+    for name, values in runs.items():
+        medians.setdefault(name, statistics.median(values))
     return medians, refused
 
 
