@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds into build/ and runs the whole test suite.
+# Installs what is missing, builds into build/ and runs the whole test suite;
+# before that, the same suite and the fuzz corpora under the sanitizers
+# (scripts/sanitize.sh, in build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,4 +11,6 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S . -B build -DTHERMAL_WERROR="$werror"
 cmake --build build --parallel "$(nproc)"
+# The sanitizer pass first, so that the last line is the main run's summary.
+scripts/sanitize.sh
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
