@@ -91,7 +91,7 @@ TEST_F(OtherKinds, MetafilesArePlayedAtTheirNaturalSize) {
 TEST_F(OtherKinds, RejectedFilesKeepThePreviousPicture) {
   IcoWriter::TIcoEntry BrokenPng;
   BrokenPng.Image = IcoWriter::WritePng(2, 2, {1, 2, 3, 4});
-  BrokenPng.Image.resize(BrokenPng.Image.size() - 20);  // IHDR intact, data gone
+  BrokenPng.Image.erase(BrokenPng.Image.end() - 20, BrokenPng.Image.end());  // IHDR intact, data gone
   const struct {
     const char* Name;
     std::vector<std::uint8_t> Bytes;
