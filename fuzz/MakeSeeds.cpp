@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PictureExtensions.h"
+#include "graphics/Metafile.h"
 #include "support/BmpWriter.h"
 #include "support/IcoWriter.h"
 #include "support/JpegWriter.h"
@@ -656,6 +657,38 @@ TSeeds MetafileSeeds() {
     Spec.Frame[3] = 1000000;
     Seeds["frame-huge.emf"] = WriteEmf(Spec, Records);
   }
+  // Every mapping mode, each stock object and each hatch, as the painter
+  // plays them.
+  for (int Mode = 1; Mode <= 8; ++Mode) {
+    TEmfRecords Records;
+    Records.SetMapMode(Mode)
+        .SetWindowOrg(-5, -5)
+        .SetWindowExt(400, -300)
+        .SetViewportOrg(10, 90)
+        .SetViewportExt(180, -80)
+        .Rectangle(0, 0, 100, 100)
+        .Ellipse(-50, -50, 50, 50)
+        .Eof();
+    Seeds["map-mode-" + std::to_string(Mode) + ".emf"] = WriteEmf(TEmfSpec{}, Records);
+  }
+  {
+    TEmfRecords Records;
+    for (const std::uint32_t Stock :
+         {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 0x0Fu, 0x12u, 0x13u, 0x7Fu}) {
+      Records.SelectObject(Meta::STOCK_OBJECT | Stock)
+          .Rectangle(Stock, Stock, Stock + 20, Stock + 9);
+    }
+    for (std::uint32_t Hatch = 0; Hatch <= 6; ++Hatch) {
+      Records.CreateBrush(1, Meta::BS_HATCHED, RGB(0, 0, 255), Hatch)
+          .SelectObject(1)
+          .Rectangle(Hatch * 20, 50, Hatch * 20 + 18, 90)
+          .DeleteObject(1);
+    }
+    Records.Eof();
+    TEmfSpec Spec;
+    Spec.Handles = 2;
+    Seeds["stock-objects-and-hatches.emf"] = WriteEmf(Spec, Records);
+  }
   {
     TEmfRecords Records;
     Records.Rectangle(0, 0, 10, 10).Eof();
@@ -718,6 +751,11 @@ TSeeds PictureSeeds(const TSeeds& Bmp, const TSeeds& Jpeg, const TSeeds& Icon,
   Seeds["wmf-placeable"] = WithExtension("wmf", Metafile.at("sample-placeable.wmf"));
   Seeds["emf"] = WithExtension("emf", Metafile.at("records.emf"));
   Seeds["emf-frame-huge"] = WithExtension("emf", Metafile.at("frame-huge.emf"));
+  Seeds["emf-stock-objects"] = WithExtension("emf", Metafile.at("stock-objects-and-hatches.emf"));
+  for (int Mode = 1; Mode <= 8; ++Mode) {
+    const std::string Name = "map-mode-" + std::to_string(Mode);
+    Seeds["emf-" + Name] = WithExtension("emf", Metafile.at(Name + ".emf"));
+  }
   Seeds["txt"] = WithExtension("txt", Bmp.at("info-24bit.bmp"));
   Seeds["no-extension"] = WithExtension(nullptr, Bmp.at("info-24bit.bmp"));
   return Seeds;
