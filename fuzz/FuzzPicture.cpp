@@ -35,7 +35,7 @@ unsigned FailuresOf(const std::string& Kind) {
   if (Kind == "bmp") return ReadError | InvalidBitmap | OutOfMemory;
   if (Kind == "jpg" || Kind == "jpeg") return JpegError | OutOfMemory;
   if (Kind == "ico") return ReadError | InvalidIcon | OutOfMemory;
-  if (Kind == "wmf" || Kind == "emf") return ReadError | InvalidMetafile | OutOfMemory;
+  if (Kind == "wmf" || Kind == "emf") return ReadError | InvalidMetafile;
   return UnknownExtension;
 }
 
