@@ -6,8 +6,8 @@
 # UndefinedBehaviorSanitizer, and runs each target for the given time (60 s
 # unless told) at once, one process each. New inputs go to a scratch corpus in
 # build-fuzz/corpus/<target>; the committed seeds in fuzz/corpus and
-# fuzz/regressions are only read. Anything found is left in
-# build-fuzz/findings/<target>/ and makes the command fail.
+# fuzz/regressions are only read. Anything a run finds is left in
+# build-fuzz/findings/<target>/ (until the next run) and makes the command fail.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -37,6 +37,7 @@ pids=()
 for target in "${targets[@]}"; do
   scratch=build-fuzz/corpus/$target
   findings=build-fuzz/findings/$target
+  rm -rf "$findings"  # what an earlier run found is fixed or saved by now
   mkdir -p "$scratch" "$findings" build-fuzz/logs
   seeds=(fuzz/corpus/"$target")
   [ -d fuzz/regressions/"$target" ] && seeds+=(fuzz/regressions/"$target")
@@ -46,7 +47,12 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$findings/" >build-fuzz/logs/"$target".log 2>&1 &
   pids+=($!)
 done
-for pid in "${pids[@]}"; do wait "$pid" || true; done
+# A target that ends early without leaving a finding failed in some other way.
+declare -A status=()
+for index in "${!targets[@]}"; do
+  status[${targets[$index]}]=0
+  wait "${pids[$index]}" || status[${targets[$index]}]=$?
+done
 
 # One line per target: what the last status line and the final statistics say.
 failed=0
@@ -62,11 +68,11 @@ for target in "${targets[@]}"; do
   speed=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log")
   rss=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log")
   found=$(find build-fuzz/findings/"$target" -type f | wc -l)
-  [ "$found" -ne 0 ] && failed=1
+  if [ "$found" -ne 0 ] || [ "${status[$target]}" -ne 0 ]; then failed=1; fi
   printf '%-16s %12s %9s %7s %8s %9s %7sMB %s\n' "$target" "${runs:-?}" "${speed:-?}" \
     "${cov:-?}" "${ft:-?}" "${corpus:-?}" "${rss:-?}" "$found"
 done
 if [ "$failed" -ne 0 ]; then
-  echo "Findings are in build-fuzz/findings/; each log is in build-fuzz/logs/."
+  echo "Findings are in build-fuzz/findings/; each target's log is in build-fuzz/logs/."
   exit 1
 fi
