@@ -53,18 +53,18 @@ std::vector<std::uint8_t> Indices(int Width, int Height, int Colors) {
 
 // A picture of any depth: a colour table and indices up to 8 bits, distinct
 // colours above.
-BmpWriter::TBmpSpec Picture(int BitCount, int Width, int Height) {
-  BmpWriter::TBmpSpec Spec;
-  Spec.Width = Width;
-  Spec.Height = Height;
-  Spec.BitCount = static_cast<std::uint16_t>(BitCount);
+BmpWriter::TBmpRecipe Picture(int BitCount, int Width, int Height) {
+  BmpWriter::TBmpRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.BitCount = static_cast<std::uint16_t>(BitCount);
   if (BitCount <= 8) {
-    Spec.Palette = Palette(1 << BitCount);
-    Spec.Indices = Indices(Width, Height, 1 << BitCount);
+    Recipe.Palette = Palette(1 << BitCount);
+    Recipe.Indices = Indices(Width, Height, 1 << BitCount);
   } else {
-    Spec.Pixels = Gradient(Width, Height);
+    Recipe.Pixels = Gradient(Width, Height);
   }
-  return Spec;
+  return Recipe;
 }
 
 TBytes Cut(TBytes Bytes, std::size_t Length) {
@@ -78,34 +78,34 @@ TSeeds BmpSeeds() {
   // 7 x 5: every row needs padding at every depth.
   constexpr int W = 7, H = 5;
   for (const int Bits : {1, 4, 8}) {
-    BmpWriter::TBmpSpec Core = Picture(Bits, W, H);
+    BmpWriter::TBmpRecipe Core = Picture(Bits, W, H);
     Core.HeaderSize = 12;
     Seeds["core-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(Core);
     Seeds["info-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(Picture(Bits, W, H));
   }
   {
-    BmpWriter::TBmpSpec Core = Picture(24, W, H);
+    BmpWriter::TBmpRecipe Core = Picture(24, W, H);
     Core.HeaderSize = 12;
     Seeds["core-24bit.bmp"] = WriteBmp(Core);
   }
   {
-    BmpWriter::TBmpSpec Spec = Picture(8, W, H);
-    Spec.Palette.resize(256, clBlack);
-    Spec.ClrUsed = 0;  // 0: the full 256 entries
-    Seeds["info-8bit-palette-count-0.bmp"] = WriteBmp(Spec);
-    Spec = Picture(4, W, H);
-    Spec.Palette.resize(5);
-    for (std::uint8_t& Index : Spec.Indices) Index %= 5;
-    Seeds["info-4bit-palette-of-5.bmp"] = WriteBmp(Spec);
+    BmpWriter::TBmpRecipe Recipe = Picture(8, W, H);
+    Recipe.Palette.resize(256, clBlack);
+    Recipe.ClrUsed = 0;  // 0: the full 256 entries
+    Seeds["info-8bit-palette-count-0.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(4, W, H);
+    Recipe.Palette.resize(5);
+    for (std::uint8_t& Index : Recipe.Indices) Index %= 5;
+    Seeds["info-4bit-palette-of-5.bmp"] = WriteBmp(Recipe);
   }
   for (const int Bits : {16, 24, 32}) {
     Seeds["info-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(Picture(Bits, W, H));
-    BmpWriter::TBmpSpec TopDown = Picture(Bits, W, H);
+    BmpWriter::TBmpRecipe TopDown = Picture(Bits, W, H);
     TopDown.TopDown = true;
     Seeds["topdown-" + std::to_string(Bits) + "bit.bmp"] = WriteBmp(TopDown);
   }
   {
-    BmpWriter::TBmpSpec TopDown = Picture(8, W, H);
+    BmpWriter::TBmpRecipe TopDown = Picture(8, W, H);
     TopDown.TopDown = true;
     Seeds["topdown-8bit.bmp"] = WriteBmp(TopDown);
   }
@@ -127,35 +127,35 @@ TSeeds BmpSeeds() {
       {"bitfields-bgr-v5-124.bmp", 124, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}},
   };
   for (const TFields& Field : Fields) {
-    BmpWriter::TBmpSpec Spec = Picture(Field.Bits, W, H);
-    Spec.HeaderSize = Field.HeaderSize;
-    Spec.Compression = BI_BITFIELDS;
-    Spec.Masks = Field.Masks;
-    Seeds[Field.Name] = WriteBmp(Spec);
+    BmpWriter::TBmpRecipe Recipe = Picture(Field.Bits, W, H);
+    Recipe.HeaderSize = Field.HeaderSize;
+    Recipe.Compression = BI_BITFIELDS;
+    Recipe.Masks = Field.Masks;
+    Seeds[Field.Name] = WriteBmp(Recipe);
   }
   for (const std::uint32_t Size : {52u, 56u, 108u, 124u}) {
-    BmpWriter::TBmpSpec Spec = Picture(24, W, H);
-    Spec.HeaderSize = Size;
-    Seeds["header-" + std::to_string(Size) + "-24bit.bmp"] = WriteBmp(Spec);
+    BmpWriter::TBmpRecipe Recipe = Picture(24, W, H);
+    Recipe.HeaderSize = Size;
+    Seeds["header-" + std::to_string(Size) + "-24bit.bmp"] = WriteBmp(Recipe);
   }
   {
-    BmpWriter::TBmpSpec Spec = Picture(24, W, H);
-    Spec.HeaderSize = 64;  // a size no writer uses, read whole all the same
-    Seeds["header-64-24bit.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.GapBeforePixels = 6;
-    Seeds["gap-before-pixels.bmp"] = WriteBmp(Spec);
-    Spec = Picture(32, W, H);
-    Spec.FillerByte = 0x80;
-    Seeds["info-32bit-filler.bmp"] = WriteBmp(Spec);
+    BmpWriter::TBmpRecipe Recipe = Picture(24, W, H);
+    Recipe.HeaderSize = 64;  // a size no writer uses, read whole all the same
+    Seeds["header-64-24bit.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.GapBeforePixels = 6;
+    Seeds["gap-before-pixels.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(32, W, H);
+    Recipe.FillerByte = 0x80;
+    Seeds["info-32bit-filler.bmp"] = WriteBmp(Recipe);
   }
   // Run-length encoded: whole pictures, and streams of every escape.
   for (const int Bits : {4, 8}) {
-    BmpWriter::TBmpSpec Spec = Picture(Bits, 19, 6);
-    Spec.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
-    Spec.RawPixels = EncodeRle(Bits, 19, 6, Spec.Indices);
+    BmpWriter::TBmpRecipe Recipe = Picture(Bits, 19, 6);
+    Recipe.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
+    Recipe.RawPixels = EncodeRle(Bits, 19, 6, Recipe.Indices);
     const std::string Name = "rle" + std::to_string(Bits);
-    Seeds[Name + ".bmp"] = WriteBmp(Spec);
+    Seeds[Name + ".bmp"] = WriteBmp(Recipe);
     TRleStream Stream(Bits);
     Stream.Run(5, 0x12)
         .Absolute({1, 2, 3, 4, 5})
@@ -167,17 +167,17 @@ TSeeds BmpSeeds() {
         .Run(255, 3)  // past the row's end: dropped
         .EndOfLine()
         .EndOfBitmap();
-    Spec.RawPixels = Stream.Bytes();
-    Seeds[Name + "-escapes.bmp"] = WriteBmp(Spec);
-    Spec.TopDown = true;
-    Seeds[Name + "-topdown.bmp"] = WriteBmp(Spec);
+    Recipe.RawPixels = Stream.Bytes();
+    Seeds[Name + "-escapes.bmp"] = WriteBmp(Recipe);
+    Recipe.TopDown = true;
+    Seeds[Name + "-topdown.bmp"] = WriteBmp(Recipe);
     TRleStream Open(Bits);
     Open.Run(7, 1).EndOfLine().Run(3, 2);  // no end of bitmap: the data ends
-    Spec.TopDown = false;
-    Spec.RawPixels = Open.Bytes();
-    Seeds[Name + "-no-end.bmp"] = WriteBmp(Spec);
-    Spec.SizeImage = 0;
-    Seeds[Name + "-size-0.bmp"] = WriteBmp(Spec);
+    Recipe.TopDown = false;
+    Recipe.RawPixels = Open.Bytes();
+    Seeds[Name + "-no-end.bmp"] = WriteBmp(Recipe);
+    Recipe.SizeImage = 0;
+    Seeds[Name + "-size-0.bmp"] = WriteBmp(Recipe);
   }
   // Cut short and empty: pictures, not errors.
   Seeds["empty.bmp"] = {};
@@ -191,57 +191,57 @@ TSeeds BmpSeeds() {
   Seeds["cut-in-info-header.bmp"] = Cut(Whole, 30);
   Seeds["cut-in-color-table.bmp"] = Cut(Palette8, 14 + 40 + 100);
   {
-    BmpWriter::TBmpSpec Spec = Picture(24, W, H);
-    Spec.Signature = std::array<std::uint8_t, 2>{'M', 'B'};
-    Seeds["no-signature.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.Planes = 2;
-    Seeds["planes-2.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.WidthField = 0;
-    Seeds["width-0.bmp"] = WriteBmp(Spec);
-    Spec.WidthField = -7;
-    Seeds["width-negative.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.HeightField = 0;
-    Seeds["height-0.bmp"] = WriteBmp(Spec);
-    Spec.HeightField = INT32_MIN;
-    Seeds["height-int32-min.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.BitCountField = 2;
-    Seeds["bitcount-2.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.CompressionField = 4;  // an embedded JPEG
-    Seeds["compression-jpeg.bmp"] = WriteBmp(Spec);
-    Spec.CompressionField = BI_RLE8;  // RLE8 on a 24-bit picture
-    Seeds["rle8-on-24bit.bmp"] = WriteBmp(Spec);
-    Spec = Picture(16, W, H);
-    Spec.Compression = BI_BITFIELDS;
-    Spec.Masks = TMasks{0xF00F, 0x00F0, 0x0F00, 0};  // red not contiguous
-    Seeds["bitfields-split-mask.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.HeaderSizeField = 20;
-    Seeds["header-size-20.bmp"] = WriteBmp(Spec);
-    Spec = Picture(24, W, H);
-    Spec.HeaderSizeField = 0xFFFFFFF0u;
-    Seeds["header-size-huge.bmp"] = WriteBmp(Spec);
-    Spec = Picture(8, W, H);
-    Spec.ClrUsed = 0xFFFFFFFFu;
-    Seeds["palette-count-huge.bmp"] = WriteBmp(Spec);
+    BmpWriter::TBmpRecipe Recipe = Picture(24, W, H);
+    Recipe.Signature = std::array<std::uint8_t, 2>{'M', 'B'};
+    Seeds["no-signature.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.Planes = 2;
+    Seeds["planes-2.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.WidthField = 0;
+    Seeds["width-0.bmp"] = WriteBmp(Recipe);
+    Recipe.WidthField = -7;
+    Seeds["width-negative.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.HeightField = 0;
+    Seeds["height-0.bmp"] = WriteBmp(Recipe);
+    Recipe.HeightField = INT32_MIN;
+    Seeds["height-int32-min.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.BitCountField = 2;
+    Seeds["bitcount-2.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.CompressionField = 4;  // an embedded JPEG
+    Seeds["compression-jpeg.bmp"] = WriteBmp(Recipe);
+    Recipe.CompressionField = BI_RLE8;  // RLE8 on a 24-bit picture
+    Seeds["rle8-on-24bit.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(16, W, H);
+    Recipe.Compression = BI_BITFIELDS;
+    Recipe.Masks = TMasks{0xF00F, 0x00F0, 0x0F00, 0};  // red not contiguous
+    Seeds["bitfields-split-mask.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.HeaderSizeField = 20;
+    Seeds["header-size-20.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(24, W, H);
+    Recipe.HeaderSizeField = 0xFFFFFFF0u;
+    Seeds["header-size-huge.bmp"] = WriteBmp(Recipe);
+    Recipe = Picture(8, W, H);
+    Recipe.ClrUsed = 0xFFFFFFFFu;
+    Seeds["palette-count-huge.bmp"] = WriteBmp(Recipe);
     // Over the pixel cap: refused as an impossible bitmap, before any pixel.
-    Spec = Picture(32, W, H);
-    Spec.WidthField = 40000;
-    Spec.HeightField = 40000;
-    Seeds["over-the-cap.bmp"] = WriteBmp(Spec);
-    Spec.WidthField = INT32_MAX;
-    Spec.HeightField = -INT32_MAX;
-    Seeds["over-the-cap-topdown.bmp"] = WriteBmp(Spec);
+    Recipe = Picture(32, W, H);
+    Recipe.WidthField = 40000;
+    Recipe.HeightField = 40000;
+    Seeds["over-the-cap.bmp"] = WriteBmp(Recipe);
+    Recipe.WidthField = INT32_MAX;
+    Recipe.HeightField = -INT32_MAX;
+    Seeds["over-the-cap-topdown.bmp"] = WriteBmp(Recipe);
     // Within the cap, with no pixel data: a fresh picture, never touched.
-    Spec = Picture(8, W, H);
-    Spec.WidthField = 16000;
-    Spec.HeightField = 16000;
-    Spec.OffBits = 0xFFFFFFF0u;
-    Seeds["large-without-pixels.bmp"] = WriteBmp(Spec);
+    Recipe = Picture(8, W, H);
+    Recipe.WidthField = 16000;
+    Recipe.HeightField = 16000;
+    Recipe.OffBits = 0xFFFFFFF0u;
+    Seeds["large-without-pixels.bmp"] = WriteBmp(Recipe);
   }
   return Seeds;
 }
@@ -252,20 +252,20 @@ TSeeds ColorScaleSeeds(const TSeeds& Jpeg) {
   using namespace BmpWriter;
   TSeeds Seeds;
   Seeds["map-2x100.bmp"] = WriteBmp24(2, 100, Gradient(2, 100));
-  BmpWriter::TBmpSpec Spec = Picture(24, 3, 40);
-  Spec.TopDown = true;
-  Seeds["map-topdown.bmp"] = WriteBmp(Spec);
+  BmpWriter::TBmpRecipe Recipe = Picture(24, 3, 40);
+  Recipe.TopDown = true;
+  Seeds["map-topdown.bmp"] = WriteBmp(Recipe);
   Seeds["map-8bit.bmp"] = WriteBmp(Picture(8, 4, 30));
-  Spec = Picture(8, 4, 30);
-  Spec.Compression = BI_RLE8;
-  Spec.RawPixels = EncodeRle(8, 4, 30, Spec.Indices);
-  Seeds["map-rle8.bmp"] = WriteBmp(Spec);
+  Recipe = Picture(8, 4, 30);
+  Recipe.Compression = BI_RLE8;
+  Recipe.RawPixels = EncodeRle(8, 4, 30, Recipe.Indices);
+  Seeds["map-rle8.bmp"] = WriteBmp(Recipe);
   Seeds["map-1-wide.bmp"] = WriteBmp24(1, 20, Gradient(1, 20));
   Seeds["map-1-row.bmp"] = WriteBmp24(5, 1, Gradient(5, 1));
   Seeds["map-empty.bmp"] = {};
-  Spec = Picture(24, 2, 100);
-  Spec.HeightField = 3000;  // cut short: the missing rows are black
-  Seeds["map-cut-short.bmp"] = WriteBmp(Spec);
+  Recipe = Picture(24, 2, 100);
+  Recipe.HeightField = 3000;  // cut short: the missing rows are black
+  Seeds["map-cut-short.bmp"] = WriteBmp(Recipe);
   Seeds["map-is-a-jpeg.bmp"] = Jpeg.at("baseline-420.jpg");
   Seeds["map-is-a-png.bmp"] = IcoWriter::WritePng(2, 4, std::vector<std::uint32_t>(8, 0xFF336699u));
   Seeds["map-too-short.bmp"] = Cut(WriteBmp24(2, 2, Gradient(2, 2)), 9);
@@ -274,44 +274,44 @@ TSeeds ColorScaleSeeds(const TSeeds& Jpeg) {
 
 // ---- JPEG --------------------------------------------------------------------
 
-JpegWriter::TJpegSpec JpegPicture(int Width, int Height, J_COLOR_SPACE Space) {
-  JpegWriter::TJpegSpec Spec;
-  Spec.Width = Width;
-  Spec.Height = Height;
-  Spec.InputSpace = Space;
+JpegWriter::TJpegRecipe JpegPicture(int Width, int Height, J_COLOR_SPACE Space) {
+  JpegWriter::TJpegRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.InputSpace = Space;
   const int Components = JpegWriter::ComponentsOf(Space);
   for (int Y = 0; Y < Height; ++Y) {
     for (int X = 0; X < Width; ++X) {
       for (int C = 0; C < Components; ++C) {
-        Spec.Samples.push_back(static_cast<std::uint8_t>(X * 13 + Y * 7 + C * 80));
+        Recipe.Samples.push_back(static_cast<std::uint8_t>(X * 13 + Y * 7 + C * 80));
       }
     }
   }
-  return Spec;
+  return Recipe;
 }
 
 TSeeds JpegSeeds() {
   using namespace JpegWriter;
   TSeeds Seeds;
   Seeds["baseline-420.jpg"] = WriteJpeg(JpegPicture(16, 16, JCS_RGB));
-  TJpegSpec Spec = JpegPicture(9, 7, JCS_RGB);
-  Spec.LumaSampling = 1;
-  Seeds["baseline-444-odd-size.jpg"] = WriteJpeg(Spec);
+  TJpegRecipe Recipe = JpegPicture(9, 7, JCS_RGB);
+  Recipe.LumaSampling = 1;
+  Seeds["baseline-444-odd-size.jpg"] = WriteJpeg(Recipe);
   Seeds["grey.jpg"] = WriteJpeg(JpegPicture(8, 8, JCS_GRAYSCALE));
   Seeds["one-pixel.jpg"] = WriteJpeg(JpegPicture(1, 1, JCS_RGB));
-  Spec = JpegPicture(24, 16, JCS_RGB);
-  Spec.Progressive = true;
-  Seeds["progressive.jpg"] = WriteJpeg(Spec);
-  Spec = JpegPicture(10, 6, JCS_GRAYSCALE);
-  Spec.Progressive = true;
-  Seeds["progressive-grey.jpg"] = WriteJpeg(Spec);
-  Spec = JpegPicture(8, 8, JCS_CMYK);
-  Seeds["cmyk-adobe.jpg"] = WriteJpeg(Spec);
-  Spec.AdobeMarker = false;
-  Seeds["cmyk-plain.jpg"] = WriteJpeg(Spec);
-  Spec = JpegPicture(33, 17, JCS_RGB);
-  Spec.Quality = 10;
-  Seeds["low-quality.jpg"] = WriteJpeg(Spec);
+  Recipe = JpegPicture(24, 16, JCS_RGB);
+  Recipe.Progressive = true;
+  Seeds["progressive.jpg"] = WriteJpeg(Recipe);
+  Recipe = JpegPicture(10, 6, JCS_GRAYSCALE);
+  Recipe.Progressive = true;
+  Seeds["progressive-grey.jpg"] = WriteJpeg(Recipe);
+  Recipe = JpegPicture(8, 8, JCS_CMYK);
+  Seeds["cmyk-adobe.jpg"] = WriteJpeg(Recipe);
+  Recipe.AdobeMarker = false;
+  Seeds["cmyk-plain.jpg"] = WriteJpeg(Recipe);
+  Recipe = JpegPicture(33, 17, JCS_RGB);
+  Recipe.Quality = 10;
+  Seeds["low-quality.jpg"] = WriteJpeg(Recipe);
 
   const TBytes Baseline = Seeds.at("baseline-420.jpg");
   Seeds["cut-in-scan.jpg"] = Cut(Baseline, Baseline.size() * 3 / 4);
@@ -338,8 +338,8 @@ TSeeds JpegSeeds() {
 
 // ---- Icons -------------------------------------------------------------------
 
-IcoWriter::TDibSpec IconImage(int BitCount, int Width, int Height) {
-  IcoWriter::TDibSpec Dib;
+IcoWriter::TDibRecipe IconImage(int BitCount, int Width, int Height) {
+  IcoWriter::TDibRecipe Dib;
   Dib.Bmp = Picture(BitCount, Width, Height);
   for (int Y = 0; Y < Height; ++Y) {
     for (int X = 0; X < Width; ++X) Dib.Mask.push_back((X + Y) % 3 == 0 ? 1 : 0);
@@ -348,9 +348,9 @@ IcoWriter::TDibSpec IconImage(int BitCount, int Width, int Height) {
 }
 
 TBytes OneImageIcon(IcoWriter::TIcoEntry Entry) {
-  IcoWriter::TIcoSpec Spec;
-  Spec.Entries.push_back(std::move(Entry));
-  return IcoWriter::WriteIco(Spec);
+  IcoWriter::TIcoRecipe Recipe;
+  Recipe.Entries.push_back(std::move(Entry));
+  return IcoWriter::WriteIco(Recipe);
 }
 
 IcoWriter::TIcoEntry PngEntry(std::uint32_t Width, std::uint32_t Height) {
@@ -372,7 +372,7 @@ TSeeds IconSeeds() {
         OneImageIcon(DibEntry(IconImage(Bits, 11, 9)));
   }
   {
-    TDibSpec Dib = IconImage(32, 8, 8);
+    TDibRecipe Dib = IconImage(32, 8, 8);
     for (int At = 0; At < 64; ++At) Dib.Alpha.push_back(static_cast<std::uint8_t>(At * 4));
     Seeds["dib-32bit-alpha.ico"] = OneImageIcon(DibEntry(Dib));
     Dib = IconImage(24, 8, 8);
@@ -385,15 +385,15 @@ TSeeds IconSeeds() {
   }
   Seeds["png.ico"] = OneImageIcon(PngEntry(12, 10));
   {
-    TIcoSpec Spec;
-    Spec.Entries.push_back(DibEntry(IconImage(4, 16, 16)));
-    Spec.Entries.push_back(DibEntry(IconImage(32, 32, 32)));
-    Spec.Entries.push_back(DibEntry(IconImage(8, 24, 24)));
-    Seeds["three-sizes.ico"] = WriteIco(Spec);
-    Spec.Entries.clear();
-    Spec.Entries.push_back(PngEntry(32, 32));
-    Spec.Entries.push_back(DibEntry(IconImage(1, 32, 32)));
-    Seeds["png-and-dib.ico"] = WriteIco(Spec);
+    TIcoRecipe Recipe;
+    Recipe.Entries.push_back(DibEntry(IconImage(4, 16, 16)));
+    Recipe.Entries.push_back(DibEntry(IconImage(32, 32, 32)));
+    Recipe.Entries.push_back(DibEntry(IconImage(8, 24, 24)));
+    Seeds["three-sizes.ico"] = WriteIco(Recipe);
+    Recipe.Entries.clear();
+    Recipe.Entries.push_back(PngEntry(32, 32));
+    Recipe.Entries.push_back(DibEntry(IconImage(1, 32, 32)));
+    Seeds["png-and-dib.ico"] = WriteIco(Recipe);
   }
   // Refused.
   const TBytes Good = Seeds.at("dib-8bit.ico");
@@ -401,27 +401,27 @@ TSeeds IconSeeds() {
   Seeds["cut-in-entry.ico"] = Cut(Good, 14);
   Seeds["cut-in-image.ico"] = Cut(Good, Good.size() - 10);
   {
-    TIcoSpec Spec;
-    Spec.Type = 2;
-    Spec.Entries.push_back(DibEntry(IconImage(8, 4, 4)));
-    Seeds["cursor.ico"] = WriteIco(Spec);
-    Spec.Type = 1;
-    Spec.Reserved = 1;
-    Seeds["reserved-1.ico"] = WriteIco(Spec);
-    Spec.Reserved = 0;
-    Spec.Count = 0;
-    Seeds["count-0.ico"] = WriteIco(Spec);
-    Spec.Count = 500;  // more entries than the file holds
-    Seeds["count-past-the-end.ico"] = WriteIco(Spec);
-    Spec.Count.reset();
-    Spec.Entries[0].ImageOffset = 0xFFFFFF00u;
-    Seeds["image-offset-outside.ico"] = WriteIco(Spec);
-    Spec.Entries[0].ImageOffset.reset();
-    Spec.Entries[0].BytesInRes = 0xFFFFFFFFu;
-    Seeds["image-size-outside.ico"] = WriteIco(Spec);
+    TIcoRecipe Recipe;
+    Recipe.Type = 2;
+    Recipe.Entries.push_back(DibEntry(IconImage(8, 4, 4)));
+    Seeds["cursor.ico"] = WriteIco(Recipe);
+    Recipe.Type = 1;
+    Recipe.Reserved = 1;
+    Seeds["reserved-1.ico"] = WriteIco(Recipe);
+    Recipe.Reserved = 0;
+    Recipe.Count = 0;
+    Seeds["count-0.ico"] = WriteIco(Recipe);
+    Recipe.Count = 500;  // more entries than the file holds
+    Seeds["count-past-the-end.ico"] = WriteIco(Recipe);
+    Recipe.Count.reset();
+    Recipe.Entries[0].ImageOffset = 0xFFFFFF00u;
+    Seeds["image-offset-outside.ico"] = WriteIco(Recipe);
+    Recipe.Entries[0].ImageOffset.reset();
+    Recipe.Entries[0].BytesInRes = 0xFFFFFFFFu;
+    Seeds["image-size-outside.ico"] = WriteIco(Recipe);
   }
   {
-    TDibSpec Dib = IconImage(8, 4, 4);
+    TDibRecipe Dib = IconImage(8, 4, 4);
     Dib.Bmp.Compression = BmpWriter::BI_RLE8;
     Dib.Bmp.RawPixels = BmpWriter::EncodeRle(8, 4, 4, Dib.Bmp.Indices);
     Seeds["dib-rle8.ico"] = OneImageIcon(DibEntry(Dib));
@@ -510,54 +510,54 @@ TSeeds MetafileSeeds() {
         .DeleteObject(1)
         .RestoreDC(-1)
         .Eof();
-    TWmfSpec Spec;
-    Spec.Objects = 6;
-    Seeds["records.wmf"] = WriteWmf(Spec, Records);
-    Spec.Placeable = TPlaceableSpec{};
-    Spec.Placeable->Left = -10;
-    Spec.Placeable->Top = -10;
-    Spec.Placeable->Right = 110;
-    Spec.Placeable->Bottom = 70;
-    Spec.Placeable->Inch = 96;
-    Seeds["records-placeable.wmf"] = WriteWmf(Spec, Records);
-    Spec.Placeable->Right = 32000;
-    Spec.Placeable->Bottom = 30000;
-    Spec.Placeable->Inch = 1;  // far over the largest natural size: shrunk
-    Seeds["placeable-huge.wmf"] = WriteWmf(Spec, Records);
+    TWmfRecipe Recipe;
+    Recipe.Objects = 6;
+    Seeds["records.wmf"] = WriteWmf(Recipe, Records);
+    Recipe.Placeable = TPlaceableRecipe{};
+    Recipe.Placeable->Left = -10;
+    Recipe.Placeable->Top = -10;
+    Recipe.Placeable->Right = 110;
+    Recipe.Placeable->Bottom = 70;
+    Recipe.Placeable->Inch = 96;
+    Seeds["records-placeable.wmf"] = WriteWmf(Recipe, Records);
+    Recipe.Placeable->Right = 32000;
+    Recipe.Placeable->Bottom = 30000;
+    Recipe.Placeable->Inch = 1;  // far over the largest natural size: shrunk
+    Seeds["placeable-huge.wmf"] = WriteWmf(Recipe, Records);
   }
   {
     TWmfRecords Records;
     Records.Rectangle(0, 0, 10, 10).Eof();
-    Seeds["no-extent.wmf"] = WriteWmf(TWmfSpec{}, Records);
-    TWmfSpec Spec;
-    Spec.Placeable = TPlaceableSpec{};
-    Spec.Placeable->Right = 100;
-    Spec.Placeable->Bottom = 100;
-    Spec.Placeable->Checksum = 0x1234;
-    Seeds["placeable-bad-checksum.wmf"] = WriteWmf(Spec, Records);
-    Spec.Placeable->Checksum.reset();
-    Spec.Placeable->Inch = 0;
-    Seeds["placeable-inch-0.wmf"] = WriteWmf(Spec, Records);
-    Spec = TWmfSpec{};
-    Spec.HeaderWords = 8;
-    Seeds["header-words-8.wmf"] = WriteWmf(Spec, Records);
-    Spec = TWmfSpec{};
-    Spec.Type = 3;
-    Seeds["type-3.wmf"] = WriteWmf(Spec, Records);
+    Seeds["no-extent.wmf"] = WriteWmf(TWmfRecipe{}, Records);
+    TWmfRecipe Recipe;
+    Recipe.Placeable = TPlaceableRecipe{};
+    Recipe.Placeable->Right = 100;
+    Recipe.Placeable->Bottom = 100;
+    Recipe.Placeable->Checksum = 0x1234;
+    Seeds["placeable-bad-checksum.wmf"] = WriteWmf(Recipe, Records);
+    Recipe.Placeable->Checksum.reset();
+    Recipe.Placeable->Inch = 0;
+    Seeds["placeable-inch-0.wmf"] = WriteWmf(Recipe, Records);
+    Recipe = TWmfRecipe{};
+    Recipe.HeaderWords = 8;
+    Seeds["header-words-8.wmf"] = WriteWmf(Recipe, Records);
+    Recipe = TWmfRecipe{};
+    Recipe.Type = 3;
+    Seeds["type-3.wmf"] = WriteWmf(Recipe, Records);
     TWmfRecords Past;
     Past.Raw(0x041B, {1, 2, 3, 4}, 4000).Eof();
-    Seeds["record-past-the-end.wmf"] = WriteWmf(TWmfSpec{}, Past);
+    Seeds["record-past-the-end.wmf"] = WriteWmf(TWmfRecipe{}, Past);
     TWmfRecords Tiny;
     Tiny.Raw(0x041B, {}, 2).Eof();
-    Seeds["record-size-2.wmf"] = WriteWmf(TWmfSpec{}, Tiny);
+    Seeds["record-size-2.wmf"] = WriteWmf(TWmfRecipe{}, Tiny);
     TWmfRecords NoEnd;
     NoEnd.Rectangle(0, 0, 10, 10);
-    Seeds["no-eof.wmf"] = WriteWmf(TWmfSpec{}, NoEnd);
+    Seeds["no-eof.wmf"] = WriteWmf(TWmfRecipe{}, NoEnd);
     TWmfRecords Short;
     Short.Raw(0x0324, {50, 1, 2});  // a polygon of 50 points holding one
     Short.Eof();
-    Seeds["polygon-count-past-record.wmf"] = WriteWmf(TWmfSpec{}, Short);
-    Seeds["cut-in-header.wmf"] = Cut(WriteWmf(TWmfSpec{}, Records), 10);
+    Seeds["polygon-count-past-record.wmf"] = WriteWmf(TWmfRecipe{}, Short);
+    Seeds["cut-in-header.wmf"] = Cut(WriteWmf(TWmfRecipe{}, Records), 10);
     Seeds["cut-in-placeable.wmf"] = Cut(Seeds.at("sample-placeable.wmf"), 12);
   }
   {
@@ -642,20 +642,20 @@ TSeeds MetafileSeeds() {
         .LineTo(199, 99)
         .Values(70, {1, 2, 3})  // a comment: skipped
         .Eof();
-    TEmfSpec Spec;
-    Spec.Handles = 8;
-    Seeds["records.emf"] = WriteEmf(Spec, Records);
-    Spec.HeaderSize = 108;  // the longer header of later versions
-    Seeds["records-header-108.emf"] = WriteEmf(Spec, Records);
-    Spec = TEmfSpec{};
-    Spec.Handles = 8;
-    for (std::int32_t& Side : Spec.Frame) Side = 0;  // no frame: the bounds give the size
-    Seeds["records-no-frame.emf"] = WriteEmf(Spec, Records);
-    Spec = TEmfSpec{};
-    Spec.Handles = 8;
-    Spec.Frame[2] = 2000000000;  // far over the largest natural size: shrunk
-    Spec.Frame[3] = 1000000;
-    Seeds["frame-huge.emf"] = WriteEmf(Spec, Records);
+    TEmfRecipe Recipe;
+    Recipe.Handles = 8;
+    Seeds["records.emf"] = WriteEmf(Recipe, Records);
+    Recipe.HeaderSize = 108;  // the longer header of later versions
+    Seeds["records-header-108.emf"] = WriteEmf(Recipe, Records);
+    Recipe = TEmfRecipe{};
+    Recipe.Handles = 8;
+    for (std::int32_t& Side : Recipe.Frame) Side = 0;  // no frame: the bounds give the size
+    Seeds["records-no-frame.emf"] = WriteEmf(Recipe, Records);
+    Recipe = TEmfRecipe{};
+    Recipe.Handles = 8;
+    Recipe.Frame[2] = 2000000000;  // far over the largest natural size: shrunk
+    Recipe.Frame[3] = 1000000;
+    Seeds["frame-huge.emf"] = WriteEmf(Recipe, Records);
   }
   // Every mapping mode, each stock object and each hatch, as the painter
   // plays them.
@@ -669,7 +669,7 @@ TSeeds MetafileSeeds() {
         .Rectangle(0, 0, 100, 100)
         .Ellipse(-50, -50, 50, 50)
         .Eof();
-    Seeds["map-mode-" + std::to_string(Mode) + ".emf"] = WriteEmf(TEmfSpec{}, Records);
+    Seeds["map-mode-" + std::to_string(Mode) + ".emf"] = WriteEmf(TEmfRecipe{}, Records);
   }
   {
     TEmfRecords Records;
@@ -685,39 +685,39 @@ TSeeds MetafileSeeds() {
           .DeleteObject(1);
     }
     Records.Eof();
-    TEmfSpec Spec;
-    Spec.Handles = 2;
-    Seeds["stock-objects-and-hatches.emf"] = WriteEmf(Spec, Records);
+    TEmfRecipe Recipe;
+    Recipe.Handles = 2;
+    Seeds["stock-objects-and-hatches.emf"] = WriteEmf(Recipe, Records);
   }
   {
     TEmfRecords Records;
     Records.Rectangle(0, 0, 10, 10).Eof();
-    TEmfSpec Spec;
-    Spec.Signature = 0x20464D45;
-    Seeds["bad-signature.emf"] = WriteEmf(Spec, Records);
-    Spec = TEmfSpec{};
-    Spec.Bytes = 100000;
-    Seeds["bytes-past-the-end.emf"] = WriteEmf(Spec, Records);
-    Spec = TEmfSpec{};
-    Spec.HeaderSize = 90;
-    Seeds["header-size-90.emf"] = WriteEmf(Spec, Records);
-    Spec = TEmfSpec{};
-    Spec.Records = 7;
-    Seeds["records-count-wrong.emf"] = WriteEmf(Spec, Records);
+    TEmfRecipe Recipe;
+    Recipe.Signature = 0x20464D45;
+    Seeds["bad-signature.emf"] = WriteEmf(Recipe, Records);
+    Recipe = TEmfRecipe{};
+    Recipe.Bytes = 100000;
+    Seeds["bytes-past-the-end.emf"] = WriteEmf(Recipe, Records);
+    Recipe = TEmfRecipe{};
+    Recipe.HeaderSize = 90;
+    Seeds["header-size-90.emf"] = WriteEmf(Recipe, Records);
+    Recipe = TEmfRecipe{};
+    Recipe.Records = 7;
+    Seeds["records-count-wrong.emf"] = WriteEmf(Recipe, Records);
     TEmfRecords Odd;
     Odd.Raw(43, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 22).Eof();
-    Seeds["record-size-not-a-multiple-of-4.emf"] = WriteEmf(TEmfSpec{}, Odd);
+    Seeds["record-size-not-a-multiple-of-4.emf"] = WriteEmf(TEmfRecipe{}, Odd);
     TEmfRecords Past;
     Past.Raw(43, {0, 0, 0, 0}, 4000).Eof();
-    Seeds["record-past-the-end.emf"] = WriteEmf(TEmfSpec{}, Past);
+    Seeds["record-past-the-end.emf"] = WriteEmf(TEmfRecipe{}, Past);
     TEmfRecords Sum;
     Sum.PolyPoly(8, {{{0, 0}, {1, 1}, {2, 0}}}, 7).Eof();
-    Seeds["polypolygon-counts-wrong.emf"] = WriteEmf(TEmfSpec{}, Sum);
+    Seeds["polypolygon-counts-wrong.emf"] = WriteEmf(TEmfRecipe{}, Sum);
     TEmfRecords Text;
     Text.ExtTextOutW(0, 0, 0, {0, 0}, {0, 0}, u"Hi", 4000).Eof();
-    Seeds["text-offset-outside.emf"] = WriteEmf(TEmfSpec{}, Text);
-    Seeds["cut-in-header.emf"] = Cut(WriteEmf(TEmfSpec{}, Records), 60);
-    Seeds["cut-before-signature.emf"] = Cut(WriteEmf(TEmfSpec{}, Records), 30);
+    Seeds["text-offset-outside.emf"] = WriteEmf(TEmfRecipe{}, Text);
+    Seeds["cut-in-header.emf"] = Cut(WriteEmf(TEmfRecipe{}, Records), 60);
+    Seeds["cut-before-signature.emf"] = Cut(WriteEmf(TEmfRecipe{}, Records), 30);
     Seeds["three-bytes.emf"] = {1, 0, 0};
   }
   return Seeds;

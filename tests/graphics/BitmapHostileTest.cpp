@@ -19,37 +19,37 @@ const std::string OutOfMemory = "System Error.  Code: 12.\r\nCannot allocate mem
 const std::vector<TColor> Palette = {RGB(49, 206, 8), RGB(255, 0, 0), RGB(0, 0, 255),
                                      RGB(255, 255, 255)};
 
-TBmpSpec Rgb24(int Width, int Height) {
-  TBmpSpec Spec;
-  Spec.Width = Width;
-  Spec.Height = Height;
-  Spec.BitCount = 24;
-  for (int I = 0; I < Width * Height; ++I) Spec.Pixels.push_back(RGB(I * 10, 255 - I * 10, 7));
-  return Spec;
+TBmpRecipe Rgb24(int Width, int Height) {
+  TBmpRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.BitCount = 24;
+  for (int I = 0; I < Width * Height; ++I) Recipe.Pixels.push_back(RGB(I * 10, 255 - I * 10, 7));
+  return Recipe;
 }
 
-TBmpSpec Indexed8(int Width, int Height) {
-  TBmpSpec Spec;
-  Spec.Width = Width;
-  Spec.Height = Height;
-  Spec.BitCount = 8;
-  Spec.Palette = Palette;
+TBmpRecipe Indexed8(int Width, int Height) {
+  TBmpRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.BitCount = 8;
+  Recipe.Palette = Palette;
   for (int I = 0; I < Width * Height; ++I)
-    Spec.Indices.push_back(static_cast<std::uint8_t>(1 + I % 3));
-  return Spec;
+    Recipe.Indices.push_back(static_cast<std::uint8_t>(1 + I % 3));
+  return Recipe;
 }
 
-TBmpSpec Rle8(int Width, int Height) {
-  TBmpSpec Spec = Indexed8(Width, Height);
-  Spec.Compression = BI_RLE8;
-  Spec.RawPixels = EncodeRle(8, Width, Height, Spec.Indices);
-  return Spec;
+TBmpRecipe Rle8(int Width, int Height) {
+  TBmpRecipe Recipe = Indexed8(Width, Height);
+  Recipe.Compression = BI_RLE8;
+  Recipe.RawPixels = EncodeRle(8, Width, Height, Recipe.Indices);
+  return Recipe;
 }
 
 template <class TChange>
-std::vector<std::uint8_t> Written(TBmpSpec Spec, TChange Change) {
-  Change(Spec);
-  return WriteBmp(Spec);
+std::vector<std::uint8_t> Written(TBmpRecipe Recipe, TChange Change) {
+  Change(Recipe);
+  return WriteBmp(Recipe);
 }
 
 std::string FailureOf(const std::vector<std::uint8_t>& Bytes) {
@@ -86,7 +86,7 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> File, std::size_t Length
   return File;
 }
 
-auto Field(std::function<void(TBmpSpec&)> Change, TBmpSpec (*Base)(int, int) = Rgb24) {
+auto Field(std::function<void(TBmpRecipe&)> Change, TBmpRecipe (*Base)(int, int) = Rgb24) {
   return [Change, Base] { return Written(Base(3, 2), Change); };
 }
 
@@ -98,17 +98,17 @@ const TRejected Rejected[] = {
     {"FileHeaderAlone", [] { return Cut(WriteBmp(Rgb24(3, 2)), 14); }, ReadError},
     {"InfoHeaderCutShort", [] { return Cut(WriteBmp(Rgb24(3, 2)), 14 + 39); }, ReadError},
     {"LongHeaderCutShort",
-     [] { return Cut(Written(Rgb24(3, 2), [](TBmpSpec& S) { S.HeaderSize = 124; }), 14 + 100); },
+     [] { return Cut(Written(Rgb24(3, 2), [](TBmpRecipe& S) { S.HeaderSize = 124; }), 14 + 100); },
      ReadError},
-    {"HeaderLongerThanTheFile", Field([](TBmpSpec& S) { S.HeaderSizeField = 0xFFFFFFFF; }),
+    {"HeaderLongerThanTheFile", Field([](TBmpRecipe& S) { S.HeaderSizeField = 0xFFFFFFFF; }),
      ReadError},
     {"MasksAfterTheHeaderCutShort",
      [] {
-       TBmpSpec Spec = Rgb24(3, 2);
-       Spec.BitCount = 16;
-       Spec.Compression = BI_BITFIELDS;
-       Spec.Masks = Masks565;
-       return Cut(WriteBmp(Spec), 14 + 40 + 8);
+       TBmpRecipe Recipe = Rgb24(3, 2);
+       Recipe.BitCount = 16;
+       Recipe.Compression = BI_BITFIELDS;
+       Recipe.Masks = Masks565;
+       return Cut(WriteBmp(Recipe), 14 + 40 + 8);
      },
      ReadError},
     {"ColourTableCutShort", [] { return Cut(WriteBmp(Indexed8(3, 2)), 14 + 40 + 4 * 3 + 2); },
@@ -116,22 +116,22 @@ const TRejected Rejected[] = {
     {"CoreColourTableCutShort",
      [] {
        return Cut(Written(Indexed8(3, 2),
-                          [](TBmpSpec& S) {
+                          [](TBmpRecipe& S) {
                             S.HeaderSize = 12;
                             S.Palette.resize(256);
                           }),
                   14 + 12 + 3 * 255);
      },
      ReadError},
-    {"TableStatedHugerThanTheFile", Field([](TBmpSpec& S) { S.ClrUsed = 0x40000000; }, Indexed8),
+    {"TableStatedHugerThanTheFile", Field([](TBmpRecipe& S) { S.ClrUsed = 0x40000000; }, Indexed8),
      ReadError},
-    {"TableOfADeeperBitmapCutShort", Field([](TBmpSpec& S) { S.ClrUsed = 1000; }), ReadError},
+    {"TableOfADeeperBitmapCutShort", Field([](TBmpRecipe& S) { S.ClrUsed = 1000; }), ReadError},
     // Not a bitmap, or one outside the accepted variants.
-    {"NoSignature", Field([](TBmpSpec& S) {
+    {"NoSignature", Field([](TBmpRecipe& S) {
        S.Signature = {{'M', 'B'}};
      }),
      Invalid},
-    {"OtherSignature", Field([](TBmpSpec& S) {
+    {"OtherSignature", Field([](TBmpRecipe& S) {
        S.Signature = {{'B', 'A'}};
      }),
      Invalid},
@@ -145,81 +145,81 @@ const TRejected Rejected[] = {
        return Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1});
      },
      Invalid},
-    {"PlanesZero", Field([](TBmpSpec& S) { S.Planes = 0; }), Invalid},
-    {"PlanesTwo", Field([](TBmpSpec& S) { S.Planes = 2; }), Invalid},
-    {"CorePlanesTwo", Field([](TBmpSpec& S) {
+    {"PlanesZero", Field([](TBmpRecipe& S) { S.Planes = 0; }), Invalid},
+    {"PlanesTwo", Field([](TBmpRecipe& S) { S.Planes = 2; }), Invalid},
+    {"CorePlanesTwo", Field([](TBmpRecipe& S) {
        S.HeaderSize = 12;
        S.Planes = 2;
      }),
      Invalid},
-    {"WidthZero", Field([](TBmpSpec& S) { S.WidthField = 0; }), Invalid},
-    {"WidthNegative", Field([](TBmpSpec& S) { S.WidthField = -3; }), Invalid},
-    {"WidthMostNegative", Field([](TBmpSpec& S) { S.WidthField = INT32_MIN; }), Invalid},
-    {"HeightZero", Field([](TBmpSpec& S) { S.HeightField = 0; }), Invalid},
-    {"CoreWidthZero", Field([](TBmpSpec& S) {
+    {"WidthZero", Field([](TBmpRecipe& S) { S.WidthField = 0; }), Invalid},
+    {"WidthNegative", Field([](TBmpRecipe& S) { S.WidthField = -3; }), Invalid},
+    {"WidthMostNegative", Field([](TBmpRecipe& S) { S.WidthField = INT32_MIN; }), Invalid},
+    {"HeightZero", Field([](TBmpRecipe& S) { S.HeightField = 0; }), Invalid},
+    {"CoreWidthZero", Field([](TBmpRecipe& S) {
        S.HeaderSize = 12;
        S.WidthField = 0;
      }),
      Invalid},
-    {"CoreHeightZero", Field([](TBmpSpec& S) {
+    {"CoreHeightZero", Field([](TBmpRecipe& S) {
        S.HeaderSize = 12;
        S.HeightField = 0;
      }),
      Invalid},
-    {"HeaderSizeZero", Field([](TBmpSpec& S) { S.HeaderSizeField = 0; }), Invalid},
-    {"HeaderSize11", Field([](TBmpSpec& S) { S.HeaderSizeField = 11; }), Invalid},
-    {"HeaderSize16", Field([](TBmpSpec& S) { S.HeaderSizeField = 16; }), Invalid},
-    {"HeaderSize39", Field([](TBmpSpec& S) { S.HeaderSizeField = 39; }), Invalid},
-    {"BitCountZero", Field([](TBmpSpec& S) { S.BitCountField = 0; }), Invalid},
-    {"BitCountTwo", Field([](TBmpSpec& S) { S.BitCountField = 2; }), Invalid},
-    {"BitCountFifteen", Field([](TBmpSpec& S) { S.BitCountField = 15; }), Invalid},
-    {"BitCount48", Field([](TBmpSpec& S) { S.BitCountField = 48; }), Invalid},
-    {"BitCount64", Field([](TBmpSpec& S) { S.BitCountField = 64; }), Invalid},
-    {"CoreBitCountTwo", Field([](TBmpSpec& S) {
+    {"HeaderSizeZero", Field([](TBmpRecipe& S) { S.HeaderSizeField = 0; }), Invalid},
+    {"HeaderSize11", Field([](TBmpRecipe& S) { S.HeaderSizeField = 11; }), Invalid},
+    {"HeaderSize16", Field([](TBmpRecipe& S) { S.HeaderSizeField = 16; }), Invalid},
+    {"HeaderSize39", Field([](TBmpRecipe& S) { S.HeaderSizeField = 39; }), Invalid},
+    {"BitCountZero", Field([](TBmpRecipe& S) { S.BitCountField = 0; }), Invalid},
+    {"BitCountTwo", Field([](TBmpRecipe& S) { S.BitCountField = 2; }), Invalid},
+    {"BitCountFifteen", Field([](TBmpRecipe& S) { S.BitCountField = 15; }), Invalid},
+    {"BitCount48", Field([](TBmpRecipe& S) { S.BitCountField = 48; }), Invalid},
+    {"BitCount64", Field([](TBmpRecipe& S) { S.BitCountField = 64; }), Invalid},
+    {"CoreBitCountTwo", Field([](TBmpRecipe& S) {
        S.HeaderSize = 12;
        S.BitCountField = 2;
      }),
      Invalid},
-    {"CompressionJpeg", Field([](TBmpSpec& S) { S.CompressionField = 4; }), Invalid},
-    {"CompressionPng", Field([](TBmpSpec& S) { S.CompressionField = 5; }), Invalid},
-    {"CompressionAlphaBitFields", Field([](TBmpSpec& S) { S.CompressionField = 6; }), Invalid},
-    {"CompressionHuge", Field([](TBmpSpec& S) { S.CompressionField = 0xFFFFFFFF; }), Invalid},
-    {"Rle8At24Bits", Field([](TBmpSpec& S) { S.CompressionField = BI_RLE8; }), Invalid},
+    {"CompressionJpeg", Field([](TBmpRecipe& S) { S.CompressionField = 4; }), Invalid},
+    {"CompressionPng", Field([](TBmpRecipe& S) { S.CompressionField = 5; }), Invalid},
+    {"CompressionAlphaBitFields", Field([](TBmpRecipe& S) { S.CompressionField = 6; }), Invalid},
+    {"CompressionHuge", Field([](TBmpRecipe& S) { S.CompressionField = 0xFFFFFFFF; }), Invalid},
+    {"Rle8At24Bits", Field([](TBmpRecipe& S) { S.CompressionField = BI_RLE8; }), Invalid},
     {"Rle8At4Bits",
      Field(
-         [](TBmpSpec& S) {
+         [](TBmpRecipe& S) {
            S.BitCountField = 4;
            S.CompressionField = BI_RLE8;
          },
          Indexed8),
      Invalid},
-    {"Rle4At8Bits", Field([](TBmpSpec& S) { S.CompressionField = BI_RLE4; }, Indexed8), Invalid},
-    {"BitFieldsAt24Bits", Field([](TBmpSpec& S) {
+    {"Rle4At8Bits", Field([](TBmpRecipe& S) { S.CompressionField = BI_RLE4; }, Indexed8), Invalid},
+    {"BitFieldsAt24Bits", Field([](TBmpRecipe& S) {
        S.Compression = BI_BITFIELDS;
        S.HeaderSize = 52;
      }),
      Invalid},
     {"BitFieldsAt8Bits",
      Field(
-         [](TBmpSpec& S) {
+         [](TBmpRecipe& S) {
            S.Compression = BI_BITFIELDS;
            S.HeaderSize = 52;
          },
          Indexed8),
      Invalid},
-    {"BitFieldsWithAHoleInAMask", Field([](TBmpSpec& S) {
+    {"BitFieldsWithAHoleInAMask", Field([](TBmpRecipe& S) {
        S.BitCount = 16;
        S.Compression = BI_BITFIELDS;
        S.Masks = TMasks{0xF0F0, 0x0F00, 0x000F, 0};
      }),
      Invalid},
     // Pixel buffers beyond the cap are refused before anything is allocated.
-    {"HundredThousandSquared", Field([](TBmpSpec& S) {
+    {"HundredThousandSquared", Field([](TBmpRecipe& S) {
        S.WidthField = 100000;
        S.HeightField = 100000;
      }),
      Refused},
-    {"HundredThousandSquaredOneBit", Field([](TBmpSpec& S) {
+    {"HundredThousandSquaredOneBit", Field([](TBmpRecipe& S) {
        S.BitCount = 1;
        S.Palette = {clBlack, clWhite};
        S.Indices.assign(6, 0);
@@ -227,10 +227,10 @@ const TRejected Rejected[] = {
        S.HeightField = 100000;
      }),
      Refused},
-    {"HeightMostNegative", Field([](TBmpSpec& S) { S.HeightField = INT32_MIN; }), Refused},
-    {"WidthLargest", Field([](TBmpSpec& S) { S.WidthField = INT32_MAX; }), Refused},
-    {"HeightLargest", Field([](TBmpSpec& S) { S.HeightField = INT32_MAX; }), Refused},
-    {"CoreLargest", Field([](TBmpSpec& S) {
+    {"HeightMostNegative", Field([](TBmpRecipe& S) { S.HeightField = INT32_MIN; }), Refused},
+    {"WidthLargest", Field([](TBmpRecipe& S) { S.WidthField = INT32_MAX; }), Refused},
+    {"HeightLargest", Field([](TBmpRecipe& S) { S.HeightField = INT32_MAX; }), Refused},
+    {"CoreLargest", Field([](TBmpRecipe& S) {
        S.HeaderSize = 12;
        S.WidthField = 0xFFFF;
        S.HeightField = 0xFFFF;
@@ -290,11 +290,11 @@ TEST(BitmapPixel, OutsideThePictureIsTheInvalidColour) {
 // bytes, that is black for direct colour and palette entry 0 (not black
 // here) for a palette bitmap.
 TEST(BitmapCutShort, Direct24KeepsTheWholePixelsBeforeTheCut) {
-  const TBmpSpec Spec = Rgb24(3, 3);  // rows of 9 bytes padded to 12
-  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TBmpRecipe Recipe = Rgb24(3, 3);  // rows of 9 bytes padded to 12
+  const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   // The bottom row whole, then 7 bytes: two pixels and a third's first byte.
   const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 5)));
-  const std::vector<TColor>& P = Spec.Pixels;
+  const std::vector<TColor>& P = Recipe.Pixels;
   EXPECT_EQ(Picture, (TPicture{3,
                                3,
                                {clBlack, clBlack, clBlack,  //
@@ -303,11 +303,11 @@ TEST(BitmapCutShort, Direct24KeepsTheWholePixelsBeforeTheCut) {
 }
 
 TEST(BitmapCutShort, TopDownRowsFillFromTheTop) {
-  TBmpSpec Spec = Rgb24(3, 3);
-  Spec.TopDown = true;
-  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  TBmpRecipe Recipe = Rgb24(3, 3);
+  Recipe.TopDown = true;
+  const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 9)));
-  const std::vector<TColor>& P = Spec.Pixels;
+  const std::vector<TColor>& P = Recipe.Pixels;
   EXPECT_EQ(Picture, (TPicture{3,
                                3,
                                {P[0], P[1], P[2],        //
@@ -316,10 +316,10 @@ TEST(BitmapCutShort, TopDownRowsFillFromTheTop) {
 }
 
 TEST(BitmapCutShort, PaletteBitmapsFillWithEntryZero) {
-  const TBmpSpec Spec = Indexed8(3, 2);  // rows of 3 bytes padded to 4
-  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TBmpRecipe Recipe = Indexed8(3, 2);  // rows of 3 bytes padded to 4
+  const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 - 2)));
-  const std::vector<TColor> P = ColorsOf(Spec.Indices, Palette);
+  const std::vector<TColor> P = ColorsOf(Recipe.Indices, Palette);
   EXPECT_EQ(Picture, (TPicture{3,
                                2,
                                {Palette[0], Palette[0], Palette[0],  //
@@ -327,30 +327,30 @@ TEST(BitmapCutShort, PaletteBitmapsFillWithEntryZero) {
 }
 
 TEST(BitmapCutShort, FourBitRowsKeepEveryWholeNibble) {
-  TBmpSpec Spec = Indexed8(5, 1);
-  Spec.BitCount = 4;
-  Spec.Indices = {1, 2, 3, 1, 2};
-  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  TBmpRecipe Recipe = Indexed8(5, 1);
+  Recipe.BitCount = 4;
+  Recipe.Indices = {1, 2, 3, 1, 2};
+  const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 + 2)));
   EXPECT_EQ(Picture,
             (TPicture{5, 1, {Palette[1], Palette[2], Palette[3], Palette[1], Palette[0]}}));
 }
 
 TEST(BitmapCutShort, PixelDataPastTheEndOfTheFileGivesAFreshPicture) {
-  const TBmpSpec Spec = Indexed8(2, 2);
-  const std::vector<std::uint8_t> Headers = Cut(WriteBmp(Spec), 14 + 40 + 4 * 4);
+  const TBmpRecipe Recipe = Indexed8(2, 2);
+  const std::vector<std::uint8_t> Headers = Cut(WriteBmp(Recipe), 14 + 40 + 4 * 4);
   EXPECT_EQ(PictureOf(LoadBitmap(Headers)), (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
   const std::vector<std::uint8_t> FarOff =
-      Written(Rgb24(2, 2), [](TBmpSpec& S) { S.OffBits = 0xFFFFFFF0; });
+      Written(Rgb24(2, 2), [](TBmpRecipe& S) { S.OffBits = 0xFFFFFFF0; });
   EXPECT_EQ(PictureOf(LoadBitmap(FarOff)), (TPicture{2, 2, std::vector<TColor>(4, clBlack)}));
 }
 
 TEST(BitmapCutShort, Rle8StopsAtTheEndOfTheData) {
-  TBmpSpec Spec = Indexed8(4, 2);
-  Spec.Compression = BI_RLE8;
+  TBmpRecipe Recipe = Indexed8(4, 2);
+  Recipe.Compression = BI_RLE8;
   // Bottom row: a run of 3, then an absolute run of 4 that holds only 2.
-  Spec.RawPixels = TRleStream(8).Run(3, 1).EndOfLine().Raw({0, 4, 2, 3}).Bytes();
-  const TPicture Picture = PictureOf(LoadBitmap(WriteBmp(Spec)));
+  Recipe.RawPixels = TRleStream(8).Run(3, 1).EndOfLine().Raw({0, 4, 2, 3}).Bytes();
+  const TPicture Picture = PictureOf(LoadBitmap(WriteBmp(Recipe)));
   EXPECT_EQ(Picture, (TPicture{4,
                                2,
                                {Palette[2], Palette[3], Palette[0], Palette[0],  //
@@ -361,7 +361,7 @@ TEST(BitmapCutShort, Rle8StopsAtTheEndOfTheData) {
 // the fresh ones, or one of the two errors; never anything else.
 struct TPrefixCase {
   std::string Name;
-  TBmpSpec Spec;
+  TBmpRecipe Recipe;
   TColor Fresh;  // what a pixel the data does not reach becomes
 };
 
@@ -370,8 +370,8 @@ void PrintTo(const TPrefixCase& Case, std::ostream* Out) { *Out << Case.Name; }
 class BitmapPrefixes : public testing::TestWithParam<TPrefixCase> {};
 
 TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
-  const TBmpSpec& Spec = GetParam().Spec;
-  const std::vector<std::uint8_t> File = WriteBmp(Spec);
+  const TBmpRecipe& Recipe = GetParam().Recipe;
+  const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   const TPicture Whole = PictureOf(LoadBitmap(File));
   for (std::size_t Length = 0; Length < File.size(); ++Length) {
     const std::vector<std::uint8_t> Prefix = Cut(File, Length);
@@ -394,27 +394,27 @@ TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
   }
 }
 
-TBmpSpec Core(TBmpSpec Spec) {
-  Spec.HeaderSize = 12;
-  Spec.Palette.resize(256, RGB(9, 9, 9));
-  return Spec;
+TBmpRecipe Core(TBmpRecipe Recipe) {
+  Recipe.HeaderSize = 12;
+  Recipe.Palette.resize(256, RGB(9, 9, 9));
+  return Recipe;
 }
 
-TBmpSpec Rle4(int Width, int Height) {
-  TBmpSpec Spec = Indexed8(Width, Height);
-  Spec.BitCount = 4;
-  Spec.Compression = BI_RLE4;
-  Spec.RawPixels = EncodeRle(4, Width, Height, Spec.Indices);
-  return Spec;
+TBmpRecipe Rle4(int Width, int Height) {
+  TBmpRecipe Recipe = Indexed8(Width, Height);
+  Recipe.BitCount = 4;
+  Recipe.Compression = BI_RLE4;
+  Recipe.RawPixels = EncodeRle(4, Width, Height, Recipe.Indices);
+  return Recipe;
 }
 
-TBmpSpec Fields16In124(int Width, int Height) {
-  TBmpSpec Spec = Rgb24(Width, Height);
-  Spec.BitCount = 16;
-  Spec.HeaderSize = 124;
-  Spec.Compression = BI_BITFIELDS;
-  Spec.Masks = Masks565;
-  return Spec;
+TBmpRecipe Fields16In124(int Width, int Height) {
+  TBmpRecipe Recipe = Rgb24(Width, Height);
+  Recipe.BitCount = 16;
+  Recipe.HeaderSize = 124;
+  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Masks = Masks565;
+  return Recipe;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,26 +428,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TPrefixCase>& Info) { return Info.param.Name; });
 
 // RLE streams that stray: every write stays inside the picture.
-TBmpSpec RleSpec(int Width, int Height, std::vector<std::uint8_t> Stream) {
-  TBmpSpec Spec = Indexed8(Width, Height);
-  Spec.Compression = BI_RLE8;
-  Spec.RawPixels = std::move(Stream);
-  return Spec;
+TBmpRecipe RleRecipe(int Width, int Height, std::vector<std::uint8_t> Stream) {
+  TBmpRecipe Recipe = Indexed8(Width, Height);
+  Recipe.Compression = BI_RLE8;
+  Recipe.RawPixels = std::move(Stream);
+  return Recipe;
 }
 
 TEST(BitmapRle, RunsPastTheRowEndAreDroppedNotWrapped) {
-  const TBmpSpec Spec =
-      RleSpec(3, 2, TRleStream(8).Run(5, 1).Run(2, 2).Absolute({3, 3, 3}).Bytes());
+  const TBmpRecipe Recipe =
+      RleRecipe(3, 2, TRleStream(8).Run(5, 1).Run(2, 2).Absolute({3, 3, 3}).Bytes());
   EXPECT_EQ(
-      PictureOf(LoadBitmap(WriteBmp(Spec))),
+      PictureOf(LoadBitmap(WriteBmp(Recipe))),
       (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[1], Palette[1]}}));
 }
 
 TEST(BitmapRle, RunsPastTheRowEndAreDroppedInRle4Too) {
-  TBmpSpec Spec = RleSpec(3, 1, TRleStream(4).Run(255, 0x12).Absolute({3, 3, 3, 3, 3}).Bytes());
-  Spec.BitCount = 4;
-  Spec.Compression = BI_RLE4;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))),
+  TBmpRecipe Recipe = RleRecipe(3, 1, TRleStream(4).Run(255, 0x12).Absolute({3, 3, 3, 3, 3}).Bytes());
+  Recipe.BitCount = 4;
+  Recipe.Compression = BI_RLE4;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
             (TPicture{3, 1, {Palette[1], Palette[2], Palette[1]}}));
 }
 
@@ -458,33 +458,33 @@ TEST(BitmapRle, MovesBeyondThePictureEndTheDecoding) {
       TRleStream(8).Delta(0, 1).Delta(200, 1).Run(3, 1).Bytes(),
   };
   for (const auto& Stream : Streams) {
-    EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(RleSpec(2, 2, Stream)))),
+    EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(RleRecipe(2, 2, Stream)))),
               (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
   }
 }
 
 TEST(BitmapRle, ADeltaRightOfThePictureDropsTheRestOfTheRow) {
-  const TBmpSpec Spec =
-      RleSpec(3, 2, TRleStream(8).Run(1, 1).Delta(200, 0).Run(3, 2).Delta(0, 1).Run(1, 3).Bytes());
+  const TBmpRecipe Recipe =
+      RleRecipe(3, 2, TRleStream(8).Run(1, 1).Delta(200, 0).Run(3, 2).Delta(0, 1).Run(1, 3).Bytes());
   // The second delta keeps the column far right: the last run is dropped too.
   EXPECT_EQ(
-      PictureOf(LoadBitmap(WriteBmp(Spec))),
+      PictureOf(LoadBitmap(WriteBmp(Recipe))),
       (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[0], Palette[0]}}));
 }
 
 TEST(BitmapRle, ReadsNoFurtherThanTheStatedSize) {
-  TBmpSpec Spec = RleSpec(4, 1, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Bytes());
-  Spec.SizeImage = 4;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))),
+  TBmpRecipe Recipe = RleRecipe(4, 1, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Bytes());
+  Recipe.SizeImage = 4;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
             (TPicture{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
 }
 
 TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
   // Rows of 4 bytes, 2 rows: 8 bytes of the stream count.
-  TBmpSpec Spec =
-      RleSpec(4, 2, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Run(1, 1).Run(1, 2).Bytes());
-  Spec.SizeImage = 0;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))),
+  TBmpRecipe Recipe =
+      RleRecipe(4, 2, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Run(1, 1).Run(1, 2).Bytes());
+  Recipe.SizeImage = 0;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
             (TPicture{4,
                       2,
                       {Palette[0], Palette[0], Palette[0], Palette[0],  //
@@ -492,9 +492,9 @@ TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
 }
 
 TEST(BitmapRle, AStatedSizeBeyondTheFileStopsAtItsEnd) {
-  TBmpSpec Spec = RleSpec(2, 1, TRleStream(8).Run(2, 3).Bytes());
-  Spec.SizeImage = 0xFFFFFFFF;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))), (TPicture{2, 1, {Palette[3], Palette[3]}}));
+  TBmpRecipe Recipe = RleRecipe(2, 1, TRleStream(8).Run(2, 3).Bytes());
+  Recipe.SizeImage = 0xFFFFFFFF;
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), (TPicture{2, 1, {Palette[3], Palette[3]}}));
 }
 
 }  // namespace

@@ -48,18 +48,18 @@ TEST(BitmapRleRuns, EveryLengthInBothCodingsLandsExactly) {
       const TRow Row = RowOf(Bits, Length);
       const auto Width = static_cast<std::int32_t>(Row.Expected.size());
       // Two rows alike, so that a write past the top row's end would show in the row below it.
-      TBmpSpec Spec;
-      Spec.Width = Width;
-      Spec.Height = 2;
-      Spec.BitCount = static_cast<std::uint16_t>(Bits);
-      Spec.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
-      Spec.Palette.assign(Bits == 8 ? 256 : 16, clBlack);
+      TBmpRecipe Recipe;
+      Recipe.Width = Width;
+      Recipe.Height = 2;
+      Recipe.BitCount = static_cast<std::uint16_t>(Bits);
+      Recipe.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
+      Recipe.Palette.assign(Bits == 8 ? 256 : 16, clBlack);
       TRleStream Stream(Bits);
       Stream.Raw(Row.Stream).EndOfLine().Raw(Row.Stream).EndOfBitmap();
-      Spec.RawPixels = Stream.Bytes();
+      Recipe.RawPixels = Stream.Bytes();
 
       TBitmap Bitmap;
-      Bitmap.LoadFromBytes(WriteBmp(Spec));
+      Bitmap.LoadFromBytes(WriteBmp(Recipe));
       ASSERT_EQ(Bitmap.Raster().Format(), TPixelFormat::Indexed8);
       for (int Y = 0; Y < 2; ++Y) {
         const std::uint8_t* Line = Bitmap.Raster().Line(Y);

@@ -46,55 +46,55 @@ TPicture Reference() { return {RefWidth, RefHeight, ColorsOf(RefIndices, Palette
 TPicture TwoColourReference() { return {TwoWidth, TwoHeight, ColorsOf(TwoIndices, Palette2)}; }
 
 // The reference picture as direct colour.
-TBmpSpec Direct(std::uint16_t BitCount) {
-  TBmpSpec Spec;
-  Spec.Width = RefWidth;
-  Spec.Height = RefHeight;
-  Spec.BitCount = BitCount;
-  Spec.Pixels = Reference().Pixels;
-  return Spec;
+TBmpRecipe Direct(std::uint16_t BitCount) {
+  TBmpRecipe Recipe;
+  Recipe.Width = RefWidth;
+  Recipe.Height = RefHeight;
+  Recipe.BitCount = BitCount;
+  Recipe.Pixels = Reference().Pixels;
+  return Recipe;
 }
 
 // The reference picture with its colour table.
-TBmpSpec Indexed(std::uint16_t BitCount) {
-  TBmpSpec Spec = Direct(BitCount);
-  Spec.Pixels.clear();
-  Spec.Indices = RefIndices;
-  Spec.Palette = Palette16;
-  return Spec;
+TBmpRecipe Indexed(std::uint16_t BitCount) {
+  TBmpRecipe Recipe = Direct(BitCount);
+  Recipe.Pixels.clear();
+  Recipe.Indices = RefIndices;
+  Recipe.Palette = Palette16;
+  return Recipe;
 }
 
-TBmpSpec TwoColour() {
-  TBmpSpec Spec;
-  Spec.Width = TwoWidth;
-  Spec.Height = TwoHeight;
-  Spec.BitCount = 1;
-  Spec.Indices = TwoIndices;
-  Spec.Palette = Palette2;
-  return Spec;
+TBmpRecipe TwoColour() {
+  TBmpRecipe Recipe;
+  Recipe.Width = TwoWidth;
+  Recipe.Height = TwoHeight;
+  Recipe.BitCount = 1;
+  Recipe.Indices = TwoIndices;
+  Recipe.Palette = Palette2;
+  return Recipe;
 }
 
 template <class TChange>
-TBmpSpec With(TBmpSpec Spec, TChange Change) {
-  Change(Spec);
-  return Spec;
+TBmpRecipe With(TBmpRecipe Recipe, TChange Change) {
+  Change(Recipe);
+  return Recipe;
 }
 
-TBmpSpec TopDown(TBmpSpec Spec) {
-  return With(Spec, [](TBmpSpec& S) { S.TopDown = true; });
+TBmpRecipe TopDown(TBmpRecipe Recipe) {
+  return With(Recipe, [](TBmpRecipe& S) { S.TopDown = true; });
 }
-TBmpSpec Header(TBmpSpec Spec, std::uint32_t Size) {
-  return With(Spec, [Size](TBmpSpec& S) { S.HeaderSize = Size; });
+TBmpRecipe Header(TBmpRecipe Recipe, std::uint32_t Size) {
+  return With(Recipe, [Size](TBmpRecipe& S) { S.HeaderSize = Size; });
 }
-TBmpSpec Fields(TBmpSpec Spec, TMasks Masks) {
-  return With(Spec, [Masks](TBmpSpec& S) {
+TBmpRecipe Fields(TBmpRecipe Recipe, TMasks Masks) {
+  return With(Recipe, [Masks](TBmpRecipe& S) {
     S.Compression = BI_BITFIELDS;
     S.Masks = Masks;
   });
 }
 // A full 256-entry table stated as 0 entries, for 8 bits; 16 for 4 bits.
-TBmpSpec DefaultTableSize(TBmpSpec Spec) {
-  return With(Spec, [](TBmpSpec& S) {
+TBmpRecipe DefaultTableSize(TBmpRecipe Recipe) {
+  return With(Recipe, [](TBmpRecipe& S) {
     S.Palette.resize(std::size_t{1} << S.BitCount, RGB(1, 2, 3));
     S.ClrUsed = 0;
   });
@@ -133,16 +133,16 @@ std::vector<std::uint8_t> HandRle8TopDown() {
 }
 // clang-format on
 
-TBmpSpec Rle(std::uint16_t BitCount, std::vector<std::uint8_t> Stream) {
-  TBmpSpec Spec = Indexed(BitCount);
-  Spec.Compression = BitCount == 8 ? BI_RLE8 : BI_RLE4;
-  Spec.RawPixels = std::move(Stream);
-  return Spec;
+TBmpRecipe Rle(std::uint16_t BitCount, std::vector<std::uint8_t> Stream) {
+  TBmpRecipe Recipe = Indexed(BitCount);
+  Recipe.Compression = BitCount == 8 ? BI_RLE8 : BI_RLE4;
+  Recipe.RawPixels = std::move(Stream);
+  return Recipe;
 }
 
 struct TVariant {
   std::string Name;
-  std::function<TBmpSpec()> Build;
+  std::function<TBmpRecipe()> Build;
   std::function<TPicture()> Expected = Reference;
 };
 
@@ -162,7 +162,7 @@ const TVariant Variants[] = {
     {"Rgb32", [] { return Direct(32); }},
     {"Rgb32TopDown", [] { return TopDown(Direct(32)); }},
     {"Rgb32FourthByteIsNotAlpha",
-     [] { return With(Direct(32), [](TBmpSpec& S) { S.FillerByte = 0x7F; }); }},
+     [] { return With(Direct(32), [](TBmpRecipe& S) { S.FillerByte = 0x7F; }); }},
     {"Rgb16Is555", [] { return Direct(16); }},
     {"Rgb16TopDown", [] { return TopDown(Direct(16)); }},
     // Bit fields after a 40-byte header and inside longer ones.
@@ -193,7 +193,7 @@ const TVariant Variants[] = {
     {"Rgb24In124ByteHeader", [] { return Header(Direct(24), 124); }},
     {"Rgb32In124ByteHeaderIgnoresItsMasks",
      [] {
-       return With(Header(Direct(32), 124), [](TBmpSpec& S) {
+       return With(Header(Direct(32), 124), [](TBmpRecipe& S) {
          S.Masks = TMasks{0xF0F0, 0, 0xFF, 0};
          S.FillerByte = 0;
        });
@@ -209,7 +209,7 @@ const TVariant Variants[] = {
     {"Indexed8TopDown", [] { return TopDown(Indexed(8)); }},
     {"Indexed8DefaultTableSize", [] { return DefaultTableSize(Indexed(8)); }},
     {"Indexed8TableLongerThan256",
-     [] { return With(Indexed(8), [](TBmpSpec& S) { S.Palette.resize(300, RGB(1, 2, 3)); }); }},
+     [] { return With(Indexed(8), [](TBmpRecipe& S) { S.Palette.resize(300, RGB(1, 2, 3)); }); }},
     {"Indexed8In124ByteHeader", [] { return Header(Indexed(8), 124); }},
     {"Indexed4", [] { return Indexed(4); }},
     {"Indexed4TopDown", [] { return TopDown(Indexed(4)); }},
@@ -219,7 +219,7 @@ const TVariant Variants[] = {
     {"Indexed1DefaultTableSize", [] { return DefaultTableSize(TwoColour()); }, TwoColourReference},
     {"Rgb24WithAColourTable",
      [] {
-       return With(Direct(24), [](TBmpSpec& S) { S.Palette = {RGB(1, 2, 3), RGB(4, 5, 6)}; });
+       return With(Direct(24), [](TBmpRecipe& S) { S.Palette = {RGB(1, 2, 3), RGB(4, 5, 6)}; });
      }},
     // The core header: 16-bit sizes, 3-byte table entries of 2^bits entries.
     {"CoreRgb24", [] { return Header(Direct(24), 12); }},
@@ -229,13 +229,13 @@ const TVariant Variants[] = {
     // Where the pixels are: at bfOffBits past a gap, or straight after the
     // colour table when bfOffBits points back into the headers.
     {"OffBitsPastAGap",
-     [] { return With(Direct(24), [](TBmpSpec& S) { S.GapBeforePixels = 10; }); }},
+     [] { return With(Direct(24), [](TBmpRecipe& S) { S.GapBeforePixels = 10; }); }},
     {"OffBitsPastAGapAfterATable",
-     [] { return With(Indexed(8), [](TBmpSpec& S) { S.GapBeforePixels = 3; }); }},
-    {"OffBitsZero", [] { return With(Indexed(4), [](TBmpSpec& S) { S.OffBits = 0; }); }},
-    {"OffBitsInsideTheTable", [] { return With(Indexed(8), [](TBmpSpec& S) { S.OffBits = 60; }); }},
+     [] { return With(Indexed(8), [](TBmpRecipe& S) { S.GapBeforePixels = 3; }); }},
+    {"OffBitsZero", [] { return With(Indexed(4), [](TBmpRecipe& S) { S.OffBits = 0; }); }},
+    {"OffBitsInsideTheTable", [] { return With(Indexed(8), [](TBmpRecipe& S) { S.OffBits = 60; }); }},
     {"SizeImageIgnoredWhenUncompressed",
-     [] { return With(Direct(24), [](TBmpSpec& S) { S.SizeImage = 7; }); }},
+     [] { return With(Direct(24), [](TBmpRecipe& S) { S.SizeImage = 7; }); }},
     // Run-length encoded.
     {"Rle8ByHand", [] { return Rle(8, HandRle8()); }},
     {"Rle4ByHand", [] { return Rle(4, HandRle4()); }},
@@ -266,18 +266,18 @@ class BitmapChannelScale : public testing::TestWithParam<TChannelCase> {};
 TEST_P(BitmapChannelScale, RoundsToTheNearest8BitValue) {
   const TChannelCase Case = GetParam();
   const bool Narrow = Case.Mask <= 0xFFFF;
-  TBmpSpec Spec;
-  Spec.Width = 1;
-  Spec.Height = 1;
-  Spec.BitCount = Narrow ? 16 : 32;
-  Spec.Compression = BI_BITFIELDS;
-  Spec.Masks = TMasks{Case.Mask, 0, 0, 0};
+  TBmpRecipe Recipe;
+  Recipe.Width = 1;
+  Recipe.Height = 1;
+  Recipe.BitCount = Narrow ? 16 : 32;
+  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Masks = TMasks{Case.Mask, 0, 0, 0};
   std::vector<std::uint8_t> Pixel;
   const std::uint32_t Stored = Case.Value << std::countr_zero(Case.Mask);
   Narrow ? PutU16(Pixel, Stored) : PutU32(Pixel, Stored);
   Pixel.resize(4, 0);
-  Spec.RawPixels = Pixel;
-  EXPECT_EQ(LoadBitmap(WriteBmp(Spec)).Pixel(0, 0), RGB(Case.Expected, 0, 0));
+  Recipe.RawPixels = Pixel;
+  EXPECT_EQ(LoadBitmap(WriteBmp(Recipe)).Pixel(0, 0), RGB(Case.Expected, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, BitmapChannelScale,
@@ -294,26 +294,26 @@ INSTANTIATE_TEST_SUITE_P(All, BitmapChannelScale,
                                          TChannelCase{0xFFFFFFFF, 0xFFFFFFFF, 255}));
 
 TEST(BitmapChannels, AZeroMaskGivesZeroForItsChannel) {
-  TBmpSpec Spec = Fields(Direct(16), {0xF800, 0, 0x001F, 0});
+  TBmpRecipe Recipe = Fields(Direct(16), {0xF800, 0, 0x001F, 0});
   TPicture Expected = Reference();
   for (TColor& Color : Expected.Pixels) Color &= 0xFF00FF;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Spec))), Expected);
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), Expected);
 }
 
 // Large 16-bit pictures are converted through a table of every pixel value;
 // it must agree with converting each pixel on its own.
 TEST(BitmapChannels, ALarge16BitPictureMatchesTheSamePictureIn24Bits) {
-  TBmpSpec Spec;
-  Spec.Width = 300;
-  Spec.Height = 250;
-  Spec.BitCount = 16;
-  Spec.Compression = BI_BITFIELDS;
-  Spec.Masks = Masks565;
-  for (int Y = 0; Y < Spec.Height; ++Y) {
-    for (int X = 0; X < Spec.Width; ++X) Spec.Pixels.push_back(Palette16[(X * 7 + Y) % 16]);
+  TBmpRecipe Recipe;
+  Recipe.Width = 300;
+  Recipe.Height = 250;
+  Recipe.BitCount = 16;
+  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Masks = Masks565;
+  for (int Y = 0; Y < Recipe.Height; ++Y) {
+    for (int X = 0; X < Recipe.Width; ++X) Recipe.Pixels.push_back(Palette16[(X * 7 + Y) % 16]);
   }
-  const TPicture Large = PictureOf(LoadBitmap(WriteBmp(Spec)));
-  EXPECT_EQ(Large, PictureOf(LoadBitmap(WriteBmp24(Spec.Width, Spec.Height, Spec.Pixels))));
+  const TPicture Large = PictureOf(LoadBitmap(WriteBmp(Recipe)));
+  EXPECT_EQ(Large, PictureOf(LoadBitmap(WriteBmp24(Recipe.Width, Recipe.Height, Recipe.Pixels))));
 }
 
 }  // namespace

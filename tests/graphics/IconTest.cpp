@@ -27,23 +27,23 @@ std::uint32_t Argb(TColor Color, std::uint8_t Alpha) {
 }
 
 std::vector<std::uint8_t> OneImageIcon(std::vector<std::uint8_t> Image) {
-  TIcoSpec Spec;
+  TIcoRecipe Recipe;
   TIcoEntry Entry;
   Entry.Image = std::move(Image);
-  Spec.Entries.push_back(Entry);
-  return WriteIco(Spec);
+  Recipe.Entries.push_back(Entry);
+  return WriteIco(Recipe);
 }
 
-std::vector<std::uint8_t> OneImageIcon(const TDibSpec& Dib) {
-  TIcoSpec Spec;
-  Spec.Entries.push_back(DibEntry(Dib));
-  return WriteIco(Spec);
+std::vector<std::uint8_t> OneImageIcon(const TDibRecipe& Dib) {
+  TIcoRecipe Recipe;
+  Recipe.Entries.push_back(DibEntry(Dib));
+  return WriteIco(Recipe);
 }
 
 // A Width x Height picture of distinct colours, and a mask that is set on a
 // diagonal pattern.
-TDibSpec Pattern(int BitCount, int Width, int Height) {
-  TDibSpec Dib;
+TDibRecipe Pattern(int BitCount, int Width, int Height) {
+  TDibRecipe Dib;
   Dib.Bmp.Width = Width;
   Dib.Bmp.Height = Height;
   Dib.Bmp.BitCount = static_cast<std::uint16_t>(BitCount);
@@ -65,7 +65,7 @@ TDibSpec Pattern(int BitCount, int Width, int Height) {
   return Dib;
 }
 
-TColor PatternColor(const TDibSpec& Dib, int X, int Y) {
+TColor PatternColor(const TDibRecipe& Dib, int X, int Y) {
   const std::size_t At = static_cast<std::size_t>(Y) * Dib.Bmp.Width + X;
   return Dib.Bmp.Indices.empty() ? Dib.Bmp.Pixels[At] : Dib.Bmp.Palette[Dib.Bmp.Indices[At]];
 }
@@ -77,7 +77,7 @@ TEST(Icon, BitmapImagesOfEveryDepthTakeTheirTransparencyFromTheMask) {
   // mask's row takes a second 32-bit word.
   for (int BitCount : {1, 4, 8, 24, 32}) {
     SCOPED_TRACE(BitCount);
-    const TDibSpec Dib = Pattern(BitCount, 33, 3);  // 32 bits: every fourth byte 0
+    const TDibRecipe Dib = Pattern(BitCount, 33, 3);  // 32 bits: every fourth byte 0
     TIcon Icon;
     ASSERT_EQ(LoadOutcome(Icon, OneImageIcon(Dib)), "");
     ASSERT_FALSE(Icon.IsPng());
@@ -96,7 +96,7 @@ TEST(Icon, BitmapImagesOfEveryDepthTakeTheirTransparencyFromTheMask) {
 }
 
 TEST(Icon, A32BitImageWithAnAlphaChannelUsesItAndNotTheMask) {
-  TDibSpec Dib = Pattern(32, 3, 2);
+  TDibRecipe Dib = Pattern(32, 3, 2);
   Dib.Alpha = {0, 1, 128, 255, 7, 0};
   Dib.Mask = {1, 1, 1, 1, 1, 1};  // would make every pixel transparent
   TIcon Icon;
@@ -112,12 +112,12 @@ TEST(Icon, A32BitImageWithAnAlphaChannelUsesItAndNotTheMask) {
 TEST(Icon, APngImageIsKeptAsItsBytesWithTheSizeItsHeaderStates) {
   const std::vector<std::uint8_t> Png =
       WritePng(48, 20, std::vector<std::uint32_t>(48 * 20, 0x80FF0000u));
-  TIcoSpec Spec;
+  TIcoRecipe Recipe;
   TIcoEntry Entry;  // the directory says 32 x 32; the image's header is what counts
   Entry.Image = Png;
-  Spec.Entries.push_back(Entry);
+  Recipe.Entries.push_back(Entry);
   TIcon Icon;
-  ASSERT_EQ(LoadOutcome(Icon, WriteIco(Spec)), "");
+  ASSERT_EQ(LoadOutcome(Icon, WriteIco(Recipe)), "");
   EXPECT_TRUE(Icon.IsPng());
   EXPECT_EQ(Icon.Width(), 48);
   EXPECT_EQ(Icon.Height(), 20);
@@ -151,10 +151,10 @@ TEST(Icon, ShowsTheEntryClosestTo32By32ThenTheDeepestThenTheFirst) {
       {"a depth left 0 is the colour count's", {{32, 0, 16}, {32, 0, 0}, {32, 0, 2}}, 1},
   };
   for (const auto& Case : Cases) {
-    TIcoSpec Spec;
+    TIcoRecipe Recipe;
     for (std::size_t Index = 0; Index < Case.Entries.size(); ++Index) {
       // Every image is 2 x 2 in a colour of its own; only the directory differs.
-      TDibSpec Dib;
+      TDibRecipe Dib;
       Dib.Bmp.Width = 2;
       Dib.Bmp.Height = 2;
       Dib.Bmp.Pixels.assign(4, RGB(static_cast<int>(Index) * 50, 10, 20));
@@ -162,10 +162,10 @@ TEST(Icon, ShowsTheEntryClosestTo32By32ThenTheDeepestThenTheFirst) {
       Entry.Width = Entry.Height = Case.Entries[Index].Side;
       Entry.BitCount = Case.Entries[Index].BitCount;
       Entry.ColorCount = Case.Entries[Index].ColorCount;
-      Spec.Entries.push_back(Entry);
+      Recipe.Entries.push_back(Entry);
     }
     TIcon Icon;
-    ASSERT_EQ(LoadOutcome(Icon, WriteIco(Spec)), "") << Case.Name;
+    ASSERT_EQ(LoadOutcome(Icon, WriteIco(Recipe)), "") << Case.Name;
     EXPECT_EQ(Icon.Raster().Pixel(0, 0), RGB(static_cast<int>(Case.Chosen) * 50, 10, 20))
         << Case.Name;
   }
@@ -174,14 +174,14 @@ TEST(Icon, ShowsTheEntryClosestTo32By32ThenTheDeepestThenTheFirst) {
 TEST(Icon, RejectedFilesGiveTheirMessage) {
   const std::vector<std::uint8_t> Good = OneImageIcon(Pattern(8, 5, 3));
   ASSERT_EQ(TIcon().Width(), 0);
-  auto Edited = [](TIcoSpec Spec, auto Edit) {
-    Edit(Spec);
-    return WriteIco(Spec);
+  auto Edited = [](TIcoRecipe Recipe, auto Edit) {
+    Edit(Recipe);
+    return WriteIco(Recipe);
   };
-  TIcoSpec GoodSpec;
-  GoodSpec.Entries.push_back(DibEntry(Pattern(8, 5, 3)));
+  TIcoRecipe GoodRecipe;
+  GoodRecipe.Entries.push_back(DibEntry(Pattern(8, 5, 3)));
   auto WithDib = [](auto Edit) {
-    TDibSpec Dib = Pattern(8, 5, 3);
+    TDibRecipe Dib = Pattern(8, 5, 3);
     Edit(Dib);
     return OneImageIcon(Dib);
   };
@@ -200,51 +200,51 @@ TEST(Icon, RejectedFilesGiveTheirMessage) {
       {"cut inside the header", {Good.begin(), Good.begin() + 5}, ReadFailure},
       {"cut inside the directory", {Good.begin(), Good.begin() + 21}, ReadFailure},
       {"more entries stated than the file holds",
-       Edited(GoodSpec, [](TIcoSpec& S) { S.Count = 200; }), ReadFailure},
-      {"reserved not 0", Edited(GoodSpec, [](TIcoSpec& S) { S.Reserved = 1; }), Invalid},
-      {"a cursor", Edited(GoodSpec, [](TIcoSpec& S) { S.Type = 2; }), Invalid},
-      {"no entries", Edited(GoodSpec, [](TIcoSpec& S) { S.Count = 0; }), Invalid},
+       Edited(GoodRecipe, [](TIcoRecipe& S) { S.Count = 200; }), ReadFailure},
+      {"reserved not 0", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Reserved = 1; }), Invalid},
+      {"a cursor", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Type = 2; }), Invalid},
+      {"no entries", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Count = 0; }), Invalid},
       {"the image starts past the end",
-       Edited(GoodSpec, [](TIcoSpec& S) { S.Entries[0].ImageOffset = 100000; }), Invalid},
+       Edited(GoodRecipe, [](TIcoRecipe& S) { S.Entries[0].ImageOffset = 100000; }), Invalid},
       {"the image ends past the end",
-       Edited(GoodSpec,
-              [](TIcoSpec& S) {
+       Edited(GoodRecipe,
+              [](TIcoRecipe& S) {
                 S.Entries[0].BytesInRes = static_cast<std::uint32_t>(S.Entries[0].Image.size() + 1);
               }),
        Invalid},
       {"offset and size that wrap around in 32 bits",
-       Edited(GoodSpec,
-              [](TIcoSpec& S) {
+       Edited(GoodRecipe,
+              [](TIcoRecipe& S) {
                 S.Entries[0].ImageOffset = 0xFFFFFFF0u;
                 S.Entries[0].BytesInRes = 0x20;
               }),
        Invalid},
-      {"an image of 0 bytes", Edited(GoodSpec, [](TIcoSpec& S) { S.Entries[0].BytesInRes = 0; }),
+      {"an image of 0 bytes", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Entries[0].BytesInRes = 0; }),
        Invalid},
       {"an image shorter than its header",
-       Edited(GoodSpec, [](TIcoSpec& S) { S.Entries[0].BytesInRes = 39; }), Invalid},
+       Edited(GoodRecipe, [](TIcoRecipe& S) { S.Entries[0].BytesInRes = 39; }), Invalid},
       {"16 bits a pixel", OneImageIcon(Pattern(16, 5, 3)), Invalid},
-      {"2 bits a pixel", WithDib([](TDibSpec& D) { D.Bmp.BitCountField = 2; }), Invalid},
+      {"2 bits a pixel", WithDib([](TDibRecipe& D) { D.Bmp.BitCountField = 2; }), Invalid},
       {"run-length compressed",
-       WithDib([](TDibSpec& D) { D.Bmp.CompressionField = BmpWriter::BI_RLE8; }), Invalid},
-      {"a core header", WithDib([](TDibSpec& D) { D.Bmp.HeaderSizeField = 12; }), Invalid},
+       WithDib([](TDibRecipe& D) { D.Bmp.CompressionField = BmpWriter::BI_RLE8; }), Invalid},
+      {"a core header", WithDib([](TDibRecipe& D) { D.Bmp.HeaderSizeField = 12; }), Invalid},
       {"a header larger than the image",
-       WithDib([](TDibSpec& D) { D.Bmp.HeaderSizeField = 100000; }), Invalid},
-      {"width 0", WithDib([](TDibSpec& D) { D.Bmp.WidthField = 0; }), Invalid},
-      {"a negative width", WithDib([](TDibSpec& D) { D.Bmp.WidthField = -5; }), Invalid},
-      {"top-down rows", WithDib([](TDibSpec& D) { D.Bmp.HeightField = -6; }), Invalid},
-      {"height 1: no room for a mask", WithDib([](TDibSpec& D) { D.Bmp.HeightField = 1; }),
+       WithDib([](TDibRecipe& D) { D.Bmp.HeaderSizeField = 100000; }), Invalid},
+      {"width 0", WithDib([](TDibRecipe& D) { D.Bmp.WidthField = 0; }), Invalid},
+      {"a negative width", WithDib([](TDibRecipe& D) { D.Bmp.WidthField = -5; }), Invalid},
+      {"top-down rows", WithDib([](TDibRecipe& D) { D.Bmp.HeightField = -6; }), Invalid},
+      {"height 1: no room for a mask", WithDib([](TDibRecipe& D) { D.Bmp.HeightField = 1; }),
        Invalid},
       {"more colours than the image holds",
-       WithDib([](TDibSpec& D) { D.Bmp.ClrUsed = 0xFFFFFFFFu; }), Invalid},
-      {"the colour rows cut short", WithDib([](TDibSpec& D) {
+       WithDib([](TDibRecipe& D) { D.Bmp.ClrUsed = 0xFFFFFFFFu; }), Invalid},
+      {"the colour rows cut short", WithDib([](TDibRecipe& D) {
          D.Bmp.RawPixels = std::vector<std::uint8_t>(10, 0);
          D.RawMask = std::vector<std::uint8_t>();
        }),
        Invalid},
-      {"no mask", WithDib([](TDibSpec& D) { D.RawMask = std::vector<std::uint8_t>(11, 0); }),
+      {"no mask", WithDib([](TDibRecipe& D) { D.RawMask = std::vector<std::uint8_t>(11, 0); }),
        Invalid},
-      {"a huge size with no pixels to it", WithDib([](TDibSpec& D) {
+      {"a huge size with no pixels to it", WithDib([](TDibRecipe& D) {
          D.Bmp.WidthField = 0x7FFFFFFF;
          D.Bmp.HeightField = 0x7FFFFFFE;
        }),
@@ -266,7 +266,7 @@ TEST(Icon, RejectedFilesGiveTheirMessage) {
 }
 
 TEST(Icon, AFailedLoadKeepsThePreviousPicture) {
-  const TDibSpec Dib = Pattern(24, 4, 4);
+  const TDibRecipe Dib = Pattern(24, 4, 4);
   TIcon Icon;
   ASSERT_EQ(LoadOutcome(Icon, OneImageIcon(Dib)), "");
   EXPECT_EQ(LoadOutcome(Icon, OneImageIcon(Pattern(16, 2, 2))), Invalid);
@@ -282,16 +282,16 @@ TEST(Icon, AFailedLoadKeepsThePreviousPicture) {
 TEST(Icon, EveryPrefixEndsInAPictureOrOneOfTheMessages) {
   // The chosen image is the last, so that a cut anywhere after the directory
   // reaches it.
-  TIcoSpec Bitmaps;
+  TIcoRecipe Bitmaps;
   Bitmaps.Entries.push_back(DibEntry(Pattern(4, 16, 16)));
   Bitmaps.Entries.push_back(DibEntry(Pattern(32, 7, 5)));
   Bitmaps.Entries.back().Width = Bitmaps.Entries.back().Height = 32;
-  TIcoSpec Png;
+  TIcoRecipe Png;
   Png.Entries.emplace_back();
   Png.Entries.back().Image = WritePng(5, 4, std::vector<std::uint32_t>(20, 0xFF123456u));
-  for (const TIcoSpec& Spec : {Bitmaps, Png}) {
-    const std::vector<std::uint8_t> File = WriteIco(Spec);
-    const std::size_t DirectoryEnd = 6 + 16 * Spec.Entries.size();
+  for (const TIcoRecipe& Recipe : {Bitmaps, Png}) {
+    const std::vector<std::uint8_t> File = WriteIco(Recipe);
+    const std::size_t DirectoryEnd = 6 + 16 * Recipe.Entries.size();
     for (std::size_t Length = 0; Length <= File.size(); ++Length) {
       TIcon Icon;
       const std::string Result =

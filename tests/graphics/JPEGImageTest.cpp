@@ -38,34 +38,34 @@ std::vector<TSamples> Inverted(std::vector<TSamples> Cells) {
   return Cells;
 }
 
-TJpegSpec ColorSpec(bool Progressive = false, int LumaSampling = 2) {
-  TJpegSpec Spec;
-  Spec.Width = 64;
-  Spec.Height = 32;
-  Spec.Samples = Cells(64, 32, 4, 2, RgbCells);
-  Spec.Progressive = Progressive;
-  Spec.LumaSampling = LumaSampling;
-  return Spec;
+TJpegRecipe ColorRecipe(bool Progressive = false, int LumaSampling = 2) {
+  TJpegRecipe Recipe;
+  Recipe.Width = 64;
+  Recipe.Height = 32;
+  Recipe.Samples = Cells(64, 32, 4, 2, RgbCells);
+  Recipe.Progressive = Progressive;
+  Recipe.LumaSampling = LumaSampling;
+  return Recipe;
 }
 
-TJpegSpec CmykSpec(bool AdobeMarker) {
-  TJpegSpec Spec;
-  Spec.Width = 64;
-  Spec.Height = 32;
-  Spec.InputSpace = JCS_CMYK;
-  Spec.AdobeMarker = AdobeMarker;
+TJpegRecipe CmykRecipe(bool AdobeMarker) {
+  TJpegRecipe Recipe;
+  Recipe.Width = 64;
+  Recipe.Height = 32;
+  Recipe.InputSpace = JCS_CMYK;
+  Recipe.AdobeMarker = AdobeMarker;
   // An Adobe file holds 255 - ink; without the marker the ink is as stored.
-  Spec.Samples = Cells(64, 32, 4, 2, AdobeMarker ? Inverted(InkCells) : InkCells);
-  return Spec;
+  Recipe.Samples = Cells(64, 32, 4, 2, AdobeMarker ? Inverted(InkCells) : InkCells);
+  return Recipe;
 }
 
-TJpegSpec GraySpec() {
-  TJpegSpec Spec;
-  Spec.Width = 64;
-  Spec.Height = 32;
-  Spec.InputSpace = JCS_GRAYSCALE;
-  Spec.Samples = Cells(64, 32, 4, 2, {{0}, {40}, {80}, {120}, {160}, {200}, {230}, {255}});
-  return Spec;
+TJpegRecipe GrayRecipe() {
+  TJpegRecipe Recipe;
+  Recipe.Width = 64;
+  Recipe.Height = 32;
+  Recipe.InputSpace = JCS_GRAYSCALE;
+  Recipe.Samples = Cells(64, 32, 4, 2, {{0}, {40}, {80}, {120}, {160}, {200}, {230}, {255}});
+  return Recipe;
 }
 
 // What loading Bytes ends in (see LoadOutcome) for a file the decoder refuses
@@ -81,7 +81,7 @@ void ExpectNear(TColor Actual, TColor Expected, int Tolerance, const std::string
 
 struct TDecodeCase {
   const char* Name;
-  TJpegSpec Spec;
+  TJpegRecipe Recipe;
   std::vector<TColor> Expected;  // per cell of the 4 x 2 grid
 };
 
@@ -91,18 +91,18 @@ TEST(JPEGImage, DecodesEveryColourLayoutToOpaqueWordsOfTheRightColours) {
   std::vector<TColor> Grays;
   for (int Level : {0, 40, 80, 120, 160, 200, 230, 255}) Grays.push_back(RGB(Level, Level, Level));
   const TDecodeCase Cases[] = {
-      {"baseline 4:2:0", ColorSpec(), ColorCells},
-      {"baseline 4:4:4", ColorSpec(false, 1), ColorCells},
-      {"progressive 4:2:0", ColorSpec(true), ColorCells},
-      {"progressive 4:4:4", ColorSpec(true, 1), ColorCells},
-      {"grey", GraySpec(), Grays},
-      {"Adobe CMYK, inverted", CmykSpec(true), ColorCells},
-      {"plain CMYK", CmykSpec(false), ColorCells},
+      {"baseline 4:2:0", ColorRecipe(), ColorCells},
+      {"baseline 4:4:4", ColorRecipe(false, 1), ColorCells},
+      {"progressive 4:2:0", ColorRecipe(true), ColorCells},
+      {"progressive 4:4:4", ColorRecipe(true, 1), ColorCells},
+      {"grey", GrayRecipe(), Grays},
+      {"Adobe CMYK, inverted", CmykRecipe(true), ColorCells},
+      {"plain CMYK", CmykRecipe(false), ColorCells},
   };
   for (const TDecodeCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TJPEGImage Picture;
-    Picture.LoadFromBytes(WriteJpeg(Case.Spec));
+    Picture.LoadFromBytes(WriteJpeg(Case.Recipe));
     ASSERT_EQ(Picture.Width(), 64);
     ASSERT_EQ(Picture.Height(), 32);
     const TRaster& Raster = Picture.Raster();
@@ -122,12 +122,12 @@ TEST(JPEGImage, DecodesEveryColourLayoutToOpaqueWordsOfTheRightColours) {
 
 TEST(JPEGImage, SizesThatAreNoWholeNumberOfBlocksKeepEveryRowAndColumn) {
   for (const auto& [Width, Height] : {std::pair{1, 1}, {17, 9}, {33, 2}, {5, 40}}) {
-    TJpegSpec Spec;
-    Spec.Width = Width;
-    Spec.Height = Height;
-    Spec.Samples = Cells(Width, Height, 1, 1, {{30, 140, 220}});
+    TJpegRecipe Recipe;
+    Recipe.Width = Width;
+    Recipe.Height = Height;
+    Recipe.Samples = Cells(Width, Height, 1, 1, {{30, 140, 220}});
     TJPEGImage Picture;
-    Picture.LoadFromBytes(WriteJpeg(Spec));
+    Picture.LoadFromBytes(WriteJpeg(Recipe));
     ASSERT_EQ(Picture.Width(), Width);
     ASSERT_EQ(Picture.Height(), Height);
     ExpectNear(Picture.Raster().Pixel(Width - 1, Height - 1), RGB(30, 140, 220), 6,
@@ -136,7 +136,7 @@ TEST(JPEGImage, SizesThatAreNoWholeNumberOfBlocksKeepEveryRowAndColumn) {
 }
 
 TEST(JPEGImage, RefusedFilesGiveTheDecodersMessageCode) {
-  const std::vector<std::uint8_t> Good = WriteJpeg(ColorSpec());
+  const std::vector<std::uint8_t> Good = WriteJpeg(ColorRecipe());
   const std::size_t FirstScan = FindMarker(Good, 0xDA);
   const std::size_t FrameHeader = FindMarker(Good, 0xC0);
   ASSERT_NE(FirstScan, std::string::npos);
@@ -148,7 +148,7 @@ TEST(JPEGImage, RefusedFilesGiveTheDecodersMessageCode) {
   StateSize(ZeroWidth, 0, 32);
 
   // A progressive file whose first scan is repeated past any encoder's count.
-  std::vector<std::uint8_t> ManyScans = WriteJpeg(ColorSpec(true));
+  std::vector<std::uint8_t> ManyScans = WriteJpeg(ColorRecipe(true));
   const std::size_t ProgressiveScan = FindMarker(ManyScans, 0xDA);
   const std::vector<std::uint8_t> Scan = ScanAt(ManyScans, ProgressiveScan);
   for (int Copy = 0; Copy < 120; ++Copy) {
@@ -186,7 +186,7 @@ TEST(JPEGImage, RefusedFilesGiveTheDecodersMessageCode) {
 }
 
 TEST(JPEGImage, DamagedDataAfterTheHeaderStillGivesTheWholePicture) {
-  std::vector<std::uint8_t> Bytes = WriteJpeg(ColorSpec());
+  std::vector<std::uint8_t> Bytes = WriteJpeg(ColorRecipe());
   const std::size_t Data = SegmentEnd(Bytes, FindMarker(Bytes, 0xDA));
   // Cut in the middle of the compressed data: the rest comes out grey.
   std::vector<std::uint8_t> Cut(Bytes.begin(),
@@ -207,7 +207,7 @@ TEST(JPEGImage, DamagedDataAfterTheHeaderStillGivesTheWholePicture) {
 }
 
 TEST(JPEGImage, APictureOverThePixelCapIsRefusedBeforeDecoding) {
-  std::vector<std::uint8_t> Huge = WriteJpeg(ColorSpec());
+  std::vector<std::uint8_t> Huge = WriteJpeg(ColorRecipe());
   StateSize(Huge, 65000, 65000);
   TJPEGImage Picture;
   EXPECT_EQ(LoadOutcome(Picture, Huge),
@@ -218,7 +218,7 @@ TEST(JPEGImage, APictureOverThePixelCapIsRefusedBeforeDecoding) {
 TEST(JPEGImage, AHugeProgressivePictureCannotTakeDecoderMemoryWithoutBound) {
   // 16000 x 16000 fits the pixel cap, but its coefficients at full-resolution
   // chroma need 1.5 GiB: more than the decoder is allowed.
-  std::vector<std::uint8_t> Huge = WriteJpeg(ColorSpec(true, 1));
+  std::vector<std::uint8_t> Huge = WriteJpeg(ColorRecipe(true, 1));
   StateSize(Huge, 16000, 16000);
   TJPEGImage Picture;
   // The decoder would need to spill them to a file, which it has not.
@@ -228,7 +228,7 @@ TEST(JPEGImage, AHugeProgressivePictureCannotTakeDecoderMemoryWithoutBound) {
 
 TEST(JPEGImage, AFailedLoadKeepsThePreviousPicture) {
   TJPEGImage Picture;
-  Picture.LoadFromBytes(WriteJpeg(ColorSpec()));
+  Picture.LoadFromBytes(WriteJpeg(ColorRecipe()));
   EXPECT_EQ(LoadOutcome(Picture, std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF}),
             JpegError(JERR_NO_IMAGE));
   EXPECT_EQ(Picture.Width(), 64);
@@ -238,11 +238,11 @@ TEST(JPEGImage, AFailedLoadKeepsThePreviousPicture) {
 
 TEST(JPEGImage, EveryPrefixEndsInAPictureOrADecoderMessage) {
   for (bool Progressive : {false, true}) {
-    TJpegSpec Spec = ColorSpec(Progressive);
-    Spec.Width = 24;
-    Spec.Height = 20;
-    Spec.Samples = Cells(24, 20, 4, 2, RgbCells);
-    const std::vector<std::uint8_t> Bytes = WriteJpeg(Spec);
+    TJpegRecipe Recipe = ColorRecipe(Progressive);
+    Recipe.Width = 24;
+    Recipe.Height = 20;
+    Recipe.Samples = Cells(24, 20, 4, 2, RgbCells);
+    const std::vector<std::uint8_t> Bytes = WriteJpeg(Recipe);
     for (std::size_t Length = 0; Length <= Bytes.size(); ++Length) {
       const std::vector<std::uint8_t> Prefix(Bytes.begin(),
                                              Bytes.begin() + static_cast<std::ptrdiff_t>(Length));

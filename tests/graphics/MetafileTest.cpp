@@ -151,21 +151,21 @@ INSTANTIATE_TEST_SUITE_P(Samples, MetafileSample, testing::ValuesIn(Samples),
 
 TMetafile PlaceableWmf(std::int16_t Left, std::int16_t Top, std::int16_t Right, std::int16_t Bottom,
                        std::uint16_t Inch) {
-  TWmfSpec Spec;
-  Spec.Placeable = TPlaceableSpec{};
-  Spec.Placeable->Left = Left;
-  Spec.Placeable->Top = Top;
-  Spec.Placeable->Right = Right;
-  Spec.Placeable->Bottom = Bottom;
-  Spec.Placeable->Inch = Inch;
-  return Load(WriteWmf(Spec, TWmfRecords().Eof()));
+  TWmfRecipe Recipe;
+  Recipe.Placeable = TPlaceableRecipe{};
+  Recipe.Placeable->Left = Left;
+  Recipe.Placeable->Top = Top;
+  Recipe.Placeable->Right = Right;
+  Recipe.Placeable->Bottom = Bottom;
+  Recipe.Placeable->Inch = Inch;
+  return Load(WriteWmf(Recipe, TWmfRecords().Eof()));
 }
 
 TMetafile FramedEmf(std::array<std::int32_t, 4> Frame, std::array<std::int32_t, 4> Bounds) {
-  TEmfSpec Spec;
-  std::copy(Frame.begin(), Frame.end(), Spec.Frame);
-  std::copy(Bounds.begin(), Bounds.end(), Spec.Bounds);
-  return Load(WriteEmf(Spec, TEmfRecords().Eof()));
+  TEmfRecipe Recipe;
+  std::copy(Frame.begin(), Frame.end(), Recipe.Frame);
+  std::copy(Bounds.begin(), Bounds.end(), Recipe.Bounds);
+  return Load(WriteEmf(Recipe, TEmfRecords().Eof()));
 }
 
 TEST(MetafileSize, PlaceableBoundsAtTheirUnitsPerInch) {
@@ -189,13 +189,13 @@ TEST(MetafileSize, WithoutPlaceableHeaderTheWindowExtentInPixels) {
       .Rectangle(0, 0, 10, 10)
       .SetWindowExt(9, 9)
       .Eof();
-  const TMetafile Metafile = Load(WriteWmf(TWmfSpec{}, Records));
+  const TMetafile Metafile = Load(WriteWmf(TWmfRecipe{}, Records));
   EXPECT_EQ(Metafile.Width(), 300);
   EXPECT_EQ(Metafile.Height(), 400);
   EXPECT_EQ(Metafile.Playback().WindowOrg, (TMetaPoint{5, 6}));
   EXPECT_EQ(Metafile.Playback().WindowExt, (TMetaPoint{-300, 400}));
 
-  const TMetafile NoExtent = Load(WriteWmf(TWmfSpec{}, TWmfRecords().Rectangle(0, 0, 9, 9).Eof()));
+  const TMetafile NoExtent = Load(WriteWmf(TWmfRecipe{}, TWmfRecords().Rectangle(0, 0, 9, 9).Eof()));
   EXPECT_EQ(NoExtent.Width(), 512);
   EXPECT_EQ(NoExtent.Height(), 512);
 }
@@ -217,12 +217,12 @@ TEST(MetafileSize, TheEmfFrameAt96DotsPerInchElseTheBounds) {
 }
 
 TEST(MetafileSize, TheReferenceDeviceMapsTheFrameOntoItsPixels) {
-  TEmfSpec Spec;
-  Spec.Device[0] = 1920;
-  Spec.Device[1] = 1200;
-  Spec.Millimeters[0] = 320;
-  Spec.Millimeters[1] = 0;  // unknown: 96 dpi
-  const TMetafile Metafile = Load(WriteEmf(Spec, TEmfRecords().Eof()));
+  TEmfRecipe Recipe;
+  Recipe.Device[0] = 1920;
+  Recipe.Device[1] = 1200;
+  Recipe.Millimeters[0] = 320;
+  Recipe.Millimeters[1] = 0;  // unknown: 96 dpi
+  const TMetafile Metafile = Load(WriteEmf(Recipe, TEmfRecords().Eof()));
   EXPECT_DOUBLE_EQ(Metafile.Playback().DevicePerMmX, 6.0);
   EXPECT_DOUBLE_EQ(Metafile.Playback().DevicePerMmY, 96 / 25.4);
   EXPECT_NEAR(Metafile.Playback().FrameWidth, 5292 * 6.0 / 100, 1e-9);
@@ -250,7 +250,7 @@ TEST(MetafileRecords, RecordsNotDrawnAreSkippedNotRefused) {
       .Rectangle(0, 0, 5, 5)
       .ExtTextOut(0, 0, 0x0010, {}, "ab")  // ETO_GLYPH_INDEX: glyph numbers, not text
       .Eof();
-  const TMetafile FromWmf = Load(WriteWmf(TWmfSpec{}, Wmf));
+  const TMetafile FromWmf = Load(WriteWmf(TWmfRecipe{}, Wmf));
   ASSERT_EQ(FromWmf.CommandCount(), 1u);
   EXPECT_TRUE(std::holds_alternative<TMetaShape>(FromWmf.Command(0)));
 
@@ -259,7 +259,7 @@ TEST(MetafileRecords, RecordsNotDrawnAreSkippedNotRefused) {
       .Values(35, {0x7F800000, 0, 0, 0x3F800000, 0, 0})  // a world transform with an infinity
       .Ellipse(0, 0, 5, 5)
       .Eof();
-  const TMetafile FromEmf = Load(WriteEmf(TEmfSpec{}, Emf));
+  const TMetafile FromEmf = Load(WriteEmf(TEmfRecipe{}, Emf));
   ASSERT_EQ(FromEmf.CommandCount(), 1u);
   EXPECT_TRUE(std::holds_alternative<TMetaShape>(FromEmf.Command(0)));
 }
@@ -280,7 +280,7 @@ TEST(MetafileRecords, DecodesTheVariantsOfEachFormat) {
       .RoundRect(1, 2, 30, 40, 6, 8)
       .ExtTextOut(7, 9, 0x0002, {1, 2, 3, 4}, "\x80!")  // ETO_OPAQUE with its rectangle
       .Eof();
-  const TMetafile FromWmf = Load(WriteWmf(TWmfSpec{}, Wmf));
+  const TMetafile FromWmf = Load(WriteWmf(TWmfRecipe{}, Wmf));
   const auto PolyPolys = CommandsOf<TMetaPolyPoly>(FromWmf);
   ASSERT_EQ(PolyPolys.size(), 1u);
   EXPECT_EQ(PolyPolys[0].Counts, (std::vector<std::uint32_t>{3, 4}));
@@ -301,7 +301,7 @@ TEST(MetafileRecords, DecodesTheVariantsOfEachFormat) {
   Emf.Poly16(88, {{1, 2}, {3, 4}, {5, -6}})  // PolyBezierTo16
       .PolyPoly(7, {{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}, {4, 4}}})
       .Eof();
-  const TMetafile FromEmf = Load(WriteEmf(TEmfSpec{}, Emf));
+  const TMetafile FromEmf = Load(WriteEmf(TEmfRecipe{}, Emf));
   const auto Polys = CommandsOf<TMetaPoly>(FromEmf);
   ASSERT_EQ(Polys.size(), 1u);
   EXPECT_EQ(Polys[0].Kind, TMetaPolyKind::PolyBezierTo);
@@ -332,21 +332,21 @@ struct TRejected {
   std::string Failure;
 };
 
-std::vector<std::uint8_t> Wmf(const TWmfRecords& Records, TWmfSpec Spec = {}) {
-  return WriteWmf(Spec, Records);
+std::vector<std::uint8_t> Wmf(const TWmfRecords& Records, TWmfRecipe Recipe = {}) {
+  return WriteWmf(Recipe, Records);
 }
-std::vector<std::uint8_t> Emf(const TEmfRecords& Records, TEmfSpec Spec = {}) {
-  return WriteEmf(Spec, Records);
+std::vector<std::uint8_t> Emf(const TEmfRecords& Records, TEmfRecipe Recipe = {}) {
+  return WriteEmf(Recipe, Records);
 }
 
-TWmfSpec WithPlaceable(std::optional<std::uint16_t> Checksum, std::uint16_t Inch = 1440) {
-  TWmfSpec Spec;
-  Spec.Placeable = TPlaceableSpec{};
-  Spec.Placeable->Right = 100;
-  Spec.Placeable->Bottom = 100;
-  Spec.Placeable->Inch = Inch;
-  Spec.Placeable->Checksum = Checksum;
-  return Spec;
+TWmfRecipe WithPlaceable(std::optional<std::uint16_t> Checksum, std::uint16_t Inch = 1440) {
+  TWmfRecipe Recipe;
+  Recipe.Placeable = TPlaceableRecipe{};
+  Recipe.Placeable->Right = 100;
+  Recipe.Placeable->Bottom = 100;
+  Recipe.Placeable->Inch = Inch;
+  Recipe.Placeable->Checksum = Checksum;
+  return Recipe;
 }
 
 const TRejected Rejected[] = {
@@ -377,14 +377,14 @@ const TRejected Rejected[] = {
      Invalid},
     {"WmfTypeThree",
      [] {
-       TWmfSpec S;
+       TWmfRecipe S;
        S.Type = 3;
        return Wmf(TWmfRecords().Eof(), S);
      },
      Invalid},
     {"WmfHeaderSizeEight",
      [] {
-       TWmfSpec S;
+       TWmfRecipe S;
        S.HeaderWords = 8;
        return Wmf(TWmfRecords().Eof(), S);
      },
@@ -421,35 +421,35 @@ const TRejected Rejected[] = {
      Invalid},
     {"EmfWrongSignature",
      [] {
-       TEmfSpec S;
+       TEmfRecipe S;
        S.Signature = 0x464D4521;
        return Emf(TEmfRecords().Eof(), S);
      },
      Invalid},
     {"EmfHeaderRecordBelow88Bytes",
      [] {
-       TEmfSpec S;
+       TEmfRecipe S;
        S.HeaderSize = 84;
        return Emf(TEmfRecords().Eof(), S);
      },
      Invalid},
     {"EmfStatesMoreBytesThanTheFile",
      [] {
-       TEmfSpec S;
+       TEmfRecipe S;
        S.Bytes = 4096;
        return Emf(TEmfRecords().Eof(), S);
      },
      Invalid},
     {"EmfStatesFewerBytesThanItsHeader",
      [] {
-       TEmfSpec S;
+       TEmfRecipe S;
        S.Bytes = 80;
        return Emf(TEmfRecords().Eof(), S);
      },
      Invalid},
     {"EmfStatesOtherRecordCount",
      [] {
-       TEmfSpec S;
+       TEmfRecipe S;
        S.Records = 3;
        return Emf(TEmfRecords().Eof(), S);
      },

@@ -37,20 +37,20 @@ TBytes SmallBitmap() {
 }
 
 TBytes SmallJpeg() {
-  JpegWriter::TJpegSpec Spec;
-  Spec.Width = 8;
-  Spec.Height = 6;
-  Spec.InputSpace = JCS_GRAYSCALE;
-  Spec.Samples.assign(8 * 6, 0x80);
-  return JpegWriter::WriteJpeg(Spec);
+  JpegWriter::TJpegRecipe Recipe;
+  Recipe.Width = 8;
+  Recipe.Height = 6;
+  Recipe.InputSpace = JCS_GRAYSCALE;
+  Recipe.Samples.assign(8 * 6, 0x80);
+  return JpegWriter::WriteJpeg(Recipe);
 }
 
 TBytes SmallIcon() {
-  IcoWriter::TDibSpec Dib;
+  IcoWriter::TDibRecipe Dib;
   Dib.Bmp.Width = 6;
   Dib.Bmp.Height = 5;
   Dib.Bmp.Pixels.assign(6 * 5, RGB(10, 200, 30));
-  IcoWriter::TIcoSpec Icon;
+  IcoWriter::TIcoRecipe Icon;
   Icon.Entries.push_back(IcoWriter::DibEntry(Dib));
   return IcoWriter::WriteIco(Icon);
 }

@@ -70,10 +70,10 @@ int CountOf(const QImage& Image, TColor Color) {
 
 // An EMF of 100 x 100 pixels in MM_TEXT: logical units are pixels.
 std::vector<std::uint8_t> Emf100(TEmfRecords& Records, std::uint16_t Handles = 8) {
-  TEmfSpec Spec;
-  Spec.Frame[2] = Spec.Frame[3] = 2646;
-  Spec.Handles = Handles;
-  return WriteEmf(Spec, Records.Eof());
+  TEmfRecipe Recipe;
+  Recipe.Frame[2] = Recipe.Frame[3] = 2646;
+  Recipe.Handles = Handles;
+  return WriteEmf(Recipe, Records.Eof());
 }
 // A red brush at place 1 and no outline.
 TEmfRecords RedFill() {
@@ -277,9 +277,9 @@ const TMappingCase MappingCases[] = {
        R.Raw(0x020F, {0xFFF6, 0xFFF6});  // META_OFFSETWINDOWORG by (-10, -10)
        R.CreateBrush(0, SampleRed).SelectObject(0).CreatePen(5, 0, 0).SelectObject(1);
        R.Rectangle(0, 0, 20, 20).Eof();
-       TWmfSpec Spec;
-       Spec.Objects = 2;
-       return WriteWmf(Spec, R);
+       TWmfRecipe Recipe;
+       Recipe.Objects = 2;
+       return WriteWmf(Recipe, R);
      },
      {50, 50},
      {10, 10}},
@@ -310,18 +310,18 @@ TEST(MetafilePainterObjects, AWmfObjectTakesTheLowestFreePlace) {
       .LineTo(90, 50)
       .SetWindowExt(100, 100)
       .Eof();
-  TWmfSpec Spec;
-  Spec.Objects = 2;
-  EXPECT_EQ(PixelAt(Render(WriteWmf(Spec, Records)), 50, 50), SampleGreen);
+  TWmfRecipe Recipe;
+  Recipe.Objects = 2;
+  EXPECT_EQ(PixelAt(Render(WriteWmf(Recipe, Records)), 50, 50), SampleGreen);
 }
 
 TEST(MetafilePainterObjects, AFullTableTakesNoMore) {
   TWmfRecords Records;
   Records.CreatePen(0, 3, SampleRed).CreatePen(0, 3, SampleGreen).SelectObject(0).SelectObject(1);
   Records.MoveTo(10, 50).LineTo(90, 50).SetWindowExt(100, 100).Eof();
-  TWmfSpec Spec;
-  Spec.Objects = 1;
-  EXPECT_EQ(PixelAt(Render(WriteWmf(Spec, Records)), 50, 50), SampleRed);
+  TWmfRecipe Recipe;
+  Recipe.Objects = 1;
+  EXPECT_EQ(PixelAt(Render(WriteWmf(Recipe, Records)), 50, 50), SampleRed);
 }
 
 TEST(MetafilePainterObjects, ADeletedObjectStaysInUseUntilAnotherIsSelected) {
@@ -511,9 +511,9 @@ TEST(MetafilePainterText, WmfTextOutAndExtTextOut) {
       .TextOut(5, 5, "H")
       .ExtTextOut(5, 50, 0x0002, {0, 45, 100, 100}, "H")  // ETO_OPAQUE in the white background
       .Eof();
-  TWmfSpec Spec;
-  Spec.Objects = 1;
-  const QImage Image = Render(WriteWmf(Spec, Records));
+  TWmfRecipe Recipe;
+  Recipe.Objects = 1;
+  const QImage Image = Render(WriteWmf(Recipe, Records));
   EXPECT_FALSE(
       BoundsOf(Image, QRect(0, 0, 100, 40), [](TColor C) { return C == SampleRed; }).isEmpty());
   EXPECT_FALSE(

@@ -93,11 +93,11 @@ TEST_F(PictureLoad, AFailedLoadKeepsThePreviousPicture) {
 }
 
 TEST_F(PictureLoad, JpegNamesGiveAJpegPictureAndItsDecoderErrors) {
-  JpegWriter::TJpegSpec Spec;
-  Spec.Width = 9;
-  Spec.Height = 5;
-  Spec.Samples.assign(9 * 5 * 3, 128);
-  const std::vector<std::uint8_t> File = JpegWriter::WriteJpeg(Spec);
+  JpegWriter::TJpegRecipe Recipe;
+  Recipe.Width = 9;
+  Recipe.Height = 5;
+  Recipe.Samples.assign(9 * 5 * 3, 128);
+  const std::vector<std::uint8_t> File = JpegWriter::WriteJpeg(Recipe);
   for (const char* Name : {"photo.jpg", "photo.JPEG"}) {
     Picture.LoadFromFile(Folder.Write(Name, File));
     EXPECT_NE(dynamic_cast<const TJPEGImage*>(Picture.Graphic()), nullptr) << Name;

@@ -17,15 +17,15 @@ namespace {
 // rows, which loads in under a second of an optimised build; this one states
 // a million, which any build loads quickly.)
 TEST(ColorMapRegressions, AFewBytesMayStateAMapOfAMillionRows) {
-  BmpWriter::TBmpSpec Spec;
-  Spec.Width = 2;
-  Spec.Height = 2;
-  Spec.TopDown = true;
-  Spec.Pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
+  BmpWriter::TBmpRecipe Recipe;
+  Recipe.Width = 2;
+  Recipe.Height = 2;
+  Recipe.TopDown = true;
+  Recipe.Pixels = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF};
   constexpr int Rows = 1 << 20;
-  Spec.HeightField = -Rows;
+  Recipe.HeightField = -Rows;
   TTempFolder Folder;
-  const std::string Path = Folder.Write("ColorMap.bmp", BmpWriter::WriteBmp(Spec));
+  const std::string Path = Folder.Write("ColorMap.bmp", BmpWriter::WriteBmp(Recipe));
 
   TColorScale Scale;
   Scale.MinTemperature = 24;

@@ -107,14 +107,14 @@ protected:
   }
 
   // A 3-pixel-wide map: column 1 holds Colors, columns 0 and 2 other colours.
-  static BmpWriter::TBmpSpec ThreeColumns(const std::vector<TColor>& Colors) {
-    BmpWriter::TBmpSpec Spec;
-    Spec.Width = 3;
-    Spec.Height = static_cast<std::int32_t>(Colors.size());
+  static BmpWriter::TBmpRecipe ThreeColumns(const std::vector<TColor>& Colors) {
+    BmpWriter::TBmpRecipe Recipe;
+    Recipe.Width = 3;
+    Recipe.Height = static_cast<std::int32_t>(Colors.size());
     for (const TColor Color : Colors) {
-      Spec.Pixels.insert(Spec.Pixels.end(), {0x00112233, Color, 0x00445566});
+      Recipe.Pixels.insert(Recipe.Pixels.end(), {0x00112233, Color, 0x00445566});
     }
-    return Spec;
+    return Recipe;
   }
 
   void ExpectUnchangedAfterFailure(const std::vector<TColor>& Colors) {
@@ -141,11 +141,11 @@ TEST_F(LoadColorScaleTest, FillsTheScaleFromColumnOne) {
 }
 
 TEST_F(LoadColorScaleTest, ReadsTopDownAndBottomUpFilesAlike) {
-  BmpWriter::TBmpSpec Spec = ThreeColumns(FiveColors);
-  FScale.LoadColorScale(Write(BmpWriter::WriteBmp(Spec), "BottomUp.bmp"));
+  BmpWriter::TBmpRecipe Recipe = ThreeColumns(FiveColors);
+  FScale.LoadColorScale(Write(BmpWriter::WriteBmp(Recipe), "BottomUp.bmp"));
   const std::vector<TColor> BottomUp = FScale.ScaleColors;
-  Spec.TopDown = true;
-  FScale.LoadColorScale(Write(BmpWriter::WriteBmp(Spec), "TopDown.bmp"));
+  Recipe.TopDown = true;
+  FScale.LoadColorScale(Write(BmpWriter::WriteBmp(Recipe), "TopDown.bmp"));
   EXPECT_EQ(FScale.ScaleColors, BottomUp);
   EXPECT_EQ(FScale.ScaleColors, FiveColors);
 }

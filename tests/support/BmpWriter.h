@@ -10,12 +10,12 @@
 //   WriteBmp8(Width, Height, Palette, Indices)   8-bit with a colour table
 // Pixels are always given top row first, Width entries per row.
 //
-// Everything else through TBmpSpec:
-//   TBmpSpec Spec;
-//   Spec.Width = 3; Spec.Height = 2; Spec.BitCount = 16;
-//   Spec.Compression = BI_BITFIELDS; Spec.Masks = Masks565;
-//   Spec.Pixels = {...};
-//   std::vector<std::uint8_t> File = WriteBmp(Spec);
+// Everything else through TBmpRecipe:
+//   TBmpRecipe Recipe;
+//   Recipe.Width = 3; Recipe.Height = 2; Recipe.BitCount = 16;
+//   Recipe.Compression = BI_BITFIELDS; Recipe.Masks = Masks565;
+//   Recipe.Pixels = {...};
+//   std::vector<std::uint8_t> File = WriteBmp(Recipe);
 //
 // RLE streams are given as raw pixel data, built with TRleStream (one op at a
 // time) or EncodeRle (a whole picture).
@@ -42,7 +42,7 @@ inline constexpr TMasks Masks555 = {0x7C00, 0x03E0, 0x001F, 0};
 inline constexpr TMasks Masks565 = {0xF800, 0x07E0, 0x001F, 0};
 inline constexpr TMasks Masks888 = {0x00FF0000, 0x0000FF00, 0x000000FF, 0};
 
-struct TBmpSpec {
+struct TBmpRecipe {
   // The picture. Height is the number of rows, always positive here; TopDown
   // makes the header state it negative and the rows go top row first.
   std::int32_t Width = 0;
@@ -134,31 +134,31 @@ inline std::uint32_t PackPixel(TColor Color, const TMasks& Masks) {
          PackChannel(BlueOf(Color), Masks[2]) | PackChannel(255, Masks[3]);
 }
 
-inline TMasks EffectiveMasks(const TBmpSpec& Spec) {
-  if (Spec.Masks) return *Spec.Masks;
-  return Spec.BitCount == 16 ? Masks555 : Masks888;
+inline TMasks EffectiveMasks(const TBmpRecipe& Recipe) {
+  if (Recipe.Masks) return *Recipe.Masks;
+  return Recipe.BitCount == 16 ? Masks555 : Masks888;
 }
 
-inline std::uint8_t PaletteIndexOf(const TBmpSpec& Spec, TColor Color) {
-  const auto Found = std::find(Spec.Palette.begin(), Spec.Palette.end(), Color);
-  if (Found == Spec.Palette.end()) throw std::invalid_argument("colour not in the palette");
-  return static_cast<std::uint8_t>(Found - Spec.Palette.begin());
+inline std::uint8_t PaletteIndexOf(const TBmpRecipe& Recipe, TColor Color) {
+  const auto Found = std::find(Recipe.Palette.begin(), Recipe.Palette.end(), Color);
+  if (Found == Recipe.Palette.end()) throw std::invalid_argument("colour not in the palette");
+  return static_cast<std::uint8_t>(Found - Recipe.Palette.begin());
 }
 
 // One row of picture row Y, packed and padded.
-inline void PutRow(std::vector<std::uint8_t>& Out, const TBmpSpec& Spec, std::int32_t Y) {
+inline void PutRow(std::vector<std::uint8_t>& Out, const TBmpRecipe& Recipe, std::int32_t Y) {
   const std::size_t Start = Out.size();
-  const std::size_t First = static_cast<std::size_t>(Y) * static_cast<std::size_t>(Spec.Width);
-  if (Spec.BitCount <= 8) {
+  const std::size_t First = static_cast<std::size_t>(Y) * static_cast<std::size_t>(Recipe.Width);
+  if (Recipe.BitCount <= 8) {
     int Filled = 0;  // bits used of the byte being packed, high bits first
     std::uint32_t Byte = 0;
-    for (std::int32_t X = 0; X < Spec.Width; ++X) {
-      const std::uint8_t Index = !Spec.Indices.empty()
-                                     ? Spec.Indices.at(First + X)
-                                     : PaletteIndexOf(Spec, Spec.Pixels.at(First + X));
-      Byte |= static_cast<std::uint32_t>(Index & ((1u << Spec.BitCount) - 1))
-              << (8 - Spec.BitCount - Filled);
-      Filled += Spec.BitCount;
+    for (std::int32_t X = 0; X < Recipe.Width; ++X) {
+      const std::uint8_t Index = !Recipe.Indices.empty()
+                                     ? Recipe.Indices.at(First + X)
+                                     : PaletteIndexOf(Recipe, Recipe.Pixels.at(First + X));
+      Byte |= static_cast<std::uint32_t>(Index & ((1u << Recipe.BitCount) - 1))
+              << (8 - Recipe.BitCount - Filled);
+      Filled += Recipe.BitCount;
       if (Filled == 8) {
         PutU8(Out, Byte);
         Byte = 0;
@@ -167,102 +167,102 @@ inline void PutRow(std::vector<std::uint8_t>& Out, const TBmpSpec& Spec, std::in
     }
     if (Filled != 0) PutU8(Out, Byte);
   } else {
-    const TMasks Masks = EffectiveMasks(Spec);
-    for (std::int32_t X = 0; X < Spec.Width; ++X) {
-      const TColor Color = Spec.Pixels.at(First + X);
-      if (Spec.BitCount == 24) {
+    const TMasks Masks = EffectiveMasks(Recipe);
+    for (std::int32_t X = 0; X < Recipe.Width; ++X) {
+      const TColor Color = Recipe.Pixels.at(First + X);
+      if (Recipe.BitCount == 24) {
         PutU8(Out, BlueOf(Color));
         PutU8(Out, GreenOf(Color));
         PutU8(Out, RedOf(Color));
-      } else if (Spec.BitCount == 16) {
+      } else if (Recipe.BitCount == 16) {
         PutU16(Out, PackPixel(Color, Masks));
       } else {
         const std::uint32_t Filler =
-            Masks[3] == 0 ? static_cast<std::uint32_t>(Spec.FillerByte) << 24 : 0;
+            Masks[3] == 0 ? static_cast<std::uint32_t>(Recipe.FillerByte) << 24 : 0;
         PutU32(Out, PackPixel(Color, Masks) | Filler);
       }
     }
   }
-  while (Out.size() - Start < RowStride(Spec.Width, Spec.BitCount)) PutU8(Out, 0);
+  while (Out.size() - Start < RowStride(Recipe.Width, Recipe.BitCount)) PutU8(Out, 0);
 }
 
-inline std::vector<std::uint8_t> PackPixels(const TBmpSpec& Spec) {
+inline std::vector<std::uint8_t> PackPixels(const TBmpRecipe& Recipe) {
   std::vector<std::uint8_t> Out;
-  Out.reserve(static_cast<std::size_t>(RowStride(Spec.Width, Spec.BitCount)) *
-              static_cast<std::size_t>(Spec.Height));
-  for (std::int32_t Row = 0; Row < Spec.Height; ++Row) {
-    PutRow(Out, Spec, Spec.TopDown ? Row : Spec.Height - 1 - Row);
+  Out.reserve(static_cast<std::size_t>(RowStride(Recipe.Width, Recipe.BitCount)) *
+              static_cast<std::size_t>(Recipe.Height));
+  for (std::int32_t Row = 0; Row < Recipe.Height; ++Row) {
+    PutRow(Out, Recipe, Recipe.TopDown ? Row : Recipe.Height - 1 - Row);
   }
   return Out;
 }
 
-inline std::vector<std::uint8_t> WriteBmp(const TBmpSpec& Spec) {
-  const bool Core = Spec.HeaderSize == 12;
-  const std::vector<std::uint8_t> PixelData = Spec.RawPixels ? *Spec.RawPixels : PackPixels(Spec);
+inline std::vector<std::uint8_t> WriteBmp(const TBmpRecipe& Recipe) {
+  const bool Core = Recipe.HeaderSize == 12;
+  const std::vector<std::uint8_t> PixelData = Recipe.RawPixels ? *Recipe.RawPixels : PackPixels(Recipe);
   const bool MasksAfter =
-      Spec.MasksAfterHeader.value_or(Spec.HeaderSize == 40 && Spec.Compression == BI_BITFIELDS);
-  const int EntryBytes = Spec.PaletteEntryBytes.value_or(Core ? 3 : 4);
-  const std::uint32_t HeadersEnd = 14 + Spec.HeaderSize + (MasksAfter ? 12 : 0) +
-                                   static_cast<std::uint32_t>(Spec.Palette.size()) * EntryBytes;
-  const std::uint32_t PixelsAt = HeadersEnd + Spec.GapBeforePixels;
-  const std::int32_t StatedHeight = Spec.TopDown ? -Spec.Height : Spec.Height;
-  const TMasks Masks = EffectiveMasks(Spec);
+      Recipe.MasksAfterHeader.value_or(Recipe.HeaderSize == 40 && Recipe.Compression == BI_BITFIELDS);
+  const int EntryBytes = Recipe.PaletteEntryBytes.value_or(Core ? 3 : 4);
+  const std::uint32_t HeadersEnd = 14 + Recipe.HeaderSize + (MasksAfter ? 12 : 0) +
+                                   static_cast<std::uint32_t>(Recipe.Palette.size()) * EntryBytes;
+  const std::uint32_t PixelsAt = HeadersEnd + Recipe.GapBeforePixels;
+  const std::int32_t StatedHeight = Recipe.TopDown ? -Recipe.Height : Recipe.Height;
+  const TMasks Masks = EffectiveMasks(Recipe);
 
   std::vector<std::uint8_t> Out;
   Out.reserve(PixelsAt + PixelData.size());
   // File header, 14 bytes:
   //   0 bfType "BM"  2 bfSize  6 bfReserved1, bfReserved2  10 bfOffBits
   const std::array<std::uint8_t, 2> Signature =
-      Spec.Signature.value_or(std::array<std::uint8_t, 2>{'B', 'M'});
+      Recipe.Signature.value_or(std::array<std::uint8_t, 2>{'B', 'M'});
   PutU8(Out, Signature[0]);
   PutU8(Out, Signature[1]);
   PutU32(Out, 0);  // bfSize, filled in at the end
   PutU32(Out, 0);  // bfReserved1, bfReserved2
-  PutU32(Out, Spec.OffBits.value_or(PixelsAt));
+  PutU32(Out, Recipe.OffBits.value_or(PixelsAt));
 
   const std::size_t InfoStart = Out.size();
-  PutU32(Out, Spec.HeaderSizeField.value_or(Spec.HeaderSize));  // biSize
+  PutU32(Out, Recipe.HeaderSizeField.value_or(Recipe.HeaderSize));  // biSize
   if (Core) {
     // Core header, 12 bytes:
     //   0 bcSize  4 bcWidth (16)  6 bcHeight (16)  8 bcPlanes  10 bcBitCount
-    PutU16(Out, static_cast<std::uint32_t>(Spec.WidthField.value_or(Spec.Width)));
-    PutU16(Out, static_cast<std::uint32_t>(Spec.HeightField.value_or(StatedHeight)));
-    PutU16(Out, Spec.Planes.value_or(1));
-    PutU16(Out, Spec.BitCountField.value_or(Spec.BitCount));
+    PutU16(Out, static_cast<std::uint32_t>(Recipe.WidthField.value_or(Recipe.Width)));
+    PutU16(Out, static_cast<std::uint32_t>(Recipe.HeightField.value_or(StatedHeight)));
+    PutU16(Out, Recipe.Planes.value_or(1));
+    PutU16(Out, Recipe.BitCountField.value_or(Recipe.BitCount));
   } else {
     // Information header, 40 bytes, then the longer headers' fields:
     //   0 biSize  4 biWidth  8 biHeight  12 biPlanes  14 biBitCount  16 biCompression
     //   20 biSizeImage  24 biXPelsPerMeter  28 biYPelsPerMeter  32 biClrUsed
     //   36 biClrImportant  40 red mask  44 green mask  48 blue mask  52 alpha mask
     //   56 colour space type ... (108 and 124 bytes: colour space and profile)
-    PutU32(Out, static_cast<std::uint32_t>(Spec.WidthField.value_or(Spec.Width)));
-    PutU32(Out, static_cast<std::uint32_t>(Spec.HeightField.value_or(StatedHeight)));
-    PutU16(Out, Spec.Planes.value_or(1));
-    PutU16(Out, Spec.BitCountField.value_or(Spec.BitCount));
-    PutU32(Out, Spec.CompressionField.value_or(Spec.Compression));
-    PutU32(Out, Spec.SizeImage.value_or(static_cast<std::uint32_t>(PixelData.size())));
+    PutU32(Out, static_cast<std::uint32_t>(Recipe.WidthField.value_or(Recipe.Width)));
+    PutU32(Out, static_cast<std::uint32_t>(Recipe.HeightField.value_or(StatedHeight)));
+    PutU16(Out, Recipe.Planes.value_or(1));
+    PutU16(Out, Recipe.BitCountField.value_or(Recipe.BitCount));
+    PutU32(Out, Recipe.CompressionField.value_or(Recipe.Compression));
+    PutU32(Out, Recipe.SizeImage.value_or(static_cast<std::uint32_t>(PixelData.size())));
     PutU32(Out, 2835);  // biXPelsPerMeter: 72 dpi
     PutU32(Out, 2835);  // biYPelsPerMeter
-    PutU32(Out, Spec.ClrUsed.value_or(static_cast<std::uint32_t>(Spec.Palette.size())));
-    PutU32(Out, Spec.ClrImportant.value_or(0));
-    for (int Channel = 0; Channel < 4 && Out.size() - InfoStart + 4 <= Spec.HeaderSize; ++Channel) {
+    PutU32(Out, Recipe.ClrUsed.value_or(static_cast<std::uint32_t>(Recipe.Palette.size())));
+    PutU32(Out, Recipe.ClrImportant.value_or(0));
+    for (int Channel = 0; Channel < 4 && Out.size() - InfoStart + 4 <= Recipe.HeaderSize; ++Channel) {
       PutU32(Out, Masks[Channel]);
     }
-    while (Out.size() - InfoStart < Spec.HeaderSize) PutU8(Out, 0);
+    while (Out.size() - InfoStart < Recipe.HeaderSize) PutU8(Out, 0);
     if (MasksAfter) {
       for (int Channel = 0; Channel < 3; ++Channel) PutU32(Out, Masks[Channel]);
     }
   }
 
-  for (const TColor Entry : Spec.Palette) {
+  for (const TColor Entry : Recipe.Palette) {
     PutU8(Out, BlueOf(Entry));
     PutU8(Out, GreenOf(Entry));
     PutU8(Out, RedOf(Entry));
     for (int Extra = 3; Extra < EntryBytes; ++Extra) PutU8(Out, 0);
   }
-  Out.resize(Out.size() + Spec.GapBeforePixels, 0);
+  Out.resize(Out.size() + Recipe.GapBeforePixels, 0);
   Out.insert(Out.end(), PixelData.begin(), PixelData.end());
-  PutAt32(Out, 2, Spec.FileSize.value_or(static_cast<std::uint32_t>(Out.size())));
+  PutAt32(Out, 2, Recipe.FileSize.value_or(static_cast<std::uint32_t>(Out.size())));
   return Out;
 }
 
@@ -270,12 +270,12 @@ inline std::vector<std::uint8_t> WriteBmp(const TBmpSpec& Spec) {
 inline std::vector<std::uint8_t> WriteBmpDirect(std::uint16_t BitCount, std::int32_t Width,
                                                 std::int32_t Height,
                                                 std::vector<TColor> TopDownPixels) {
-  TBmpSpec Spec;
-  Spec.Width = Width;
-  Spec.Height = Height;
-  Spec.BitCount = BitCount;
-  Spec.Pixels = std::move(TopDownPixels);
-  return WriteBmp(Spec);
+  TBmpRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.BitCount = BitCount;
+  Recipe.Pixels = std::move(TopDownPixels);
+  return WriteBmp(Recipe);
 }
 inline std::vector<std::uint8_t> WriteBmp24(std::int32_t Width, std::int32_t Height,
                                             std::vector<TColor> TopDownPixels) {
@@ -289,13 +289,13 @@ inline std::vector<std::uint8_t> WriteBmp32(std::int32_t Width, std::int32_t Hei
 inline std::vector<std::uint8_t> WriteBmp8(std::int32_t Width, std::int32_t Height,
                                            std::vector<TColor> Palette,
                                            std::vector<std::uint8_t> TopDownIndices) {
-  TBmpSpec Spec;
-  Spec.Width = Width;
-  Spec.Height = Height;
-  Spec.BitCount = 8;
-  Spec.Palette = std::move(Palette);
-  Spec.Indices = std::move(TopDownIndices);
-  return WriteBmp(Spec);
+  TBmpRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.BitCount = 8;
+  Recipe.Palette = std::move(Palette);
+  Recipe.Indices = std::move(TopDownIndices);
+  return WriteBmp(Recipe);
 }
 
 // An RLE8 or RLE4 stream, one op at a time. Counts are in pixels.

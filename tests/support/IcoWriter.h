@@ -4,11 +4,11 @@
 // seeds. Every directory field can be overridden, so that a test can state
 // exactly the malformed file it means.
 //
-//   IcoWriter::TDibSpec Dib;                 // a bitmap image: colours + mask
+//   IcoWriter::TDibRecipe Dib;                 // a bitmap image: colours + mask
 //   Dib.Bmp.Width = 2; Dib.Bmp.Height = 2; Dib.Bmp.BitCount = 24;
 //   Dib.Bmp.Pixels = {...};                  // top row first
 //   Dib.Mask = {0, 1, 1, 0};                 // 1: transparent
-//   IcoWriter::TIcoSpec Icon;
+//   IcoWriter::TIcoRecipe Icon;
 //   Icon.Entries.push_back(IcoWriter::DibEntry(Dib));
 //   std::vector<std::uint8_t> File = IcoWriter::WriteIco(Icon);
 //
@@ -46,21 +46,21 @@ struct TIcoEntry {
   std::optional<std::uint32_t> ImageOffset;
 };
 
-struct TIcoSpec {
+struct TIcoRecipe {
   std::uint16_t Reserved = 0;
   std::uint16_t Type = 1;              // 1: icon, 2: cursor
   std::optional<std::uint16_t> Count;  // idCount, else the number of entries
   std::vector<TIcoEntry> Entries;
 };
 
-inline std::vector<std::uint8_t> WriteIco(const TIcoSpec& Spec) {
+inline std::vector<std::uint8_t> WriteIco(const TIcoRecipe& Recipe) {
   std::vector<std::uint8_t> Out;
   // Icon directory, 6 bytes: 0 idReserved  2 idType  4 idCount
-  PutU16(Out, Spec.Reserved);
-  PutU16(Out, Spec.Type);
-  PutU16(Out, Spec.Count.value_or(static_cast<std::uint16_t>(Spec.Entries.size())));
-  std::uint32_t ImageAt = static_cast<std::uint32_t>(6 + 16 * Spec.Entries.size());
-  for (const TIcoEntry& Entry : Spec.Entries) {
+  PutU16(Out, Recipe.Reserved);
+  PutU16(Out, Recipe.Type);
+  PutU16(Out, Recipe.Count.value_or(static_cast<std::uint16_t>(Recipe.Entries.size())));
+  std::uint32_t ImageAt = static_cast<std::uint32_t>(6 + 16 * Recipe.Entries.size());
+  for (const TIcoEntry& Entry : Recipe.Entries) {
     // Entry, 16 bytes: 0 bWidth  1 bHeight  2 bColorCount  3 bReserved
     //   4 wPlanes  6 wBitCount  8 dwBytesInRes  12 dwImageOffset
     PutU8(Out, Entry.Width);
@@ -73,7 +73,7 @@ inline std::vector<std::uint8_t> WriteIco(const TIcoSpec& Spec) {
     PutU32(Out, Entry.ImageOffset.value_or(ImageAt));
     ImageAt += static_cast<std::uint32_t>(Entry.Image.size());
   }
-  for (const TIcoEntry& Entry : Spec.Entries) {
+  for (const TIcoEntry& Entry : Recipe.Entries) {
     Out.insert(Out.end(), Entry.Image.begin(), Entry.Image.end());
   }
   return Out;
@@ -82,10 +82,10 @@ inline std::vector<std::uint8_t> WriteIco(const TIcoSpec& Spec) {
 // A bitmap image: the BMP file's information header (its height stating the
 // colour rows and the mask rows together), colour table and colour rows,
 // without the file header, then the 1-bit mask, all rows bottom-up.
-struct TDibSpec {
+struct TDibRecipe {
   // The colour part, as for a BMP file. Bmp.Height is the icon's height; the
   // header states twice that unless Bmp.HeightField says otherwise.
-  BmpWriter::TBmpSpec Bmp;
+  BmpWriter::TBmpRecipe Bmp;
   // For 32 bits: the fourth byte of each pixel, top row first; empty: all 0.
   std::vector<std::uint8_t> Alpha;
   // 1 where the pixel is transparent, top row first; empty: all 0.
@@ -94,13 +94,13 @@ struct TDibSpec {
   std::optional<std::vector<std::uint8_t>> RawMask;
 };
 
-inline std::vector<std::uint8_t> PackMask(const TDibSpec& Spec) {
-  const std::int32_t Width = Spec.Bmp.Width;
+inline std::vector<std::uint8_t> PackMask(const TDibRecipe& Recipe) {
+  const std::int32_t Width = Recipe.Bmp.Width;
   std::vector<std::uint8_t> Out;
-  for (std::int32_t Row = Spec.Bmp.Height - 1; Row >= 0; --Row) {
+  for (std::int32_t Row = Recipe.Bmp.Height - 1; Row >= 0; --Row) {
     std::vector<std::uint8_t> Line(BmpWriter::RowStride(Width, 1), 0);
-    for (std::int32_t X = 0; X < Width && !Spec.Mask.empty(); ++X) {
-      if (Spec.Mask.at(static_cast<std::size_t>(Row) * Width + X) != 0) {
+    for (std::int32_t X = 0; X < Width && !Recipe.Mask.empty(); ++X) {
+      if (Recipe.Mask.at(static_cast<std::size_t>(Row) * Width + X) != 0) {
         Line[X / 8] |= static_cast<std::uint8_t>(0x80 >> (X % 8));
       }
     }
@@ -111,8 +111,8 @@ inline std::vector<std::uint8_t> PackMask(const TDibSpec& Spec) {
 
 // 32-bit rows with their own fourth byte: the BMP writer's give every pixel
 // the same one.
-inline std::vector<std::uint8_t> PackArgbRows(const TDibSpec& Spec) {
-  const BmpWriter::TBmpSpec& Bmp = Spec.Bmp;
+inline std::vector<std::uint8_t> PackArgbRows(const TDibRecipe& Recipe) {
+  const BmpWriter::TBmpRecipe& Bmp = Recipe.Bmp;
   std::vector<std::uint8_t> Out;
   for (std::int32_t Row = Bmp.Height - 1; Row >= 0; --Row) {
     for (std::int32_t X = 0; X < Bmp.Width; ++X) {
@@ -121,30 +121,30 @@ inline std::vector<std::uint8_t> PackArgbRows(const TDibSpec& Spec) {
       PutU8(Out, BlueOf(Color));
       PutU8(Out, GreenOf(Color));
       PutU8(Out, RedOf(Color));
-      PutU8(Out, Spec.Alpha.empty() ? 0 : Spec.Alpha.at(At));
+      PutU8(Out, Recipe.Alpha.empty() ? 0 : Recipe.Alpha.at(At));
     }
   }
   return Out;
 }
 
-inline std::vector<std::uint8_t> WriteDib(const TDibSpec& Spec) {
-  BmpWriter::TBmpSpec Bmp = Spec.Bmp;
+inline std::vector<std::uint8_t> WriteDib(const TDibRecipe& Recipe) {
+  BmpWriter::TBmpRecipe Bmp = Recipe.Bmp;
   if (!Bmp.HeightField) Bmp.HeightField = 2 * Bmp.Height;
-  if (Bmp.BitCount == 32 && !Bmp.RawPixels) Bmp.RawPixels = PackArgbRows(Spec);
+  if (Bmp.BitCount == 32 && !Bmp.RawPixels) Bmp.RawPixels = PackArgbRows(Recipe);
   std::vector<std::uint8_t> Out = BmpWriter::WriteBmp(Bmp);
   Out.erase(Out.begin(), Out.begin() + 14);  // an icon's image has no file header
-  const std::vector<std::uint8_t> Mask = Spec.RawMask ? *Spec.RawMask : PackMask(Spec);
+  const std::vector<std::uint8_t> Mask = Recipe.RawMask ? *Recipe.RawMask : PackMask(Recipe);
   Out.insert(Out.end(), Mask.begin(), Mask.end());
   return Out;
 }
 
-inline TIcoEntry DibEntry(const TDibSpec& Spec) {
+inline TIcoEntry DibEntry(const TDibRecipe& Recipe) {
   TIcoEntry Entry;
-  Entry.Width = static_cast<std::uint8_t>(Spec.Bmp.Width);  // 256 becomes 0
-  Entry.Height = static_cast<std::uint8_t>(Spec.Bmp.Height);
-  Entry.BitCount = Spec.Bmp.BitCount;
-  Entry.ColorCount = Spec.Bmp.BitCount < 8 ? static_cast<std::uint8_t>(1u << Spec.Bmp.BitCount) : 0;
-  Entry.Image = WriteDib(Spec);
+  Entry.Width = static_cast<std::uint8_t>(Recipe.Bmp.Width);  // 256 becomes 0
+  Entry.Height = static_cast<std::uint8_t>(Recipe.Bmp.Height);
+  Entry.BitCount = Recipe.Bmp.BitCount;
+  Entry.ColorCount = Recipe.Bmp.BitCount < 8 ? static_cast<std::uint8_t>(1u << Recipe.Bmp.BitCount) : 0;
+  Entry.Image = WriteDib(Recipe);
   return Entry;
 }
 

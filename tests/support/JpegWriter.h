@@ -4,10 +4,10 @@
 // only (the program itself never compresses), and edits the markers of a
 // written file to state the malformed or hostile file a test means.
 //
-//   TJpegSpec Spec;
-//   Spec.Width = 32; Spec.Height = 16;
-//   Spec.Samples = ...;  // Width * Height * components, top row first
-//   std::vector<std::uint8_t> File = WriteJpeg(Spec);
+//   TJpegRecipe Recipe;
+//   Recipe.Width = 32; Recipe.Height = 16;
+//   Recipe.Samples = ...;  // Width * Height * components, top row first
+//   std::vector<std::uint8_t> File = WriteJpeg(Recipe);
 
 #include <cstddef>
 #include <cstdio>
@@ -23,7 +23,7 @@
 
 namespace JpegWriter {
 
-struct TJpegSpec {
+struct TJpegRecipe {
   int Width = 0;
   int Height = 0;
   // The samples as given: JCS_RGB (R, G, B), JCS_GRAYSCALE (one byte) or
@@ -57,26 +57,26 @@ struct TCompressor {
 }
 
 // Owns nothing with a destructor, for the jump's sake.
-inline bool Compress(TCompressor& C, const TJpegSpec& Spec) {
+inline bool Compress(TCompressor& C, const TJpegRecipe& Recipe) {
   if (setjmp(C.Escape) != 0) return false;
   jpeg_create_compress(&C.Info);
   jpeg_mem_dest(&C.Info, &C.Output, &C.OutputSize);
-  C.Info.image_width = static_cast<JDIMENSION>(Spec.Width);
-  C.Info.image_height = static_cast<JDIMENSION>(Spec.Height);
-  C.Info.input_components = ComponentsOf(Spec.InputSpace);
-  C.Info.in_color_space = Spec.InputSpace;
+  C.Info.image_width = static_cast<JDIMENSION>(Recipe.Width);
+  C.Info.image_height = static_cast<JDIMENSION>(Recipe.Height);
+  C.Info.input_components = ComponentsOf(Recipe.InputSpace);
+  C.Info.in_color_space = Recipe.InputSpace;
   jpeg_set_defaults(&C.Info);
-  jpeg_set_quality(&C.Info, Spec.Quality, TRUE);
-  if (Spec.InputSpace == JCS_CMYK) C.Info.write_Adobe_marker = Spec.AdobeMarker ? TRUE : FALSE;
+  jpeg_set_quality(&C.Info, Recipe.Quality, TRUE);
+  if (Recipe.InputSpace == JCS_CMYK) C.Info.write_Adobe_marker = Recipe.AdobeMarker ? TRUE : FALSE;
   if (C.Info.num_components > 1) {
-    C.Info.comp_info[0].h_samp_factor = Spec.LumaSampling;
-    C.Info.comp_info[0].v_samp_factor = Spec.LumaSampling;
+    C.Info.comp_info[0].h_samp_factor = Recipe.LumaSampling;
+    C.Info.comp_info[0].v_samp_factor = Recipe.LumaSampling;
   }
-  if (Spec.Progressive) jpeg_simple_progression(&C.Info);
+  if (Recipe.Progressive) jpeg_simple_progression(&C.Info);
   jpeg_start_compress(&C.Info, TRUE);
-  const std::size_t RowBytes = static_cast<std::size_t>(Spec.Width) * C.Info.input_components;
+  const std::size_t RowBytes = static_cast<std::size_t>(Recipe.Width) * C.Info.input_components;
   while (C.Info.next_scanline < C.Info.image_height) {
-    JSAMPROW Row = const_cast<JSAMPLE*>(Spec.Samples.data() + C.Info.next_scanline * RowBytes);
+    JSAMPROW Row = const_cast<JSAMPLE*>(Recipe.Samples.data() + C.Info.next_scanline * RowBytes);
     jpeg_write_scanlines(&C.Info, &Row, 1);
   }
   jpeg_finish_compress(&C.Info);
@@ -84,16 +84,16 @@ inline bool Compress(TCompressor& C, const TJpegSpec& Spec) {
 }
 }  // namespace Detail
 
-inline std::vector<std::uint8_t> WriteJpeg(const TJpegSpec& Spec) {
-  if (Spec.Samples.size() !=
-      static_cast<std::size_t>(Spec.Width) * Spec.Height * ComponentsOf(Spec.InputSpace)) {
+inline std::vector<std::uint8_t> WriteJpeg(const TJpegRecipe& Recipe) {
+  if (Recipe.Samples.size() !=
+      static_cast<std::size_t>(Recipe.Width) * Recipe.Height * ComponentsOf(Recipe.InputSpace)) {
     throw std::invalid_argument("sample count does not match the picture");
   }
   Detail::TCompressor C{};
   C.Info.err = jpeg_std_error(&C.Errors);
   C.Errors.error_exit = Detail::Escape;
   C.Info.client_data = &C;
-  const bool Done = Detail::Compress(C, Spec);
+  const bool Done = Detail::Compress(C, Recipe);
   const int Code = C.Errors.msg_code;
   std::vector<std::uint8_t> File;
   if (Done) File.assign(C.Output, C.Output + C.OutputSize);
@@ -104,7 +104,7 @@ inline std::vector<std::uint8_t> WriteJpeg(const TJpegSpec& Spec) {
 }
 
 // A picture of solid rectangles, one colour per cell of a Columns x Rows grid,
-// given as samples of the spec's colour space, row-major.
+// given as samples of the recipe's colour space, row-major.
 inline std::vector<std::uint8_t> Cells(int Width, int Height, int Columns, int Rows,
                                        const std::vector<std::vector<std::uint8_t>>& Colors) {
   std::vector<std::uint8_t> Samples;

@@ -7,11 +7,11 @@
 //
 //   TWmfRecords Records;
 //   Records.SetWindowExt(200, 100).Rectangle(10, 10, 60, 50).Eof();
-//   std::vector<std::uint8_t> File = WriteWmf(TWmfSpec{}, Records);
+//   std::vector<std::uint8_t> File = WriteWmf(TWmfRecipe{}, Records);
 //
 //   TEmfRecords Records;
 //   Records.Rectangle(10, 10, 60, 50).Eof();
-//   std::vector<std::uint8_t> File = WriteEmf(TEmfSpec{}, Records);
+//   std::vector<std::uint8_t> File = WriteEmf(TEmfRecipe{}, Records);
 //
 // SampleWmf and SampleEmf write the picture described under "The sample".
 
@@ -198,7 +198,7 @@ private:
 // The 22-byte placeable header: Key, HWmf (0), BoundingBox (left, top,
 // right, bottom), Inch (logical units per inch), Reserved (0), Checksum (the
 // exclusive or of the ten words before it unless overridden).
-struct TPlaceableSpec {
+struct TPlaceableRecipe {
   std::uint32_t Key = 0x9AC6CDD7;
   std::int16_t Left = 0, Top = 0, Right = 0, Bottom = 0;
   std::uint16_t Inch = 1440;
@@ -208,8 +208,8 @@ struct TPlaceableSpec {
 // The 18-byte standard header: Type (1 memory, 2 disk), HeaderSize (9
 // words), Version, Size (the file in words, placeable header excluded),
 // NumberOfObjects, MaxRecord (the largest record in words), NumberOfMembers.
-struct TWmfSpec {
-  std::optional<TPlaceableSpec> Placeable;
+struct TWmfRecipe {
+  std::optional<TPlaceableRecipe> Placeable;
   std::uint16_t Type = 1;
   std::uint16_t HeaderWords = 9;
   std::uint16_t Version = 0x0300;
@@ -217,10 +217,10 @@ struct TWmfSpec {
   std::uint16_t Objects = 0;
 };
 
-inline std::vector<std::uint8_t> WriteWmf(const TWmfSpec& Spec, const TWmfRecords& Records) {
+inline std::vector<std::uint8_t> WriteWmf(const TWmfRecipe& Recipe, const TWmfRecords& Records) {
   std::vector<std::uint8_t> Out;
-  if (Spec.Placeable) {
-    const TPlaceableSpec& P = *Spec.Placeable;
+  if (Recipe.Placeable) {
+    const TPlaceableRecipe& P = *Recipe.Placeable;
     const std::uint16_t Words[10] = {static_cast<std::uint16_t>(P.Key),
                                      static_cast<std::uint16_t>(P.Key >> 16),
                                      0,
@@ -238,11 +238,11 @@ inline std::vector<std::uint8_t> WriteWmf(const TWmfSpec& Spec, const TWmfRecord
     }
     PutU16(Out, P.Checksum.value_or(Checksum));
   }
-  PutU16(Out, Spec.Type);
-  PutU16(Out, Spec.HeaderWords);
-  PutU16(Out, Spec.Version);
-  PutU32(Out, Spec.SizeWords.value_or(static_cast<std::uint32_t>(9 + Records.Bytes().size() / 2)));
-  PutU16(Out, Spec.Objects);
+  PutU16(Out, Recipe.Type);
+  PutU16(Out, Recipe.HeaderWords);
+  PutU16(Out, Recipe.Version);
+  PutU32(Out, Recipe.SizeWords.value_or(static_cast<std::uint32_t>(9 + Records.Bytes().size() / 2)));
+  PutU16(Out, Recipe.Objects);
   PutU32(Out, Records.MaxRecord());
   PutU16(Out, 0);
   Out.insert(Out.end(), Records.Bytes().begin(), Records.Bytes().end());
@@ -413,7 +413,7 @@ private:
 // file), Records (header and end included), Handles (object table places,
 // place 0 included), Reserved, nDescription, offDescription, nPalEntries,
 // Device (pixels), Millimeters; then zeros up to HeaderSize.
-struct TEmfSpec {
+struct TEmfRecipe {
   std::int32_t Bounds[4] = {0, 0, 199, 99};
   std::int32_t Frame[4] = {0, 0, 5292, 2646};  // 200 x 100 pixels at 96 dpi
   std::uint32_t Signature = 0x464D4520;
@@ -425,23 +425,23 @@ struct TEmfSpec {
   std::int32_t Millimeters[2] = {254, 254};
 };
 
-inline std::vector<std::uint8_t> WriteEmf(const TEmfSpec& Spec, const TEmfRecords& Records) {
+inline std::vector<std::uint8_t> WriteEmf(const TEmfRecipe& Recipe, const TEmfRecords& Records) {
   std::vector<std::uint8_t> Out;
-  const auto Total = static_cast<std::uint32_t>(Spec.HeaderSize + Records.Bytes().size());
+  const auto Total = static_cast<std::uint32_t>(Recipe.HeaderSize + Records.Bytes().size());
   PutU32(Out, 1);
-  PutU32(Out, Spec.HeaderSize);
-  for (const std::int32_t Side : Spec.Bounds) PutU32(Out, static_cast<std::uint32_t>(Side));
-  for (const std::int32_t Side : Spec.Frame) PutU32(Out, static_cast<std::uint32_t>(Side));
-  PutU32(Out, Spec.Signature);
+  PutU32(Out, Recipe.HeaderSize);
+  for (const std::int32_t Side : Recipe.Bounds) PutU32(Out, static_cast<std::uint32_t>(Side));
+  for (const std::int32_t Side : Recipe.Frame) PutU32(Out, static_cast<std::uint32_t>(Side));
+  PutU32(Out, Recipe.Signature);
   PutU32(Out, 0x10000);
-  PutU32(Out, Spec.Bytes.value_or(Total));
-  PutU32(Out, Spec.Records.value_or(1 + Records.Count()));
-  PutU16(Out, Spec.Handles);
+  PutU32(Out, Recipe.Bytes.value_or(Total));
+  PutU32(Out, Recipe.Records.value_or(1 + Records.Count()));
+  PutU16(Out, Recipe.Handles);
   PutU16(Out, 0);
   for (int Index = 0; Index < 3; ++Index) PutU32(Out, 0);
-  for (const std::int32_t Value : Spec.Device) PutU32(Out, static_cast<std::uint32_t>(Value));
-  for (const std::int32_t Value : Spec.Millimeters) PutU32(Out, static_cast<std::uint32_t>(Value));
-  Out.resize(std::max<std::size_t>(Out.size(), Spec.HeaderSize), 0);
+  for (const std::int32_t Value : Recipe.Device) PutU32(Out, static_cast<std::uint32_t>(Value));
+  for (const std::int32_t Value : Recipe.Millimeters) PutU32(Out, static_cast<std::uint32_t>(Value));
+  Out.resize(std::max<std::size_t>(Out.size(), Recipe.HeaderSize), 0);
   Out.insert(Out.end(), Records.Bytes().begin(), Records.Bytes().end());
   return Out;
 }
@@ -490,14 +490,14 @@ inline std::vector<std::uint8_t> SampleWmf(bool Placeable) {
       .SetBkMode(1)  // TRANSPARENT
       .TextOut(S(150), S(55), "Hi")
       .Eof();
-  TWmfSpec Spec;
-  Spec.Objects = 5;
+  TWmfRecipe Recipe;
+  Recipe.Objects = 5;
   if (Placeable) {
-    Spec.Placeable = TPlaceableSpec{};
-    Spec.Placeable->Right = S(SampleWidth);
-    Spec.Placeable->Bottom = S(SampleHeight);
+    Recipe.Placeable = TPlaceableRecipe{};
+    Recipe.Placeable->Right = S(SampleWidth);
+    Recipe.Placeable->Bottom = S(SampleHeight);
   }
-  return WriteWmf(Spec, Records);
+  return WriteWmf(Recipe, Records);
 }
 
 // Logical units of a tenth of a pixel: window extent 2000 x 1000 onto a
@@ -528,9 +528,9 @@ inline std::vector<std::uint8_t> SampleEmf() {
       .SetBkMode(1)
       .ExtTextOutW(S(150), S(55), 0, {0, 0}, {0, 0}, u"Hi")
       .Eof();
-  TEmfSpec Spec;
-  Spec.Handles = 6;
-  return WriteEmf(Spec, Records);
+  TEmfRecipe Recipe;
+  Recipe.Handles = 6;
+  return WriteEmf(Recipe, Records);
 }
 
 }  // namespace MetafileWriter

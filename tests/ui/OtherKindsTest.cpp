@@ -37,8 +37,8 @@ private:
   int FMoves = 0;
 };
 
-IcoWriter::TIcoSpec IconOf(IcoWriter::TIcoEntry Entry) {
-  IcoWriter::TIcoSpec Icon;
+IcoWriter::TIcoRecipe IconOf(IcoWriter::TIcoEntry Entry) {
+  IcoWriter::TIcoRecipe Icon;
   Icon.Entries.push_back(std::move(Entry));
   return Icon;
 }
@@ -46,7 +46,7 @@ IcoWriter::TIcoSpec IconOf(IcoWriter::TIcoEntry Entry) {
 }  // namespace
 
 TEST_F(OtherKinds, ABitmapIconShowsOverBlackWhereItsMaskIsClear) {
-  IcoWriter::TDibSpec Dib;
+  IcoWriter::TDibRecipe Dib;
   Dib.Bmp.Width = 2;
   Dib.Bmp.Height = 2;
   Dib.Bmp.BitCount = 24;

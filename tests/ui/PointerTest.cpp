@@ -113,11 +113,11 @@ TEST_F(Pointer, APictureOfAnotherKindRaisesTheReportOnEveryMoveAndKeepsThePanel)
   MoveTo(100, 100);
   const TColor Real = Form->RealColor;
   const std::int32_t Row = Form->NearestIndex;
-  JpegWriter::TJpegSpec Spec;
-  Spec.Width = 8;
-  Spec.Height = 8;
-  Spec.Samples.assign(8 * 8 * 3, 200);
-  Form->SourceImage->LoadPictureFromFile(Folder.Write("photo.jpg", JpegWriter::WriteJpeg(Spec)));
+  JpegWriter::TJpegRecipe Recipe;
+  Recipe.Width = 8;
+  Recipe.Height = 8;
+  Recipe.Samples.assign(8 * 8 * 3, 200);
+  Form->SourceImage->LoadPictureFromFile(Folder.Write("photo.jpg", JpegWriter::WriteJpeg(Recipe)));
   for (int Move = 0; Move < 2; ++Move) {
     TMessageBoxAnswer Answer;
     MoveTo(101 + Move, 100);
