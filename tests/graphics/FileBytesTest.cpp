@@ -10,17 +10,12 @@
 #include "graphics/Errors.h"
 #include "graphics/FileBytes.h"
 #include "support/BmpWriter.h"
+#include "support/FileFaults.h"
 #include "support/TempFolder.h"
 
 namespace {
 
-std::size_t OpenDescriptors() {
-  std::size_t Count = 0;
-  for ([[maybe_unused]] const auto& Entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++Count;
-  }
-  return Count;
-}
+using FileFaults::OpenDescriptors;
 
 // The message of the EFOpenError that reading FileName raises, or "".
 std::string OpenFailure(const std::string& FileName) {
@@ -69,10 +64,14 @@ TEST_F(FileBytes, ADirectoryCannotBeOpened) {
 }
 
 TEST_F(FileBytes, AFileWithoutReadPermissionCannotBeOpened) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string Path = FFolder.Write("locked.bmp", {1, 2, 3});
-  ASSERT_EQ(::chmod(Path.c_str(), 0), 0);
-  EXPECT_EQ(OpenFailure(Path), "Cannot open file \"" + Path + "\". Permission denied");
+  // Only the owner may read it (root, when the tests run as root, is the
+  // owner); the unprivileged user may still pass through the folder.
+  ASSERT_EQ(::chmod(Path.c_str(), ::geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_EQ(::chmod(FFolder.Path().c_str(), 0711), 0);
+  const FileFaults::TUnprivileged Run = FileFaults::RunUnprivileged([&] { return OpenFailure(Path); });
+  if (!Run.Ran) GTEST_SKIP() << Run.SkipReason;
+  EXPECT_EQ(Run.Result, "Cannot open file \"" + Path + "\". Permission denied");
 }
 
 TEST_F(FileBytes, ANamedPipeWithoutAWriterDoesNotHang) {
