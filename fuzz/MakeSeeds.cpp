@@ -129,7 +129,7 @@ TSeeds BmpSeeds() {
   for (const TFields& Field : Fields) {
     BmpWriter::TBmpRecipe Recipe = Picture(Field.Bits, W, H);
     Recipe.HeaderSize = Field.HeaderSize;
-    Recipe.Compression = BI_BITFIELDS;
+    Recipe.Compression = BmpBitFields;
     Recipe.Masks = Field.Masks;
     Seeds[Field.Name] = WriteBmp(Recipe);
   }
@@ -152,7 +152,7 @@ TSeeds BmpSeeds() {
   // Run-length encoded: whole pictures, and streams of every escape.
   for (const int Bits : {4, 8}) {
     BmpWriter::TBmpRecipe Recipe = Picture(Bits, 19, 6);
-    Recipe.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
+    Recipe.Compression = Bits == 8 ? BmpRle8 : BmpRle4;
     Recipe.RawPixels = EncodeRle(Bits, 19, 6, Recipe.Indices);
     const std::string Name = "rle" + std::to_string(Bits);
     Seeds[Name + ".bmp"] = WriteBmp(Recipe);
@@ -213,10 +213,10 @@ TSeeds BmpSeeds() {
     Recipe = Picture(24, W, H);
     Recipe.CompressionField = 4;  // an embedded JPEG
     Seeds["compression-jpeg.bmp"] = WriteBmp(Recipe);
-    Recipe.CompressionField = BI_RLE8;  // RLE8 on a 24-bit picture
+    Recipe.CompressionField = BmpRle8;  // RLE8 on a 24-bit picture
     Seeds["rle8-on-24bit.bmp"] = WriteBmp(Recipe);
     Recipe = Picture(16, W, H);
-    Recipe.Compression = BI_BITFIELDS;
+    Recipe.Compression = BmpBitFields;
     Recipe.Masks = TMasks{0xF00F, 0x00F0, 0x0F00, 0};  // red not contiguous
     Seeds["bitfields-split-mask.bmp"] = WriteBmp(Recipe);
     Recipe = Picture(24, W, H);
@@ -257,7 +257,7 @@ TSeeds ColorScaleSeeds(const TSeeds& Jpeg) {
   Seeds["map-topdown.bmp"] = WriteBmp(Recipe);
   Seeds["map-8bit.bmp"] = WriteBmp(Picture(8, 4, 30));
   Recipe = Picture(8, 4, 30);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   Recipe.RawPixels = EncodeRle(8, 4, 30, Recipe.Indices);
   Seeds["map-rle8.bmp"] = WriteBmp(Recipe);
   Seeds["map-1-wide.bmp"] = WriteBmp24(1, 20, Gradient(1, 20));
@@ -422,7 +422,7 @@ TSeeds IconSeeds() {
   }
   {
     TDibRecipe Dib = IconImage(8, 4, 4);
-    Dib.Bmp.Compression = BmpWriter::BI_RLE8;
+    Dib.Bmp.Compression = BmpRle8;
     Dib.Bmp.RawPixels = BmpWriter::EncodeRle(8, 4, 4, Dib.Bmp.Indices);
     Seeds["dib-rle8.ico"] = OneImageIcon(DibEntry(Dib));
     Dib = IconImage(16, 4, 4);

@@ -41,7 +41,7 @@ TBmpRecipe Indexed8(int Width, int Height) {
 
 TBmpRecipe Rle8(int Width, int Height) {
   TBmpRecipe Recipe = Indexed8(Width, Height);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   Recipe.RawPixels = EncodeRle(8, Width, Height, Recipe.Indices);
   return Recipe;
 }
@@ -106,7 +106,7 @@ const TRejected Rejected[] = {
      [] {
        TBmpRecipe Recipe = Rgb24(3, 2);
        Recipe.BitCount = 16;
-       Recipe.Compression = BI_BITFIELDS;
+       Recipe.Compression = BmpBitFields;
        Recipe.Masks = Masks565;
        return Cut(WriteBmp(Recipe), 14 + 40 + 8);
      },
@@ -184,32 +184,32 @@ const TRejected Rejected[] = {
     {"CompressionPng", Field([](TBmpRecipe& S) { S.CompressionField = 5; }), Invalid},
     {"CompressionAlphaBitFields", Field([](TBmpRecipe& S) { S.CompressionField = 6; }), Invalid},
     {"CompressionHuge", Field([](TBmpRecipe& S) { S.CompressionField = 0xFFFFFFFF; }), Invalid},
-    {"Rle8At24Bits", Field([](TBmpRecipe& S) { S.CompressionField = BI_RLE8; }), Invalid},
+    {"Rle8At24Bits", Field([](TBmpRecipe& S) { S.CompressionField = BmpRle8; }), Invalid},
     {"Rle8At4Bits",
      Field(
          [](TBmpRecipe& S) {
            S.BitCountField = 4;
-           S.CompressionField = BI_RLE8;
+           S.CompressionField = BmpRle8;
          },
          Indexed8),
      Invalid},
-    {"Rle4At8Bits", Field([](TBmpRecipe& S) { S.CompressionField = BI_RLE4; }, Indexed8), Invalid},
+    {"Rle4At8Bits", Field([](TBmpRecipe& S) { S.CompressionField = BmpRle4; }, Indexed8), Invalid},
     {"BitFieldsAt24Bits", Field([](TBmpRecipe& S) {
-       S.Compression = BI_BITFIELDS;
+       S.Compression = BmpBitFields;
        S.HeaderSize = 52;
      }),
      Invalid},
     {"BitFieldsAt8Bits",
      Field(
          [](TBmpRecipe& S) {
-           S.Compression = BI_BITFIELDS;
+           S.Compression = BmpBitFields;
            S.HeaderSize = 52;
          },
          Indexed8),
      Invalid},
     {"BitFieldsWithAHoleInAMask", Field([](TBmpRecipe& S) {
        S.BitCount = 16;
-       S.Compression = BI_BITFIELDS;
+       S.Compression = BmpBitFields;
        S.Masks = TMasks{0xF0F0, 0x0F00, 0x000F, 0};
      }),
      Invalid},
@@ -256,7 +256,7 @@ TEST(BitmapLoad, AnEmptyFileIsAnEmptyBitmap) {
 TEST(BitmapLoad, AFailedLoadKeepsTheOldPicture) {
   TBitmap Bitmap;
   Bitmap.LoadFromBytes(WriteBmp(Indexed8(5, 3)));
-  const TPicture Before = PictureOf(Bitmap);
+  const TColorGrid Before = PictureOf(Bitmap);
   for (const TRejected& Case : Rejected) {
     EXPECT_ANY_THROW(Bitmap.LoadFromBytes(Case.Bytes())) << Case.Name;
     EXPECT_EQ(PictureOf(Bitmap), Before) << Case.Name;
@@ -293,37 +293,37 @@ TEST(BitmapCutShort, Direct24KeepsTheWholePixelsBeforeTheCut) {
   const TBmpRecipe Recipe = Rgb24(3, 3);  // rows of 9 bytes padded to 12
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   // The bottom row whole, then 7 bytes: two pixels and a third's first byte.
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 5)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 5)));
   const std::vector<TColor>& P = Recipe.Pixels;
-  EXPECT_EQ(Picture, (TPicture{3,
-                               3,
-                               {clBlack, clBlack, clBlack,  //
-                                P[3], P[4], clBlack,        //
-                                P[6], P[7], P[8]}}));
+  EXPECT_EQ(Picture, (TColorGrid{3,
+                                 3,
+                                 {clBlack, clBlack, clBlack,  //
+                                  P[3], P[4], clBlack,        //
+                                  P[6], P[7], P[8]}}));
 }
 
 TEST(BitmapCutShort, TopDownRowsFillFromTheTop) {
   TBmpRecipe Recipe = Rgb24(3, 3);
   Recipe.TopDown = true;
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 9)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 9)));
   const std::vector<TColor>& P = Recipe.Pixels;
-  EXPECT_EQ(Picture, (TPicture{3,
-                               3,
-                               {P[0], P[1], P[2],        //
-                                P[3], clBlack, clBlack,  //
-                                clBlack, clBlack, clBlack}}));
+  EXPECT_EQ(Picture, (TColorGrid{3,
+                                 3,
+                                 {P[0], P[1], P[2],        //
+                                  P[3], clBlack, clBlack,  //
+                                  clBlack, clBlack, clBlack}}));
 }
 
 TEST(BitmapCutShort, PaletteBitmapsFillWithEntryZero) {
   const TBmpRecipe Recipe = Indexed8(3, 2);  // rows of 3 bytes padded to 4
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 - 2)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 - 2)));
   const std::vector<TColor> P = ColorsOf(Recipe.Indices, Palette);
-  EXPECT_EQ(Picture, (TPicture{3,
-                               2,
-                               {Palette[0], Palette[0], Palette[0],  //
-                                P[3], P[4], Palette[0]}}));
+  EXPECT_EQ(Picture, (TColorGrid{3,
+                                 2,
+                                 {Palette[0], Palette[0], Palette[0],  //
+                                  P[3], P[4], Palette[0]}}));
 }
 
 TEST(BitmapCutShort, FourBitRowsKeepEveryWholeNibble) {
@@ -331,30 +331,30 @@ TEST(BitmapCutShort, FourBitRowsKeepEveryWholeNibble) {
   Recipe.BitCount = 4;
   Recipe.Indices = {1, 2, 3, 1, 2};
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 + 2)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 + 2)));
   EXPECT_EQ(Picture,
-            (TPicture{5, 1, {Palette[1], Palette[2], Palette[3], Palette[1], Palette[0]}}));
+            (TColorGrid{5, 1, {Palette[1], Palette[2], Palette[3], Palette[1], Palette[0]}}));
 }
 
 TEST(BitmapCutShort, PixelDataPastTheEndOfTheFileGivesAFreshPicture) {
   const TBmpRecipe Recipe = Indexed8(2, 2);
   const std::vector<std::uint8_t> Headers = Cut(WriteBmp(Recipe), 14 + 40 + 4 * 4);
-  EXPECT_EQ(PictureOf(LoadBitmap(Headers)), (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
+  EXPECT_EQ(PictureOf(LoadBitmap(Headers)), (TColorGrid{2, 2, std::vector<TColor>(4, Palette[0])}));
   const std::vector<std::uint8_t> FarOff =
       Written(Rgb24(2, 2), [](TBmpRecipe& S) { S.OffBits = 0xFFFFFFF0; });
-  EXPECT_EQ(PictureOf(LoadBitmap(FarOff)), (TPicture{2, 2, std::vector<TColor>(4, clBlack)}));
+  EXPECT_EQ(PictureOf(LoadBitmap(FarOff)), (TColorGrid{2, 2, std::vector<TColor>(4, clBlack)}));
 }
 
 TEST(BitmapCutShort, Rle8StopsAtTheEndOfTheData) {
   TBmpRecipe Recipe = Indexed8(4, 2);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   // Bottom row: a run of 3, then an absolute run of 4 that holds only 2.
   Recipe.RawPixels = TRleStream(8).Run(3, 1).EndOfLine().Raw({0, 4, 2, 3}).Bytes();
-  const TPicture Picture = PictureOf(LoadBitmap(WriteBmp(Recipe)));
-  EXPECT_EQ(Picture, (TPicture{4,
-                               2,
-                               {Palette[2], Palette[3], Palette[0], Palette[0],  //
-                                Palette[1], Palette[1], Palette[1], Palette[0]}}));
+  const TColorGrid Picture = PictureOf(LoadBitmap(WriteBmp(Recipe)));
+  EXPECT_EQ(Picture, (TColorGrid{4,
+                                 2,
+                                 {Palette[2], Palette[3], Palette[0], Palette[0],  //
+                                  Palette[1], Palette[1], Palette[1], Palette[0]}}));
 }
 
 // Every prefix of a valid file is a picture whose pixels are the file's or
@@ -372,7 +372,7 @@ class BitmapPrefixes : public testing::TestWithParam<TPrefixCase> {};
 TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
   const TBmpRecipe& Recipe = GetParam().Recipe;
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Whole = PictureOf(LoadBitmap(File));
+  const TColorGrid Whole = PictureOf(LoadBitmap(File));
   for (std::size_t Length = 0; Length < File.size(); ++Length) {
     const std::vector<std::uint8_t> Prefix = Cut(File, Length);
     const std::string Failure = FailureOf(Prefix);
@@ -380,9 +380,9 @@ TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
       EXPECT_TRUE(Failure == ReadError || Failure == Invalid) << Length << ": " << Failure;
       continue;
     }
-    const TPicture Picture = PictureOf(LoadBitmap(Prefix));
+    const TColorGrid Picture = PictureOf(LoadBitmap(Prefix));
     if (Length == 0) {
-      EXPECT_EQ(Picture, TPicture{}) << Length;
+      EXPECT_EQ(Picture, TColorGrid{}) << Length;
       continue;
     }
     ASSERT_EQ(Picture.Width, Whole.Width) << Length;
@@ -403,7 +403,7 @@ TBmpRecipe Core(TBmpRecipe Recipe) {
 TBmpRecipe Rle4(int Width, int Height) {
   TBmpRecipe Recipe = Indexed8(Width, Height);
   Recipe.BitCount = 4;
-  Recipe.Compression = BI_RLE4;
+  Recipe.Compression = BmpRle4;
   Recipe.RawPixels = EncodeRle(4, Width, Height, Recipe.Indices);
   return Recipe;
 }
@@ -412,7 +412,7 @@ TBmpRecipe Fields16In124(int Width, int Height) {
   TBmpRecipe Recipe = Rgb24(Width, Height);
   Recipe.BitCount = 16;
   Recipe.HeaderSize = 124;
-  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Compression = BmpBitFields;
   Recipe.Masks = Masks565;
   return Recipe;
 }
@@ -430,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
 // RLE streams that stray: every write stays inside the picture.
 TBmpRecipe RleRecipe(int Width, int Height, std::vector<std::uint8_t> Stream) {
   TBmpRecipe Recipe = Indexed8(Width, Height);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   Recipe.RawPixels = std::move(Stream);
   return Recipe;
 }
@@ -440,15 +440,15 @@ TEST(BitmapRle, RunsPastTheRowEndAreDroppedNotWrapped) {
       RleRecipe(3, 2, TRleStream(8).Run(5, 1).Run(2, 2).Absolute({3, 3, 3}).Bytes());
   EXPECT_EQ(
       PictureOf(LoadBitmap(WriteBmp(Recipe))),
-      (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[1], Palette[1]}}));
+      (TColorGrid{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[1], Palette[1]}}));
 }
 
 TEST(BitmapRle, RunsPastTheRowEndAreDroppedInRle4Too) {
   TBmpRecipe Recipe = RleRecipe(3, 1, TRleStream(4).Run(255, 0x12).Absolute({3, 3, 3, 3, 3}).Bytes());
   Recipe.BitCount = 4;
-  Recipe.Compression = BI_RLE4;
+  Recipe.Compression = BmpRle4;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TPicture{3, 1, {Palette[1], Palette[2], Palette[1]}}));
+            (TColorGrid{3, 1, {Palette[1], Palette[2], Palette[1]}}));
 }
 
 TEST(BitmapRle, MovesBeyondThePictureEndTheDecoding) {
@@ -459,7 +459,7 @@ TEST(BitmapRle, MovesBeyondThePictureEndTheDecoding) {
   };
   for (const auto& Stream : Streams) {
     EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(RleRecipe(2, 2, Stream)))),
-              (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
+              (TColorGrid{2, 2, std::vector<TColor>(4, Palette[0])}));
   }
 }
 
@@ -469,14 +469,14 @@ TEST(BitmapRle, ADeltaRightOfThePictureDropsTheRestOfTheRow) {
   // The second delta keeps the column far right: the last run is dropped too.
   EXPECT_EQ(
       PictureOf(LoadBitmap(WriteBmp(Recipe))),
-      (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[0], Palette[0]}}));
+      (TColorGrid{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[0], Palette[0]}}));
 }
 
 TEST(BitmapRle, ReadsNoFurtherThanTheStatedSize) {
   TBmpRecipe Recipe = RleRecipe(4, 1, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Bytes());
   Recipe.SizeImage = 4;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TPicture{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
+            (TColorGrid{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
 }
 
 TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
@@ -485,16 +485,16 @@ TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
       RleRecipe(4, 2, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Run(1, 1).Run(1, 2).Bytes());
   Recipe.SizeImage = 0;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TPicture{4,
-                      2,
-                      {Palette[0], Palette[0], Palette[0], Palette[0],  //
-                       Palette[1], Palette[2], Palette[3], Palette[1]}}));
+            (TColorGrid{4,
+                        2,
+                        {Palette[0], Palette[0], Palette[0], Palette[0],  //
+                         Palette[1], Palette[2], Palette[3], Palette[1]}}));
 }
 
 TEST(BitmapRle, AStatedSizeBeyondTheFileStopsAtItsEnd) {
   TBmpRecipe Recipe = RleRecipe(2, 1, TRleStream(8).Run(2, 3).Bytes());
   Recipe.SizeImage = 0xFFFFFFFF;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), (TPicture{2, 1, {Palette[3], Palette[3]}}));
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), (TColorGrid{2, 1, {Palette[3], Palette[3]}}));
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST(Icon, RejectedFilesGiveTheirMessage) {
       {"16 bits a pixel", OneImageIcon(Pattern(16, 5, 3)), Invalid},
       {"2 bits a pixel", WithDib([](TDibRecipe& D) { D.Bmp.BitCountField = 2; }), Invalid},
       {"run-length compressed",
-       WithDib([](TDibRecipe& D) { D.Bmp.CompressionField = BmpWriter::BI_RLE8; }), Invalid},
+       WithDib([](TDibRecipe& D) { D.Bmp.CompressionField = BmpRle8; }), Invalid},
       {"a core header", WithDib([](TDibRecipe& D) { D.Bmp.HeaderSizeField = 12; }), Invalid},
       {"a header larger than the image",
        WithDib([](TDibRecipe& D) { D.Bmp.HeaderSizeField = 100000; }), Invalid},
