@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "graphics/Graphic.h"
 #include "graphics/Raster.h"
 
@@ -15,6 +17,12 @@ public:
   // All rows, unless the file ended early: then the rows it is known to have
   // held whole (each kind says which).
   TRowSpan WholeRows() const noexcept { return FWholeRows; }
+
+  // Hands the pixels over without a copy, leaving the picture empty.
+  TRaster TakeRaster() noexcept {
+    FWholeRows = {};
+    return std::move(FRaster);
+  }
 
 protected:
   TRasterGraphic() = default;
