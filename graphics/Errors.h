@@ -16,6 +16,7 @@ private:
 };
 
 class EFOpenError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception { using Exception::Exception; };
 class EReadError : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EOSError : public Exception { using Exception::Exception; };
@@ -36,6 +37,10 @@ std::string SystemErrorText(int ErrorNumber);
 
 // "Cannot open file "<absolute path>". <reason>"
 [[noreturn]] void RaiseOpenError(const std::string& FileName, int ErrorNumber);
+
+// "Cannot create file "<absolute path>". <reason>": a file that could not be
+// written whole, for whatever step of the writing failed.
+[[noreturn]] void RaiseCreateError(const std::string& FileName, int ErrorNumber);
 
 // "System Error.  Code: <n>." CR LF "<reason>"
 [[noreturn]] void RaiseSystemError(int ErrorNumber);
