@@ -28,8 +28,11 @@ void RaiseOpenError(const std::string& FileName, int ErrorNumber) {
 }
 
 void RaiseCreateError(const std::string& FileName, int ErrorNumber) {
-  throw EFCreateError("Cannot create file \"" + FullPathOf(FileName) + "\". " +
-                      SystemErrorText(ErrorNumber));
+  RaiseCreateError(FileName, SystemErrorText(ErrorNumber));
+}
+
+void RaiseCreateError(const std::string& FileName, const std::string& Reason) {
+  throw EFCreateError("Cannot create file \"" + FullPathOf(FileName) + "\". " + Reason);
 }
 
 void RaiseSystemError(int ErrorNumber) {

@@ -41,6 +41,8 @@ std::string SystemErrorText(int ErrorNumber);
 // "Cannot create file "<absolute path>". <reason>": a file that could not be
 // written whole, for whatever step of the writing failed.
 [[noreturn]] void RaiseCreateError(const std::string& FileName, int ErrorNumber);
+// The same for a reason that is no error number's, such as an encoder's own.
+[[noreturn]] void RaiseCreateError(const std::string& FileName, const std::string& Reason);
 
 // "System Error.  Code: <n>." CR LF "<reason>"
 [[noreturn]] void RaiseSystemError(int ErrorNumber);

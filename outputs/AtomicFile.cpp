@@ -64,6 +64,8 @@ void TAtomicFile::Discard() noexcept {
 
 void TAtomicFile::Fail(int ErrorNumber) const { RaiseCreateError(FTarget, ErrorNumber); }
 
+void TAtomicFile::Fail(const std::string& Reason) const { RaiseCreateError(FTarget, Reason); }
+
 void TAtomicFile::Write(const void* Data, std::size_t Size) {
   const auto* Bytes = static_cast<const char*>(Data);
   while (Size > 0) {

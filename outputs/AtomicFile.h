@@ -32,6 +32,8 @@ public:
   // Raises the error naming the target, for an encoder whose own writes
   // through Descriptor() failed with ErrorNumber.
   [[noreturn]] void Fail(int ErrorNumber) const;
+  // The same for an encoder's own reason.
+  [[noreturn]] void Fail(const std::string& Reason) const;
 
   // Flushes the temporary to the disk, closes it and renames it over the
   // target. Call once, after the last write.

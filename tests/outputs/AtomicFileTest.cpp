@@ -2,20 +2,14 @@
 // was, the error names the target, and no temporary is ever left behind.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "OutputTesting.h"
 #include "graphics/Errors.h"
 #include "outputs/AtomicFile.h"
 #include "support/FileFaults.h"
@@ -25,21 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string CreateError(const fs::path& Path, const std::string& Reason) {
-  return "Cannot create file \"" + fs::absolute(Path).lexically_normal().string() + "\". " + Reason;
-}
-
-std::string Contents(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> Entries(const fs::path& Folder) {
-  std::vector<std::string> Names;
-  for (const auto& Entry : fs::directory_iterator(Folder)) Names.push_back(Entry.path().filename());
-  std::sort(Names.begin(), Names.end());
-  return Names;
-}
+using OutputTesting::Contents;
+using OutputTesting::CreateError;
+using OutputTesting::Entries;
+using OutputTesting::RunWithFileSizeLimit;
 
 // Writes Text to Path in one go and commits; "" or the error's message.
 std::string WriteWhole(const std::string& Path, const std::string& Text) {
@@ -122,31 +105,10 @@ TEST_F(AtomicFile, AReadOnlyFolderKeepsTheOldTarget) {
   EXPECT_EQ(Entries(Locked), std::vector<std::string>{"grid.csv"});
 }
 
-// A disk that fills up while the file is written: a child process limited to
-// files of 1000 bytes, whose writes past that fail.
 TEST_F(AtomicFile, AWriteThatFailsKeepsTheOldTargetAndNamesIt) {
   ASSERT_EQ(WriteWhole(Target, "old"), "");
-  int Pipe[2];
-  ASSERT_EQ(::pipe(Pipe), 0);
-  const pid_t Child = ::fork();
-  ASSERT_GE(Child, 0);
-  if (Child == 0) {
-    ::close(Pipe[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit Limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &Limit);
-    const std::string Result = WriteWhole(Target, std::string(5000, 'n'));
-    [[maybe_unused]] const ssize_t Written = ::write(Pipe[1], Result.data(), Result.size());
-    ::_exit(0);
-  }
-  ::close(Pipe[1]);
-  std::string Result;
-  char Buffer[512];
-  for (ssize_t Count; (Count = ::read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
-    Result.append(Buffer, static_cast<std::size_t>(Count));
-  }
-  ::close(Pipe[0]);
-  ::waitpid(Child, nullptr, 0);
+  const std::string Result =
+      RunWithFileSizeLimit(1000, [&] { return WriteWhole(Target, std::string(5000, 'n')); });
   EXPECT_EQ(Result, CreateError(Target, "File too large"));
   EXPECT_EQ(Contents(Target), "old");
   EXPECT_EQ(Entries(Folder.Path()), std::vector<std::string>{"grid.csv"});
