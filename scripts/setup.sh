@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make
   qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
+  pkg-config libtiff-dev libspng-dev libpng-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
   xvfb xauth xdotool imagemagick
