@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,17 +58,26 @@ char* AppendValue(char* At, float Value) {
   if (Fraction > 0.5 || (Fraction == 0.5 && (Hundredths & 1) != 0)) ++Hundredths;
   if (Hundredths < 0) *At++ = '-';  // a value that rounds to zero has no sign
   auto Magnitude = static_cast<std::uint64_t>(Hundredths < 0 ? -Hundredths : Hundredths);
+  static constexpr char Pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char Digits[24];
-  char* Start = std::end(Digits);
-  *--Start = static_cast<char>('0' + Magnitude % 10);
-  Magnitude /= 10;
-  *--Start = static_cast<char>('0' + Magnitude % 10);
-  Magnitude /= 10;
+  char* Start = std::end(Digits) - 2;
+  std::memcpy(Start, Pairs + 2 * (Magnitude % 100), 2);
+  Magnitude /= 100;
   *--Start = '.';
-  do {
-    *--Start = static_cast<char>('0' + Magnitude % 10);
-    Magnitude /= 10;
-  } while (Magnitude != 0);
+  while (Magnitude >= 100) {
+    Start -= 2;
+    std::memcpy(Start, Pairs + 2 * (Magnitude % 100), 2);
+    Magnitude /= 100;
+  }
+  if (Magnitude >= 10) {
+    Start -= 2;
+    std::memcpy(Start, Pairs + 2 * Magnitude, 2);
+  } else {
+    *--Start = static_cast<char>('0' + Magnitude);
+  }
   const auto Count = static_cast<std::size_t>(std::end(Digits) - Start);
   std::memcpy(At, Start, Count);
   return At + Count;
@@ -157,11 +167,29 @@ void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Wi
   constexpr std::size_t Room = 128;  // the longest value, its comma and a line end
   std::vector<char> Buffer(Chunk + Room);
   char* At = Buffer.data();
+  // Neighbouring readings are often equal (a bar has few rows): the text of
+  // the last value is kept and copied when its bits come again.
+  char Last[64];
+  std::size_t LastLength = 0;
+  std::uint32_t LastBits = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
   for (int Y = 0; Y < Height; ++Y) {
     const float* Row = Values.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width);
     for (int X = 0; X < Width; ++X) {
       if (X != 0) *At++ = ',';
-      At = AppendValue(At, Row[X]);
+      const auto Bits = std::bit_cast<std::uint32_t>(Row[X]);
+      if (Bits == LastBits) {
+        std::memcpy(At, Last, LastLength);
+        At += LastLength;
+      } else {
+        char* const Start = At;
+        At = AppendValue(At, Row[X]);
+        const auto Length = static_cast<std::size_t>(At - Start);
+        if (Length <= sizeof Last) {
+          std::memcpy(Last, Start, Length);
+          LastLength = Length;
+          LastBits = Bits;
+        }
+      }
       if (static_cast<std::size_t>(At - Buffer.data()) >= Chunk) {
         File.Write(Buffer.data(), static_cast<std::size_t>(At - Buffer.data()));
         At = Buffer.data();

@@ -39,9 +39,12 @@ struct TGrid {
 };
 
 // 1 x 1, a row, a column and odd sizes, with the values a file may bend: NaN,
-// -0.0, a denormal, the largest float, and ordinary temperatures.
+// -0.0, a denormal, the largest float, and ordinary temperatures; and runs of
+// equal values, NaN among them, across a row's end.
 std::vector<TGrid> Grids() {
-  std::vector<TGrid> Result = {{1, 1, {36.6f}}, {1, 1, {NaN}}, {5, 1, {}}, {1, 7, {}}, {37, 23, {}}};
+  std::vector<TGrid> Result = {
+      {1, 1, {36.6f}}, {1, 1, {NaN}}, {5, 1, {}}, {1, 7, {}}, {37, 23, {}},
+      {5, 3, {1.5f, 1.5f, NaN, NaN, 1.5f, 1.5f, -0.0f, 0.0f, -0.0f, NaN, NaN, 2.25f, 2.25f, 2.25f, 1.5f}}};
   const float Special[] = {NaN, -0.0f, 1e-40f, 3.4e38f, -273.15f, 24.0f, 36.625f, -0.004f};
   std::uint32_t State = 7;
   for (TGrid& Grid : Result) {
