@@ -17,71 +17,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "BenchFiles.h"
 #include "GridScene.h"
 #include "graphics/Bitmap.h"
-#include "graphics/FileBytes.h"
 #include "outputs/ColorMapFile.h"
 #include "outputs/GridFiles.h"
+#include "readings/Grid.h"
+#include "readings/Matcher.h"
+#include "readings/Picture.h"
+#include "readings/RowTemperatures.h"
 #include "scale/ColorScale.h"
 #include "support/JpegWriter.h"
 
 namespace {
 
+// A bar with its matcher, as the tool builds it from a colour map and the
+// range, and the window's colour scale of the same colours for the check.
 struct TBar {
-  TColorScale Scale;
   int Rows = 0;
+  TColorScale Scale;
+  std::unique_ptr<TBarMatcher> Matcher;
 };
 
 TBar MakeBar(int Rows) {
   TBar Bar;
   Bar.Rows = Rows;
-  Bar.Scale.MinTemperature = static_cast<std::int32_t>(GridScene::Bottom);
-  Bar.Scale.MaxTemperature = static_cast<std::int32_t>(GridScene::Top);
   Bar.Scale.ScaleColors = GridScene::Bar(Rows);
+  Bar.Matcher = std::make_unique<TBarMatcher>(
+      Bar.Scale.ScaleColors, RowTemperatures(Rows, {{0, GridScene::Top}, {Rows - 1, GridScene::Bottom}}),
+      TMatchOptions{});
   return Bar;
 }
 
-// The grid of a picture: each distinct colour matched once by the full scan,
-// then looked up for every pixel of that colour.
+// The grid of a picture as the tool reads it: each distinct colour matched
+// once, on a table of its own.
 std::vector<float> MatchGrid(const TRaster& Picture, const TBar& Bar) {
-  std::vector<float> Temperatures(static_cast<std::size_t>(Picture.Width()) * Picture.Height());
-  std::unordered_map<std::uint32_t, float> Known;
-  Known.reserve(8192);
-  float* Out = Temperatures.data();
-  std::uint32_t Last = 0;
-  float LastTemperature = 0;
-  bool HaveLast = false;
-  for (int Y = 0; Y < Picture.Height(); ++Y) {
-    const auto* Line = reinterpret_cast<const std::uint32_t*>(Picture.Line(Y));
-    for (int X = 0; X < Picture.Width(); ++X) {
-      const std::uint32_t Argb = Line[X] & 0xFFFFFF;
-      if (!HaveLast || Argb != Last) {
-        auto [At, New] = Known.try_emplace(Argb, 0.0f);
-        if (New) {
-          At->second = static_cast<float>(
-              Bar.Scale.EstimateTemperature(Bar.Scale.FindNearestColor(ColorFromArgb(Argb))));
-        }
-        Last = Argb;
-        LastTemperature = At->second;
-        HaveLast = true;
-      }
-      *Out++ = LastTemperature;
-    }
-  }
-  return Temperatures;
+  TColorValues Values(*Bar.Matcher);
+  return ReadGrid(Values, Picture);
 }
 
-// The matcher's results against the full scan of each pixel, on a sample.
+// The grid against the full scan of each pixel, on a sample.
 bool SameAsFullScan(const TRaster& Picture, const TBar& Bar, const std::vector<float>& Grid) {
+  const std::vector<double>& Temperatures = Bar.Matcher->Temperatures();
   for (int Y = 0; Y < Picture.Height(); Y += 1 + Picture.Height() / 211) {
     for (int X = 0; X < Picture.Width(); X += 1 + Picture.Width() / 197) {
-      const auto Expected = static_cast<float>(
-          Bar.Scale.EstimateTemperature(Bar.Scale.FindNearestColor(Picture.Pixel(X, Y))));
+      const int Row = Bar.Scale.FindNearestColor(Picture.Pixel(X, Y));
+      const auto Expected = static_cast<float>(Temperatures[static_cast<std::size_t>(Row)]);
       if (Grid[static_cast<std::size_t>(Y) * Picture.Width() + X] != Expected) {
         std::fprintf(stderr, "the grid differs from the full scan at (%d, %d)\n", X, Y);
         return false;
@@ -95,11 +80,10 @@ std::string PicturePath(const std::string& Folder) { return Folder + "/grid.bmp"
 
 // The tool's work on one picture file: read, decode, match, write the CSV.
 std::size_t WholeRun(const std::string& Folder, const TBar& Bar) {
-  TBitmap Bitmap;
-  Bitmap.LoadFromBytes(ReadFileBytes(PicturePath(Folder)));
-  const std::vector<float> Grid = MatchGrid(Bitmap.Raster(), Bar);
-  WriteGridCsv(Folder + "/whole.csv", Grid, Bitmap.Width(), Bitmap.Height());
-  return static_cast<std::size_t>(Bitmap.Raster().Stride()) * Bitmap.Height();
+  const TPicture Picture = LoadPicture(PicturePath(Folder));
+  const std::vector<float> Grid = MatchGrid(Picture.Raster, Bar);
+  WriteGridCsv(Folder + "/whole.csv", Grid, Picture.Raster.Width(), Picture.Raster.Height());
+  return static_cast<std::size_t>(Picture.Raster.Stride()) * Picture.Raster.Height();
 }
 
 bool WriteBytes(const std::string& Path, const std::vector<std::uint8_t>& Bytes) {
