@@ -176,6 +176,11 @@ TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
   const TCommandResult Json = Run({"--bar", BarBox, "--at", "5,50", "--json", Cut});
   EXPECT_THAT(Json.Out, HasSubstr("\"warnings\": [\n        \"the file ends early: it holds rows 100-239"));
   EXPECT_THAT(Json.Out, HasSubstr("\"in_file\": false"));
+  const TCommandResult Command = Run({"colormap", Cut, "--bar", BarBox, "-o", Path("cut-map.bmp")});
+  EXPECT_EQ(Command.ExitCode, 0);
+  EXPECT_EQ(Command.Err, "thermal-grid: " + Cut +
+                         ": warning: the file ends early: it holds rows 100-239 of 240 whole; the others read as "
+                         "black\n");
 
   std::vector<std::uint8_t> Map = BmpWriter::WriteBmp24(2, Scene.Rows, std::vector<TColor>(2 * Scene.Rows, clWhite));
   Map.resize(Map.size() - 8 * 10);
