@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "GridSeeds.h"
 #include "PictureExtensions.h"
 #include "graphics/Metafile.h"
 #include "support/BmpCases.h"
@@ -573,5 +574,7 @@ int main(int ArgumentCount, char** Arguments) {
   WriteSeeds(Corpus / "FuzzIcon", Icon);
   WriteSeeds(Corpus / "FuzzMetafile", Metafile);
   WriteSeeds(Corpus / "FuzzPicture", PictureSeeds(Bmp, Jpeg, Icon, Metafile));
+  WriteSeeds(Corpus / "FuzzPng", GridSeeds::PngSeeds());
+  WriteSeeds(Corpus / "FuzzBarCut", GridSeeds::BarCutSeeds());
   return 0;
 }
