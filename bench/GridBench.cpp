@@ -5,7 +5,9 @@
 //   grid_bench FOLDER [benchmark flags]     the timings; FOLDER takes the files
 //   grid_bench --write-files FOLDER         grid.bmp, colormap-96.bmp and
 //                                           colormap-3001.bmp, for the tool
-//                                           and the Python script
+//                                           and the Python script, and the
+//                                           8 x 8 tiny.bmp, for the tool's
+//                                           own memory
 //   grid_bench --write-jpegs FOLDER COUNT   COUNT 640 x 480 JPEG pictures of
 //                                           the scene, for the batch runs
 //   grid_bench --grid-once FOLDER ROWS      one whole run in a fresh process,
@@ -97,7 +99,11 @@ int WriteFiles(const std::string& Folder) {
     const std::vector<TColor> Colors = GridScene::Bar(Rows);
     WriteColorMapBmp(Folder + "/colormap-" + std::to_string(Rows) + ".bmp", Colors);
   }
-  return WriteBytes(PicturePath(Folder), GridScene::MakePicture().Bytes) ? 0 : 1;
+  constexpr BenchFiles::TCase Tiny = {"tiny24", 8, 8, 24, BenchFiles::BiRgb};
+  return WriteBytes(PicturePath(Folder), GridScene::MakePicture().Bytes) &&
+                 WriteBytes(Folder + "/tiny.bmp", GridScene::MakePicture(Tiny).Bytes)
+             ? 0
+             : 1;
 }
 
 // Each picture the scene at 640 x 480, its blobs a little elsewhere, saved
