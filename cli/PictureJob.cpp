@@ -57,7 +57,7 @@ void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& 
       throw EOptionError("--region " + Region.Given + ": the region is not inside the picture (" +
                          PictureSize(Picture.Raster) + ")");
     }
-    Result.Regions.push_back({Region.Given, Region.Box, RegionStats(ReadBox(Values, Picture.Raster, Region.Box))});
+    Result.Regions.push_back({Region.Given, Region.Box, ReadBoxStats(Values, Picture.Raster, Region.Box)});
   }
 }
 

@@ -6,11 +6,13 @@
 #include "graphics/Raster.h"
 #include "readings/Bar.h"
 #include "readings/Matcher.h"
+#include "readings/Stats.h"
 
 // The values of one picture's colours, each distinct colour matched once: a
 // picture of millions of pixels holds far fewer colours, and a match costs a
 // scan of the whole bar. The table is sized to the colours seen (open
-// addressing, at most half full), not to all 2^24 colours.
+// addressing, at most a quarter full, so that nearly every pixel finds its
+// colour in the first slot it looks at), not to all 2^24 colours.
 class TColorValues {
 public:
   explicit TColorValues(const TBarMatcher& Matcher);
@@ -21,6 +23,10 @@ public:
   // The values of the pixels of one raster row, Count of them from X.
   void ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, float* Out);
 
+  // Each value of the pixels in Box, which lies on the picture, with the
+  // number of pixels of each colour that reads it.
+  std::vector<TValueCount> Tally(const TRaster& Picture, const TBox& Box);
+
   std::size_t DistinctColors() const noexcept { return FCount; }
 
 private:
@@ -30,11 +36,21 @@ private:
   };
   static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
 
-  float Lookup(std::uint32_t Key);
+  // The slot holding Key, matched and added when it is new.
+  std::size_t SlotOf(std::uint32_t Key) {
+    const std::size_t Home = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
+    if (FTable[Home].Key == Key) [[likely]] return Home;
+    return Probe(Key, Home);
+  }
+  std::size_t Probe(std::uint32_t Key, std::size_t Slot);
   void Grow();
+  // Calls Visit(I, Slot) for each of the Count pixels of row Y from X.
+  template <class TVisit>
+  void ForEachSlot(const TRaster& Picture, int Y, int X, int Count, TVisit Visit);
 
   const TBarMatcher& FMatcher;
   std::vector<TEntry> FTable;
+  std::vector<std::uint32_t> FPixels;  // per slot, while a tally counts them
   std::size_t FCount = 0;
   int FBits = 0;
 };
@@ -44,3 +60,6 @@ std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
 
 // The values of the pixels in Box, which lies on the picture, row by row.
 std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TBox& Box);
+
+// RegionStats(ReadBox(...)) without a value per pixel held at once.
+TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box);
