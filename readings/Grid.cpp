@@ -1,6 +1,10 @@
 #include "readings/Grid.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <future>
 
 namespace {
 
@@ -11,6 +15,35 @@ std::uint32_t KeyOfWord(const std::uint8_t* Word) noexcept {
   std::uint32_t Value;
   std::memcpy(&Value, Word, sizeof Value);
   return Value & 0x00FFFFFFu;
+}
+
+// Rows First .. First + Count split into at most Threads bands of whole rows,
+// band 0 on this thread, each other on a thread of its own:
+// Work(FirstRow, RowCount, Band). A band's error is raised here once all are
+// done.
+template <class TWork>
+void OverBands(int First, int Count, int Threads, TWork Work) {
+  // Below this many rows a band costs more to start than it saves.
+  constexpr int FewestRows = 64;
+  const int Bands = std::max(1, std::min(Threads, Count / FewestRows));
+  const auto Start = [&](int Band) { return First + static_cast<int>(std::int64_t{Count} * Band / Bands); };
+  std::vector<std::future<void>> Others;
+  for (int Band = 1; Band < Bands; ++Band) {
+    Others.push_back(std::async(std::launch::async, [&, Band] { Work(Start(Band), Start(Band + 1) - Start(Band), Band); }));
+  }
+  Work(Start(0), Start(1) - Start(0), 0);
+  for (std::future<void>& Other : Others) Other.get();
+}
+
+// The same with a colour table for each band: Values for band 0, one of its
+// own for each other: a colour reads the same value whichever table matched it.
+template <class TWork>
+void MatchBands(TColorValues& Values, int First, int Count, int Threads, TWork Work) {
+  OverBands(First, Count, Threads, [&](int BandFirst, int BandCount, int Band) {
+    if (Band == 0) return Work(BandFirst, BandCount, Values, 0);
+    TColorValues Own(Values.Matcher());
+    Work(BandFirst, BandCount, Own, Band);
+  });
 }
 
 }  // namespace
@@ -81,17 +114,29 @@ std::vector<TValueCount> TColorValues::Tally(const TRaster& Picture, const TBox&
   return Counts;
 }
 
-std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture) {
+void TGrid::FreeDeleter::operator()(float* Values) const noexcept { std::free(Values); }
+
+TGrid::TGrid(std::size_t Size) : FSize(Size) {
+  // malloc hands out fresh pages for a large block, not yet backed by
+  // memory: the rows' first writes fault them in, band by band.
+  FValues.reset(static_cast<float*>(std::malloc(std::max<std::size_t>(Size, 1) * sizeof(float))));
+  if (!FValues) throw std::bad_alloc();
+  AdviseHugePages(FValues.get(), Size * sizeof(float));
+}
+
+TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads) {
   const auto Width = static_cast<std::size_t>(Picture.Width());
-  const std::size_t Size = Width * static_cast<std::size_t>(Picture.Height());
-  std::vector<float> Grid;
-  Grid.reserve(Size);
-  AdviseHugePages(Grid.data(), Size * sizeof(float));
-  Grid.resize(Size);
-  for (int Y = 0; Y < Picture.Height(); ++Y) {
-    Values.ValuesOfRow(Picture, Y, 0, Picture.Width(), Grid.data() + Width * static_cast<std::size_t>(Y));
-  }
+  TGrid Grid(Width * static_cast<std::size_t>(Picture.Height()));
+  MatchBands(Values, 0, Picture.Height(), Threads, [&](int First, int Count, TColorValues& Band, int) {
+    for (int Y = First; Y < First + Count; ++Y) {
+      Band.ValuesOfRow(Picture, Y, 0, Picture.Width(), Grid.data() + Width * static_cast<std::size_t>(Y));
+    }
+  });
   return Grid;
+}
+
+std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture) {
+  return ReadBox(Values, Picture, {0, 0, Picture.Width(), Picture.Height()});
 }
 
 std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TBox& Box) {
@@ -103,6 +148,12 @@ std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const T
   return Result;
 }
 
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box) {
-  return RegionStats(Values.Tally(Picture, Box));
+TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box, int Threads) {
+  std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
+  MatchBands(Values, Box.Y, Box.Height, Threads, [&](int First, int Count, TColorValues& Band, int Index) {
+    Counts[static_cast<std::size_t>(Index)] = Band.Tally(Picture, {Box.X, First, Box.Width, Count});
+  });
+  std::vector<TValueCount> All;
+  for (const std::vector<TValueCount>& Part : Counts) All.insert(All.end(), Part.begin(), Part.end());
+  return RegionStats(All);
 }

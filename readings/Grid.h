@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "graphics/Raster.h"
@@ -28,6 +30,7 @@ public:
   std::vector<TValueCount> Tally(const TRaster& Picture, const TBox& Box);
 
   std::size_t DistinctColors() const noexcept { return FCount; }
+  const TBarMatcher& Matcher() const noexcept { return FMatcher; }
 
 private:
   struct TEntry {
@@ -55,11 +58,40 @@ private:
   int FBits = 0;
 };
 
-// The temperature of every pixel, row-major, NaN where there is no reading.
+// A picture's whole grid: a float per pixel, row-major, in memory of its own
+// that nothing writes before the grid's rows are read into it.
+class TGrid {
+public:
+  explicit TGrid(std::size_t Size);
+
+  float* data() noexcept { return FValues.get(); }
+  const float* data() const noexcept { return FValues.get(); }
+  std::size_t size() const noexcept { return FSize; }
+  const float* begin() const noexcept { return data(); }
+  const float* end() const noexcept { return data() + FSize; }
+  float operator[](std::size_t Index) const noexcept { return FValues[Index]; }
+  operator std::span<const float>() const noexcept { return {data(), FSize}; }
+
+private:
+  struct FreeDeleter {
+    void operator()(float* Values) const noexcept;
+  };
+  std::unique_ptr<float[], FreeDeleter> FValues;
+  std::size_t FSize = 0;
+};
+
+// The temperature of every pixel, NaN where there is no reading. With
+// Threads above 1 the rows are shared out in bands, each matched on a thread
+// of its own with a table of its own: a colour reads the same value whichever
+// table matched it. Each band's first write faults its part of the grid in.
+TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1);
+
+// The same, one thread, as a vector.
 std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
 
 // The values of the pixels in Box, which lies on the picture, row by row.
 std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TBox& Box);
 
-// RegionStats(ReadBox(...)) without a value per pixel held at once.
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box);
+// RegionStats(ReadBox(...)) without a value per pixel held at once, its rows
+// shared out as ReadGrid's are.
+TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box, int Threads = 1);
