@@ -5,7 +5,9 @@
 //   grid_bench FOLDER [benchmark flags]     the timings; FOLDER takes the files
 //   grid_bench --write-files FOLDER         grid.bmp, colormap-96.bmp and
 //                                           colormap-3001.bmp, for the tool
-//                                           and the Python script
+//                                           and the Python script, and the
+//                                           8 x 8 tiny.bmp, for the tool's
+//                                           own memory
 //   grid_bench --write-jpegs FOLDER COUNT   COUNT 640 x 480 JPEG pictures of
 //                                           the scene, for the batch runs
 //   grid_bench --grid-once FOLDER ROWS      one whole run in a fresh process,
@@ -35,6 +37,10 @@
 
 namespace {
 
+// The threads a single picture's grid is matched on by the tool on a machine
+// with at least this many: the jobs a one-picture run leaves idle.
+constexpr int GridThreads = 8;
+
 // A bar with its matcher, as the tool builds it from a colour map and the
 // range, and the window's colour scale of the same colours for the check.
 struct TBar {
@@ -55,13 +61,13 @@ TBar MakeBar(int Rows) {
 
 // The grid of a picture as the tool reads it: each distinct colour matched
 // once, on a table of its own.
-std::vector<float> MatchGrid(const TRaster& Picture, const TBar& Bar) {
+TGrid MatchGrid(const TRaster& Picture, const TBar& Bar, int Threads = 1) {
   TColorValues Values(*Bar.Matcher);
-  return ReadGrid(Values, Picture);
+  return ReadWholeGrid(Values, Picture, Threads);
 }
 
 // The grid against the full scan of each pixel, on a sample.
-bool SameAsFullScan(const TRaster& Picture, const TBar& Bar, const std::vector<float>& Grid) {
+bool SameAsFullScan(const TRaster& Picture, const TBar& Bar, const TGrid& Grid) {
   const std::vector<double>& Temperatures = Bar.Matcher->Temperatures();
   for (int Y = 0; Y < Picture.Height(); Y += 1 + Picture.Height() / 211) {
     for (int X = 0; X < Picture.Width(); X += 1 + Picture.Width() / 197) {
@@ -81,7 +87,7 @@ std::string PicturePath(const std::string& Folder) { return Folder + "/grid.bmp"
 // The tool's work on one picture file: read, decode, match, write the CSV.
 std::size_t WholeRun(const std::string& Folder, const TBar& Bar) {
   const TPicture Picture = LoadPicture(PicturePath(Folder));
-  const std::vector<float> Grid = MatchGrid(Picture.Raster, Bar);
+  const TGrid Grid = MatchGrid(Picture.Raster, Bar);
   WriteGridCsv(Folder + "/whole.csv", Grid, Picture.Raster.Width(), Picture.Raster.Height());
   return static_cast<std::size_t>(Picture.Raster.Stride()) * Picture.Raster.Height();
 }
@@ -97,7 +103,11 @@ int WriteFiles(const std::string& Folder) {
     const std::vector<TColor> Colors = GridScene::Bar(Rows);
     WriteColorMapBmp(Folder + "/colormap-" + std::to_string(Rows) + ".bmp", Colors);
   }
-  return WriteBytes(PicturePath(Folder), GridScene::MakePicture().Bytes) ? 0 : 1;
+  constexpr BenchFiles::TCase Tiny = {"tiny24", 8, 8, 24, BenchFiles::BiRgb};
+  return WriteBytes(PicturePath(Folder), GridScene::MakePicture().Bytes) &&
+                 WriteBytes(Folder + "/tiny.bmp", GridScene::MakePicture(Tiny).Bytes)
+             ? 0
+             : 1;
 }
 
 // Each picture the scene at 640 x 480, its blobs a little elsewhere, saved
@@ -135,7 +145,7 @@ int GridOnce(const std::string& Folder, int Rows) {
 }
 
 void Register(const std::string& Folder, const BenchFiles::TFile& File, const TBitmap& Decoded,
-              const std::vector<TBar>& Bars, const std::vector<float>& Grid) {
+              const std::vector<TBar>& Bars, const TGrid& Grid) {
   const std::span<const std::uint8_t> Bytes(File.Bytes.data(), File.Bytes.size());
   benchmark::RegisterBenchmark("grid/decode", [Bytes](benchmark::State& State) {
     for (auto _ : State) {
@@ -145,10 +155,12 @@ void Register(const std::string& Folder, const BenchFiles::TFile& File, const TB
     }
   })->Unit(benchmark::kMillisecond)->UseRealTime();
   for (const TBar& Bar : Bars) {
-    const std::string Name = "grid/match/" + std::to_string(Bar.Rows);
-    benchmark::RegisterBenchmark(Name.c_str(), [&Decoded, &Bar](benchmark::State& State) {
-      for (auto _ : State) benchmark::DoNotOptimize(MatchGrid(Decoded.Raster(), Bar).data());
-    })->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const int Threads : {1, GridThreads}) {
+      const std::string Name = "grid/match/" + std::to_string(Bar.Rows) + "/threads:" + std::to_string(Threads);
+      benchmark::RegisterBenchmark(Name.c_str(), [&Decoded, &Bar, Threads](benchmark::State& State) {
+        for (auto _ : State) benchmark::DoNotOptimize(MatchGrid(Decoded.Raster(), Bar, Threads).data());
+      })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
   }
   benchmark::RegisterBenchmark("grid/csv", [Folder, &Grid, &Decoded](benchmark::State& State) {
     for (auto _ : State) WriteGridCsv(Folder + "/grid.csv", Grid, Decoded.Width(), Decoded.Height());
@@ -182,9 +194,11 @@ int main(int ArgumentCount, char** Arguments) {
     return Made;
   }();
   for (const TBar& Bar : Bars) {
-    if (!SameAsFullScan(Decoded.Raster(), Bar, MatchGrid(Decoded.Raster(), Bar))) return 1;
+    for (const int Threads : {1, GridThreads}) {
+      if (!SameAsFullScan(Decoded.Raster(), Bar, MatchGrid(Decoded.Raster(), Bar, Threads))) return 1;
+    }
   }
-  const std::vector<float> Grid = MatchGrid(Decoded.Raster(), Bars.front());
+  const TGrid Grid = MatchGrid(Decoded.Raster(), Bars.front());
   Register(Folder, File, Decoded, Bars, Grid);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

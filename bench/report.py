@@ -257,6 +257,8 @@ def grid_measure(build, repetitions, python_runs, scratch):
     medians, _ = google_benchmark(bench, repetitions, scratch, arguments=[str(files)])
     picture, bar96 = files / "grid.bmp", files / "colormap-96.bmp"
     found = dict(medians=medians, tool=tool.exists())
+    found["tool_grid"] = tool.exists() and "--grid" in subprocess.run(
+        [str(tool), "--help"], capture_output=True, text=True).stdout
     say("grid: the numpy + scipy script")
     script = [PYTHON, str(HERE / "grid_numpy.py"), str(picture), str(bar96), str(files / "numpy.csv")]
     found["python"] = wall_seconds(script, python_runs)
@@ -267,21 +269,22 @@ def grid_measure(build, repetitions, python_runs, scratch):
         found["peak"] = (rss_of([str(bench), "--grid-once", str(files), "96"]) - baseline) / (
             2 * 4 * GRID_PIXELS)
         return found
-    say("grid: the tool's whole run")
-    whole = [str(tool), "--colormap", str(bar96), "--grid", str(files / "tool.csv"), str(picture)]
-    found["whole"] = wall_seconds(whole, max(3, repetitions // 3))
+    read = [str(tool), "--colormap", str(bar96)]
+    whole = read + ["--grid", str(files / "tool.csv")] if found["tool_grid"] else read
+    if found["tool_grid"]:
+        say("grid: the tool's whole run")
+        found["whole"] = wall_seconds(whole + [str(picture)], max(3, repetitions // 3))
     say(f"grid: {BATCH_PICTURES} JPEG pictures with --jobs 1 and --jobs 8")
     jpegs = scratch / "jpegs"
     jpegs.mkdir()
     subprocess.run([str(bench), "--write-jpegs", str(jpegs), str(BATCH_PICTURES)], check=True)
-    batch = [str(tool), "--colormap", str(bar96), "--region", "0,0,640,480"]
+    found["load"] = os.getloadavg()[0]  # other work on the machine takes cores from the 8 jobs
     for jobs in (1, 8):
-        found[f"jobs{jobs}"] = wall_seconds(batch + ["--jobs", str(jobs), str(jpegs)], 3)
+        found[f"jobs{jobs}"] = wall_seconds(read + ["--jobs", str(jobs), str(jpegs)], 3)
     say("grid: peak memory")
-    one = str(next(iter(sorted(jpegs.iterdir()))))
-    own = rss_of(batch + ["--jobs", "1", one])  # the process with one small picture
-    found["peak"] = (rss_of(whole[:-1] + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
-    found["peak_batch"] = (rss_of(batch + ["--jobs", "8", str(jpegs)]) - own) / 8 / (2 * 4 * BATCH_PIXELS)
+    own = rss_of(read + [str(files / "tiny.bmp")])  # the process's own share
+    found["peak"] = (rss_of(whole + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
+    found["peak_batch"] = (rss_of(read + ["--jobs", "8", str(jpegs)]) - own) / 8 / (2 * 4 * BATCH_PIXELS)
     return found
 
 
@@ -297,22 +300,31 @@ def grid_rows(found):
     rows.append([what, "CSV (288 MB, synced to the disk)", duration(m["grid/csv"]),
                  f"{m['grid/csv'] / decode:.2f}x decode", "", "", ""])
     python, unique = found["python"], found["python_unique"]
-    if found["tool"]:
+    if found["tool_grid"]:
         whole, label = found["whole"], "whole run: thermal-grid --grid x.csv"
     else:
-        whole, label = m["grid/whole/96"], "whole run in process (no thermal-grid yet)"
+        whole, label = m["grid/whole/96"], "whole run in process (no thermal-grid --grid)"
     rows.append([what, label, duration(whole), f"{python / whole:.1f}x faster than numpy",
-                 f"{unique / whole:.1f}x numpy, unique", f"{found['peak']:.3f}",
-                 verdict(python >= 20 * whole and found["peak"] <= 1.10)])
+                 f"{unique / whole:.1f}x numpy, unique", "", verdict(python >= 20 * whole)])
     rows.append([what, "numpy + scipy cKDTree, every pixel", duration(python), "", "", "", ""])
     rows.append([what, "numpy + scipy cKDTree, unique colours", duration(unique), "", "", "", ""])
+    if not found["tool"]:
+        label = "peak memory, in-process run"
+    elif found["tool_grid"]:
+        label = "peak memory, thermal-grid --grid x.csv"
+    else:
+        label = "peak memory, thermal-grid (statistics)"
+    rows.append([what, label, "", "", "", f"{found['peak']:.3f}", verdict(found["peak"] <= 1.10)])
     if found["tool"]:
         one, eight = found["jobs1"], found["jobs8"]
         what = f"batch, {BATCH_PICTURES} JPEGs 640 x 480"
-        rows.append([what, "thermal-grid --jobs 8", duration(eight), f"{one / eight:.2f}x --jobs 1", "",
-                     f"{found['peak_batch']:.3f} per job", verdict(one >= 6 * eight and found["peak_batch"] <= 1.10)])
+        rows.append([what, "thermal-grid --jobs 8", duration(eight), f"{one / eight:.2f}x --jobs 1",
+                     f"load average {found['load']:.1f} of {os.cpu_count()}", "",
+                     verdict(one >= 6 * eight)])
         rows.append([what, "thermal-grid --jobs 1", duration(one),
                      f"{BATCH_PICTURES / one:.0f} pictures/s", "", "", ""])
+        rows.append([what, "peak memory per job, --jobs 8", "", "", "", f"{found['peak_batch']:.3f}",
+                     verdict(found["peak_batch"] <= 1.10)])
     return rows
 
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -80,6 +81,7 @@ int RunReadings(TOptions& Options) {
   if (const std::string Problem = PlanOutputs(Options, Files, Outputs); !Problem.empty()) return Usage(Problem);
 
   TRunContext Context;
+  Context.PictureThreads = std::max(1, Options.Jobs / static_cast<int>(std::min<std::size_t>(Files.size(), 1024)));
   std::vector<std::string> RunWarnings;
   if (!Options.ColorMap.empty() && !LoadColorMap(Options, Context, RunWarnings)) return SomeFailed;
   for (const std::string& Warning : RunWarnings) std::cerr << Program << ": warning: " << Warning << '\n';

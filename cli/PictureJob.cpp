@@ -46,7 +46,7 @@ void ReadPoints(const TPicture& Picture, const TBarMatcher& Matcher, const TOpti
   }
 }
 
-void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& Options,
+void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& Options, int Threads,
                  TPictureResult& Result) {
   std::vector<TOptions::TRegion> Regions = Options.Regions;
   if (Regions.empty() && Options.Points.empty()) {
@@ -57,15 +57,15 @@ void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& 
       throw EOptionError("--region " + Region.Given + ": the region is not inside the picture (" +
                          PictureSize(Picture.Raster) + ")");
     }
-    Result.Regions.push_back({Region.Given, Region.Box, RegionStats(ReadBox(Values, Picture.Raster, Region.Box))});
+    Result.Regions.push_back({Region.Given, Region.Box, ReadBoxStats(Values, Picture.Raster, Region.Box, Threads)});
   }
 }
 
 // The whole grid, only when a file wants it, and freed once written.
 void WriteOutputs(const TPicture& Picture, TColorValues& Values, const TOutputNames& Outputs,
-                  const TOptions& Options, TPictureResult& Result) {
+                  const TOptions& Options, int Threads, TPictureResult& Result) {
   if (Outputs.Grid.empty() && Outputs.Preview.empty()) return;
-  const std::vector<float> Grid = ReadGrid(Values, Picture.Raster);
+  const TGrid Grid = ReadWholeGrid(Values, Picture.Raster, Threads);
   const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
   if (!Outputs.Grid.empty()) {
     WriteGrid(Outputs.Grid, Grid, Width, Height);
@@ -96,8 +96,8 @@ void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& 
                             Options.Match);
   TColorValues Values(Matcher);
   ReadPoints(Picture, Matcher, Options, Result);
-  ReadRegions(Picture, Values, Options, Result);
-  WriteOutputs(Picture, Values, Outputs, Options, Result);
+  ReadRegions(Picture, Values, Options, Context.PictureThreads, Result);
+  WriteOutputs(Picture, Values, Outputs, Options, Context.PictureThreads, Result);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 // What the whole run shares, read-only once the jobs start.
 struct TRunContext {
   std::vector<TColor> ColorMapColors;  // with --colormap: its rows, hottest first
+  // The threads each picture's grid and statistics are read on: the jobs
+  // that fewer pictures than jobs leave idle.
+  int PictureThreads = 1;
 };
 
 // The bar a picture was read with.

@@ -12,26 +12,19 @@
 
 void TRaster::FreeDeleter::operator()(std::uint8_t* Pixels) const noexcept { std::free(Pixels); }
 
-namespace {
-
-// A large picture is written once from start to end; faulting it in by huge
-// pages instead of 4 KiB ones takes about two thirds off its load time. Only
-// advice: where the system has no huge pages nothing changes.
-void AdviseHugePages(std::uint8_t* Pixels, std::uint64_t Bytes) noexcept {
+void AdviseHugePages(void* Memory, std::uint64_t Bytes) noexcept {
 #ifdef MADV_HUGEPAGE
   constexpr std::uint64_t Worthwhile = std::uint64_t{8} << 20;
   if (Bytes < Worthwhile) return;
   const auto Page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto Start = reinterpret_cast<std::uintptr_t>(Pixels);
+  const auto Start = reinterpret_cast<std::uintptr_t>(Memory);
   const std::uintptr_t Aligned = (Start + Page - 1) / Page * Page;
   ::madvise(reinterpret_cast<void*>(Aligned), Bytes - (Aligned - Start), MADV_HUGEPAGE);
 #else
-  (void)Pixels;
+  (void)Memory;
   (void)Bytes;
 #endif
 }
-
-}  // namespace
 
 TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
   const std::uint64_t BytesPerPixel = Format == TPixelFormat::Indexed8 ? 1 : 4;
@@ -49,6 +42,7 @@ TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t 
     // zero fill costs nothing until a pixel is written.
     Raster.FPixels.reset(static_cast<std::uint8_t*>(std::calloc(Bytes, 1)));
     if (!Raster.FPixels) RaiseSystemError(ENOMEM);
+    // A large picture is written once from start to end.
     AdviseHugePages(Raster.FPixels.get(), Bytes);
   }
   Raster.FWidth = static_cast<int>(Width);

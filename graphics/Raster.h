@@ -19,6 +19,12 @@ enum class TPixelFormat {
 // picture is refused as the system refuses an impossible bitmap.
 inline constexpr std::uint64_t MaxPixelBytes = std::uint64_t{1} << 30;
 
+// Advice that a large buffer about to be written from start to end be backed
+// by huge pages: faulting it in by 2 MiB instead of 4 KiB pages takes about two
+// thirds off the first pass over it. Nothing changes where the system has none,
+// or for a buffer too small to be worth it.
+void AdviseHugePages(void* Memory, std::uint64_t Bytes) noexcept;
+
 // A picture's decoded pixels: rows top to bottom, each row Stride bytes apart.
 // A new raster's pixel bytes are all zero.
 class TRaster {

@@ -182,8 +182,11 @@ void WritePreviewPng(const std::string& Path, const TRaster& Picture, std::span<
   Header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
   Check(spng_set_png_stream(C, WritePng, &Sink));
   Check(spng_set_ihdr(C, &Header));
-  // A preview is looked at once: a quick deflate level serves it.
-  Check(spng_set_option(C, SPNG_IMG_COMPRESSION_LEVEL, 3));
+  // A preview is looked at, not kept: the quickest deflate, rows unfiltered.
+  // For an 8000 x 6000 picture's preview of noisy camera colours that took
+  // 3.9 s for 52 MB; adaptive filters at level 3 took 14 s for 45 MB.
+  Check(spng_set_option(C, SPNG_IMG_COMPRESSION_LEVEL, 1));
+  Check(spng_set_option(C, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE));
   Check(spng_encode_image(C, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
   int Result = 0;
   for (int Y = 0; Y < Layout.Height; ++Y) {

@@ -18,5 +18,16 @@ struct TRegionStats {
   double StandardDeviation = std::numeric_limits<double>::quiet_NaN();
 };
 
+// How many pixels of a region read one value (NaN: no reading).
+struct TValueCount {
+  float Value = 0;
+  std::uint64_t Count = 0;
+};
+
 // Values holds one value per pixel, NaN for no reading.
 TRegionStats RegionStats(std::span<const float> Values);
+
+// The same statistics from the values' counts, in any order, a value possibly
+// more than once: a picture's pixels take few distinct values, so this holds
+// far less than a value per pixel.
+TRegionStats RegionStats(std::span<const TValueCount> Counts);

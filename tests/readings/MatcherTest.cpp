@@ -155,6 +155,26 @@ TEST(Grid, EachColourMatchedOnceGivesExactlyWhatTheFullScanGives) {
                   std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y + 33) * 300 + X + 17]));
       }
     }
+    // In three bands of rows on threads of their own, each with its table.
+    TColorValues Banded(Matcher);
+    const TGrid Whole = ReadWholeGrid(Banded, Picture, 3);
+    ASSERT_EQ(Whole.size(), Grid.size());
+    EXPECT_EQ(std::memcmp(Whole.data(), Grid.data(), Grid.size() * sizeof(float)), 0);
+    // Counted by colour on a fresh table, which grows while it counts: the
+    // statistics of the values themselves, on one thread and on three.
+    TColorValues Fresh(Matcher);
+    for (const TBox Region : {TBox{17, 33, 40, 9}, TBox{0, 0, 300, 200}}) {
+      const TRegionStats Counted = ReadBoxStats(Fresh, Picture, Region, Region.Height == 200 ? 3 : 1);
+      const TRegionStats Listed = RegionStats(ReadBox(Values, Picture, Region));
+      EXPECT_EQ(Counted.Count, Listed.Count);
+      EXPECT_EQ(Counted.NoReading, Listed.NoReading);
+      EXPECT_GT(Listed.NoReading, 0);
+      EXPECT_EQ(Counted.Min, Listed.Min);
+      EXPECT_EQ(Counted.Max, Listed.Max);
+      EXPECT_EQ(Counted.Median, Listed.Median);
+      EXPECT_NEAR(Counted.Mean, Listed.Mean, 1e-9);
+      EXPECT_NEAR(Counted.StandardDeviation, Listed.StandardDeviation, 1e-9);
+    }
   }
 }
 
