@@ -8,8 +8,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
-  xvfb xauth xdotool imagemagick
-  libx11-dev
+  xvfb xauth xdotool imagemagick x11-utils openbox
+  libx11-dev libxcb1-dev
   "$@"
 )
 

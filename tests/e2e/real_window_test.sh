@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The built program in a real X window, used the way a user uses it: an Xvfb
-# screen of its own, the real pointer moved by xdotool, and the screen read back
-# with ImageMagick. Every expected colour comes from the sample picture and the
-# colour map files themselves, never from the program.
+# screen of its own, with or without a window manager (openbox), the real
+# pointer moved and the keys typed by xdotool at a person's pace, and the
+# screen read back with ImageMagick. Every expected colour comes from the
+# picture and colour map files themselves, never from the program.
 #
-# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR
-# Prints a PASS or FAIL line per check and exits 1 if any failed. Leaves the
-# screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
+# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox
+# BUILD_DIR is the build tree the program comes from: the program is also
+# installed from it into a scratch prefix and started as its desktop entry
+# starts it. Prints a PASS or FAIL line per check and exits 1 if any failed.
+# Leaves the screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR" >&2
+if [ $# -ne 6 ] || { [ "$6" != bare ] && [ "$6" != openbox ]; }; then
+  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -18,9 +21,14 @@ close_window=$(realpath "$2")
 assets=$(realpath "$3")
 mkdir -p "$4"
 output=$(realpath "$4")
+build=$(realpath "$5")
+mode=$6
 rm -f "$output"/failed-*.png
 
-for tool in Xvfb xdotool import convert compare; do
+cmake=${CMAKE:-cmake}
+tools=(Xvfb xdotool xwininfo xprop import convert compare "$cmake")
+[ "$mode" = openbox ] && tools+=(openbox)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "FAIL: $tool is not installed (scripts/setup.sh installs it)"
     exit 1
@@ -48,10 +56,11 @@ readonly repaint_timeout=10 settle=0.5
 
 work=$(mktemp -d)
 xvfb_pid=
+wm_pid=
 program_pid=
 cleanup() {
   local pid
-  for pid in "$program_pid" "$xvfb_pid"; do
+  for pid in "$program_pid" "$wm_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
   done
   rm -rf "$work"
@@ -73,7 +82,7 @@ fail() {
 give_up() {
   fail "$@"
   if [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
-  echo "RealWindow: $checks checks, $failures failed"
+  echo "RealWindow ($mode): $checks checks, $failures failed"
   exit 1
 }
 
@@ -116,6 +125,18 @@ start_xvfb() {
 
 start_xvfb || give_up "an Xvfb server starts on a free display ($(cat "$work/xvfb.log" 2>/dev/null))"
 pass "Xvfb answers on display $DISPLAY"
+
+# A window manager that supports the desktop's conventions announces itself
+# on the root window once it manages windows.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if [ "$mode" = openbox ]; then
+  # Its own configuration folder: nothing of the caller's desktop applies.
+  mkdir -m 700 "$work/config"
+  XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  poll 20 wm_running || give_up "openbox manages the screen ($(cat "$work/openbox.log"))"
+  pass "openbox manages the screen"
+fi
 # Where the pointer starts matters: under it, the window would get a move as
 # soon as it appears.
 xdotool mousemove 10 10
@@ -158,13 +179,8 @@ nearest_row() {
 
 # --- The program and its window ---------------------------------------------
 
-mkdir "$work/run"
-cp "$map" "$work/run/d:\\ColorMap.bmp"
 # Qt wants a private runtime folder; without one it makes its own in /tmp.
 mkdir -m 700 "$work/runtime"
-(cd "$work/run" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$program") \
-  >"$work/program.log" 2>&1 &
-program_pid=$!
 
 # A zombie still answers kill -0.
 program_gone() {
@@ -176,27 +192,102 @@ window_found() {
   window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1)
   [ -n "$window" ] || program_gone
 }
-poll 30 window_found && [ -n "$window" ] || give_up "a visible window titled \"Form1\" appears"
-pass "a visible window titled \"Form1\" appears"
+# The program's windows on the screen, the main window among them: its
+# dialogs, message boxes and popups (a completion list) too.
+program_windows() { xdotool search --onlyvisible --class '^thermal-reader$' 2>/dev/null || true; }
+other_windows() { program_windows | grep -vx "$window" || true; }
+no_other_window() { [ -z "$(other_windows)" ]; }
+other_window_shows() { [ -n "$(other_windows)" ]; }
 
-geometry=$(xdotool getwindowgeometry --shell "$window")
-field() { sed -n "s/^$1=//p" <<<"$geometry"; }
-win_x=$(field X)
-win_y=$(field Y)
-if [ "$(field WIDTH)x$(field HEIGHT)" = "${window_width}x${window_height}" ]; then
+# The client area's place and size from the X server itself: under a window
+# manager the client lies inside a frame, and its position relative to the
+# frame says nothing about the screen.
+win_x= win_y= win_w= win_h=
+read_window_place() {
+  local info
+  info=$(xwininfo -id "$window")
+  win_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  win_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  win_w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  win_h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+# The frame a window manager put around the window: left, right, top, bottom.
+frame=(0 0 0 0)
+read_frame() {
+  local values
+  values=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
+  if [ -n "$values" ]; then read -ra frame <<<"$values"; else frame=(0 0 0 0); fi
+}
+frame_known() {
+  read_frame
+  [ "${frame[2]}" -gt 0 ]
+}
+
+# Starts "$@" in FOLDER with the environment of a desktop session and awaits
+# its window; checks that the window, with any frame, is centred on the
+# screen and stays where it first showed.
+start_program() { # FOLDER COMMAND...
+  local folder=$1
+  shift
+  (cd "$folder" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$@") \
+    >"$work/program.log" 2>&1 &
+  program_pid=$!
+  poll 30 window_found && [ -n "$window" ] || give_up "a visible window titled \"Form1\" appears"
+  read_window_place
+  local first="$win_x,$win_y"
+  pass "a visible window titled \"Form1\" appears, at ($first)"
+  if [ "$mode" = openbox ]; then
+    poll 10 frame_known || fail "openbox puts a frame around the window"
+  fi
+  read_frame
+  # Centred to within the rounding of a half pixel where there is no frame,
+  # and of the window manager's frame to within 2 pixels.
+  local tolerance=1 outer_w outer_h frame_x frame_y
+  [ "$mode" = openbox ] && tolerance=2
+  outer_w=$((win_w + frame[0] + frame[1]))
+  outer_h=$((win_h + frame[2] + frame[3]))
+  frame_x=$((win_x - frame[0]))
+  frame_y=$((win_y - frame[2]))
+  local off_x=$((2 * frame_x - (screen_width - outer_w))) off_y=$((2 * frame_y - (screen_height - outer_h)))
+  if [ "${off_x#-}" -le "$tolerance" ] && [ "${off_y#-}" -le "$tolerance" ]; then
+    pass "the window's ${outer_w}x${outer_h} frame is centred on the screen at ($frame_x,$frame_y)"
+  else
+    fail "the window's ${outer_w}x${outer_h} frame is centred on the screen, seen at ($frame_x,$frame_y)"
+  fi
+  sleep "$settle"
+  read_window_place
+  if [ "$win_x,$win_y" = "$first" ]; then
+    pass "the window stays where it first showed"
+  else
+    fail "the window stays where it first showed, ($first), seen moved to ($win_x,$win_y)"
+  fi
+}
+
+# Closes the window as its close button does and awaits the program's end.
+close_program() {
+  if "$close_window" "$window"; then
+    pass "the window takes a close request"
+    if poll 20 program_gone; then
+      local status=0
+      wait "$program_pid" || status=$?
+      program_pid=
+      if [ "$status" -eq 0 ]; then pass "the program ends with exit code 0"; else fail "the program ends with exit code 0, seen $status"; fi
+    else
+      fail "the program ends within 20 s of the close request"
+    fi
+  else
+    fail "the window takes a close request"
+  fi
+  if [ "$failures" -ne 0 ] && [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
+}
+
+mkdir "$work/run"
+cp "$map" "$work/run/d:\\ColorMap.bmp"
+start_program "$work/run" "$program"
+if [ "${win_w}x${win_h}" = "${window_width}x${window_height}" ]; then
   pass "the window is ${window_width}x${window_height}"
 else
-  fail "the window is ${window_width}x${window_height}, seen $(field WIDTH)x$(field HEIGHT)"
-fi
-centred() { # OFFSET SCREEN SIZE: the offset rounded either way
-  local low=$((($2 - $3) / 2))
-  [ "$1" -eq "$low" ] || [ "$1" -eq $((($2 - $3 + 1) / 2)) ]
-}
-if centred "$win_x" "$screen_width" "$window_width" &&
-  centred "$win_y" "$screen_height" "$window_height"; then
-  pass "the window is centred on the screen at ($win_x,$win_y)"
-else
-  fail "the window is centred on the screen, seen at ($win_x,$win_y)"
+  fail "the window is ${window_width}x${window_height}, seen ${win_w}x${win_h}"
 fi
 
 # --- Looking at the screen --------------------------------------------------
@@ -430,22 +521,9 @@ move_to "$on_panel_again"
 expect_no_reading "${probe_row[$outside]}"
 await "the next move over the panel: no reading"
 
-# --- Closing ----------------------------------------------------------------
+# --- Closing ---------------------------------------------------------------
 
-if "$close_window" "$window"; then
-  pass "the window takes a close request"
-  if poll 20 program_gone; then
-    status=0
-    wait "$program_pid" || status=$?
-    program_pid=
-    if [ "$status" -eq 0 ]; then pass "the program ends with exit code 0"; else fail "the program ends with exit code 0, seen $status"; fi
-  else
-    fail "the program ends within 20 s of the close request"
-  fi
-else
-  fail "the window takes a close request"
-fi
+close_program
 
-if [ "$failures" -ne 0 ] && [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
-echo "RealWindow: $checks checks, $failures failed"
+echo "RealWindow ($mode): $checks checks, $failures failed"
 [ "$failures" -eq 0 ]
