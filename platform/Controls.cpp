@@ -169,32 +169,32 @@ void TButton::paintEvent(QPaintEvent*) {
 
 // ---- TOpenPictureDialog ----
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
-TOpenPictureDialog::~TOpenPictureDialog() = default;
+TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
 void TOpenPictureDialog::SetFilter(const QString& Filter) {
   // "Bitmaps (*.bmp)|*.bmp": the description names its patterns already.
   const QStringList Parts = Filter.split(u'|');
   FFilters.clear();
   for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) FFilters << Parts[I];
-  if (FDialog) FDialog->setNameFilters(FFilters);
 }
 
 bool TOpenPictureDialog::Execute() {
-  if (!FDialog) {
-    // Owned by its window, which deletes it with its other children.
-    FDialog = new QFileDialog(FOwner);
-    FDialog->setOption(QFileDialog::DontUseNativeDialog);
-    FDialog->setFileMode(QFileDialog::AnyFile);
-    FDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    FDialog->setWindowModality(Qt::ApplicationModal);
-    FDialog->setNameFilters(FFilters);
+  // A dialog of its own for each showing, as the system's dialog is: a file
+  // dialog shown again keeps its name box's completion list, which can stay on
+  // the screen after the dialog has closed and hold the pointer there. Deleted
+  // at the end of this call, it leaves no window behind.
+  QFileDialog Dialog(FOwner);
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setFileMode(QFileDialog::AnyFile);
+  Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Dialog.setWindowModality(Qt::ApplicationModal);
+  Dialog.setNameFilters(FFilters);
+  Dialog.selectFile(QString::fromStdString(FileName));
+  const bool Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
+  if (Chosen) {
+    FileName = QFile::encodeName(QFileInfo(Dialog.selectedFiles().first()).absoluteFilePath())
+                   .toStdString();
   }
-  FDialog->selectFile(QString::fromStdString(FileName));
-  if (FDialog->exec() != QDialog::Accepted) return false;
-  const QStringList Chosen = FDialog->selectedFiles();
-  if (Chosen.isEmpty()) return false;
-  FileName = QFile::encodeName(QFileInfo(Chosen.first()).absoluteFilePath()).toStdString();
-  return true;
+  return Chosen;
 }

@@ -13,8 +13,6 @@
 #include "platform/Forms.h"
 #include "platform/Picture.h"
 
-class QFileDialog;
-
 // The mouse buttons and modifier keys held during a pointer event.
 enum TShiftFlag : unsigned {
   ssShift = 1u << 0,
@@ -130,7 +128,6 @@ private:
 class TOpenPictureDialog {
 public:
   explicit TOpenPictureDialog(QWidget* Owner);
-  ~TOpenPictureDialog();
   TOpenPictureDialog(const TOpenPictureDialog&) = delete;
   TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
 
@@ -141,10 +138,6 @@ public:
   std::string FileName;
 
 private:
-  // Made on the first Execute, as the system makes its dialog only when it is
-  // shown: building a file dialog's widgets costs more than all the rest of
-  // the window's start-up.
   QWidget* FOwner;
   QStringList FFilters;
-  QFileDialog* FDialog = nullptr;
 };

@@ -38,7 +38,8 @@ done
 # Numbers and the program's decimal point alike, whatever the caller's locale.
 export LC_ALL=C
 
-readonly screen_width=1280 screen_height=1024
+# Room for the window at a scale factor of 2, with a frame.
+readonly screen_width=1920 screen_height=1200
 # The window, in client pixels.
 readonly window_width=655 window_height=256
 readonly picture_left=8 picture_top=8 picture_width=320 picture_height=240
@@ -154,6 +155,8 @@ pixels() {
 
 map=$assets/ColorMap.bmp
 sample=$assets/SourceImage.bmp
+# The picture the window shows.
+shown=$sample
 read -r map_width map_height < <(convert "$map" -format '%w %h\n' info:)
 column=()
 for ((row = 0; row < map_height; row++)); do column+=("$sampled_column,$row"); done
@@ -198,6 +201,7 @@ program_windows() { xdotool search --onlyvisible --class '^thermal-reader$' 2>/d
 other_windows() { program_windows | grep -vx "$window" || true; }
 no_other_window() { [ -z "$(other_windows)" ]; }
 other_window_shows() { [ -n "$(other_windows)" ]; }
+program_shows() { [ -n "$(program_windows)" ] || program_gone; }
 
 # The client area's place and size from the X server itself: under a window
 # manager the client lies inside a frame, and its position relative to the
@@ -232,6 +236,14 @@ start_program() { # FOLDER COMMAND...
   (cd "$folder" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$@") \
     >"$work/program.log" 2>&1 &
   program_pid=$!
+  # A failure at start-up is reported before the window shows.
+  poll 30 program_shows || give_up "the program shows a window"
+  if window_found && [ -n "$window" ]; then
+    pass "the program starts without a failure report"
+  else
+    fail "the program starts without a failure report, seen a window titled \"$(xdotool getwindowname "$(program_windows | head -n 1)")\""
+    xdotool key Return
+  fi
   poll 30 window_found && [ -n "$window" ] || give_up "a visible window titled \"Form1\" appears"
   read_window_place
   local first="$win_x,$win_y"
@@ -243,7 +255,7 @@ start_program() { # FOLDER COMMAND...
   # Centred to within the rounding of a half pixel where there is no frame,
   # and of the window manager's frame to within 2 pixels.
   local tolerance=1 outer_w outer_h frame_x frame_y
-  [ "$mode" = openbox ] && tolerance=2
+  [ "$mode" = openbox ] && tolerance=4 # offsets are doubled below
   outer_w=$((win_w + frame[0] + frame[1]))
   outer_h=$((win_h + frame[2] + frame[3]))
   frame_x=$((win_x - frame[0]))
@@ -363,7 +375,7 @@ screen_matches() {
         local file=$map left=$((panel_left + bar_left)) top=$((panel_top + bar_top))
         local size="${map_width}x${map_height}"
         if [ "$what" = picture ]; then
-          file=$sample left=$picture_left top=$picture_top size="${picture_width}x${picture_height}"
+          file=$shown left=$picture_left top=$picture_top size="${picture_width}x${picture_height}"
         fi
         got=$(convert "$shot" -crop "$size+$((win_x + left))+$((win_y + top))" +repage png:- |
           compare -metric AE - "$file" null: 2>&1 || true)
@@ -520,6 +532,71 @@ still "left button held back onto the panel and released there: the reading stay
 move_to "$on_panel_again"
 expect_no_reading "${probe_row[$outside]}"
 await "the next move over the panel: no reading"
+
+# --- The file dialog --------------------------------------------------------
+
+# Pictures to open, in a folder with a short name: every name is typed.
+pics=$work/pics
+mkdir "$pics"
+convert "$sample" -flip -type TrueColor "BMP3:$pics/flipped.bmp"
+convert "$sample" -flop -type TrueColor "BMP3:$pics/mirrored.bmp"
+convert "$sample" -quality 95 "$pics/photo.jpg"
+typed() { xdotool type --delay 90 "$1"; }
+# Waits for a dialog or box to show, or for every one to be gone.
+dialog_shows() {
+  if poll "$repaint_timeout" other_window_shows; then pass "$1"; else fail "$1"; fi
+}
+dialog_gone() {
+  if poll "$repaint_timeout" no_other_window; then
+    pass "$1"
+  else
+    fail "$1; still shown: $(for w in $(other_windows); do printf '"%s" ' "$(xdotool getwindowname "$w")"; done)"
+    # Out of the way for the checks that follow: Escape closes a dialog and
+    # a box, and a completion list.
+    local tries
+    for ((tries = 0; tries < 5; tries++)); do
+      no_other_window && break
+      xdotool key Escape
+      poll 2 no_other_window || true
+    done
+  fi
+}
+# The reading of point (X, Y) of the shown picture.
+expect_reading_at() { # X Y
+  local colour
+  colour=$(pixels "$shown" "$1,$2")
+  expect_reading "$(nearest_row "$colour")" "$colour"
+}
+at_rest=(60 200) # a point on the wall, where the pointer rests below
+
+# Typing a name that exists in part shows the name box's completion list:
+# after the dialog closes, no window of it may be left to hold the pointer.
+move_to "$on_button"
+xdotool click 1
+dialog_shows "a click on \"Open file\" opens the dialog"
+typed "$pics/fl"
+if poll "$repaint_timeout" eval '[ "$(other_windows | wc -l)" -ge 2 ]'; then
+  pass "typing \"$pics/fl\" shows the completion list under the name box"
+else
+  fail "typing \"$pics/fl\" shows the completion list under the name box"
+fi
+typed "ipped.bmp"
+xdotool key Return
+dialog_gone "Return takes the typed name, and no window of the dialog is left"
+shown=$pics/flipped.bmp
+expected=(picture=same)
+await "the window shows flipped.bmp"
+move_to "$(picture_point "${at_rest[@]}")"
+expect_reading_at "${at_rest[@]}"
+await "the very next move over the picture gives its reading"
+move_to "$on_button"
+xdotool click 1
+dialog_shows "the very next click on \"Open file\" opens the dialog"
+
+xdotool key Escape
+dialog_gone "Escape closes the dialog"
+
+
 
 # --- Closing ---------------------------------------------------------------
 

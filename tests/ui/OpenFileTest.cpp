@@ -21,8 +21,12 @@ public:
       Dialog->reject();
       return;
     }
-          // As a user would: the whole path typed into the name box, then Enter.
+          // As a user would: the whole path typed into the name box, which has
+          // the focus, then Enter.
           auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          Dialog->activateWindow();
+          EXPECT_TRUE(QTest::qWaitForWindowActive(Dialog));
+          EXPECT_TRUE(NameBox->hasFocus());
           NameBox->setText(QString::fromStdString(Name));
           QTest::keyClick(NameBox, Qt::Key_Return);
         }) {}
