@@ -183,7 +183,10 @@ bool TOpenPictureDialog::Execute() {
   // A dialog of its own for each showing, as the system's dialog is: a file
   // dialog shown again keeps its name box's completion list, which can stay on
   // the screen after the dialog has closed and hold the pointer there. Deleted
-  // at the end of this call, it leaves no window behind.
+  // at the end of this call, it leaves no window behind. A new dialog also
+  // gives its name box the focus as the first control in its tab order, which
+  // selects the offered name, so that typing replaces it; a dialog shown again
+  // gave the focus back with the cursor after the name.
   QFileDialog Dialog(FOwner);
   Dialog.setOption(QFileDialog::DontUseNativeDialog);
   Dialog.setFileMode(QFileDialog::AnyFile);

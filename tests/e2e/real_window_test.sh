@@ -561,6 +561,16 @@ dialog_gone() {
     done
   fi
 }
+# Types TEXT into the dialog's name box, takes the name with Return and
+# awaits picture NAME in the window.
+take() { # TEXT NAME DESCRIPTION
+  typed "$1"
+  xdotool key Return
+  dialog_gone "$3, and no window of the dialog is left"
+  shown=$pics/$2
+  expected=(picture=same)
+  await "the window shows $2"
+}
 # The reading of point (X, Y) of the shown picture.
 expect_reading_at() { # X Y
   local colour
@@ -580,12 +590,7 @@ if poll "$repaint_timeout" eval '[ "$(other_windows | wc -l)" -ge 2 ]'; then
 else
   fail "typing \"$pics/fl\" shows the completion list under the name box"
 fi
-typed "ipped.bmp"
-xdotool key Return
-dialog_gone "Return takes the typed name, and no window of the dialog is left"
-shown=$pics/flipped.bmp
-expected=(picture=same)
-await "the window shows flipped.bmp"
+take "ipped.bmp" flipped.bmp "Return takes the typed name"
 move_to "$(picture_point "${at_rest[@]}")"
 expect_reading_at "${at_rest[@]}"
 await "the very next move over the picture gives its reading"
@@ -593,9 +598,8 @@ move_to "$on_button"
 xdotool click 1
 dialog_shows "the very next click on \"Open file\" opens the dialog"
 
-xdotool key Escape
-dialog_gone "Escape closes the dialog"
-
+# The dialog offers the name last chosen, selected: typing replaces it.
+take "$pics/mirrored.bmp" mirrored.bmp "a name typed over the offered one is taken as typed"
 
 
 # --- Closing ---------------------------------------------------------------

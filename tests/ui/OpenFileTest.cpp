@@ -111,6 +111,27 @@ TEST_F(OpenFile, TheDialogOffersTheNameLastChosen) {
   EXPECT_EQ(Offered.toStdString(), Name);
 }
 
+TEST_F(OpenFile, TheOfferedNameIsSelectedInTheFocusedNameBoxSoThatTypingReplacesIt) {
+  const std::string Name = Folder.Write("first.bmp", BmpWriter::WriteBmp24(1, 1, {5}));
+  TFileDialogAnswer FileAnswer(Name);
+  Form->Button1->click();
+  QString Text, Selected;
+  bool Focused = false;
+  TModalAnswer<QFileDialog> Again([&](QFileDialog* Dialog) {
+    auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    Dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Dialog));
+    Focused = QTest::qWaitFor([NameBox] { return NameBox->hasFocus(); });
+    Text = NameBox->text();
+    Selected = NameBox->selectedText();
+    Dialog->reject();
+  });
+  Form->Button1->click();
+  EXPECT_TRUE(Focused);
+  EXPECT_EQ(Text, QStringLiteral("first.bmp"));
+  EXPECT_EQ(Selected, Text);
+}
+
 TEST_F(OpenFile, EnterOnTheFocusedButtonOpensTheDialog) {
   ShowForm();
   Form->activateWindow();
