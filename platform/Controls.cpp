@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -39,10 +40,17 @@ TColor ColorFromQColor(const QColor& Color) {
 
 TImage* TImage::FCaptured = nullptr;
 TImage* TImage::FLeavePending = nullptr;
+bool TImage::FBlocking = false;
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+}
+
+TImage::~TImage() {
+  for (TImage** Held : {&FCaptured, &FLeavePending}) {
+    if (*Held == this) *Held = nullptr;
+  }
 }
 
 void TImage::LoadPictureFromFile(const std::string& FileName) {
@@ -64,9 +72,16 @@ void TImage::CancelCapture() {
   FCaptured = nullptr;
 }
 
-void TImage::WindowMouseMoved(QWidget* Receiver) {
-  if (FLeavePending && Receiver != FLeavePending) FLeavePending->DeliverLeave();
+void TImage::MouseMovedElsewhere(QWidget*, const QMouseEvent& Event) {
+  const QPointF Global = Event.globalPosition();
+  if (FLeavePending && !FLeavePending->Covers(Global)) FLeavePending->DeliverLeave();
 }
+
+void TImage::ModalWindowClosed() {
+  if (FLeavePending && !FLeavePending->Covers(QCursor::pos())) FLeavePending->DeliverLeave();
+}
+
+bool TImage::Covers(QPointF Global) const { return rect().contains(mapFromGlobal(Global).toPoint()); }
 
 void TImage::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
@@ -87,7 +102,7 @@ void TImage::mouseMoveEvent(QMouseEvent* Event) {
   if (FCaptured == this || rect().contains(Event->position().toPoint())) {
     if (FLeavePending == this) FLeavePending = nullptr;
     FInside = true;
-    DeliverMove(*Event);
+    DeliverMove(Event->position(), ShiftStateOf(*Event));
   } else if (FInside || FLeavePending == this) {
     // Qt keeps sending moves to the control while any button is held; without
     // a left-button capture the pointer has left it.
@@ -95,18 +110,27 @@ void TImage::mouseMoveEvent(QMouseEvent* Event) {
   }
 }
 
-void TImage::leaveEvent(QEvent*) {
-  // During a capture, and after one that ended off the control, the leave
-  // waits for the next move.
-  if (FCaptured == this || FLeavePending == this) return;
-  if (FInside) DeliverLeave();
+void TImage::enterEvent(QEnterEvent*) {
+  // The pointer is back over the control: a leave held back is no longer owed.
+  if (FLeavePending == this && FCaptured != this) FLeavePending = nullptr;
 }
 
-void TImage::DeliverMove(const QMouseEvent& Event) {
+void TImage::leaveEvent(QEvent*) {
+  // During a capture, and after one that ended off the control, the leave
+  // waits for the next move; so does the leave of a modal window's blocking,
+  // which is no move at all.
+  if (FCaptured == this || FLeavePending == this || !FInside) return;
+  if (FBlocking) {
+    FLeavePending = this;
+    return;
+  }
+  DeliverLeave();
+}
+
+void TImage::DeliverMove(QPointF Position, TShiftState Shift) {
   if (!OnMouseMove) return;
-  const QPoint Position = Event.position().toPoint();
-  const TShiftState Shift = ShiftStateOf(Event);
-  RunHandler([&] { OnMouseMove(this, Shift, Position.x(), Position.y()); });
+  const QPoint Pixel = Position.toPoint();
+  RunHandler([&] { OnMouseMove(this, Shift, Pixel.x(), Pixel.y()); });
 }
 
 void TImage::DeliverLeave() {

@@ -39,6 +39,7 @@ class TImage : public QWidget {
 
 public:
   explicit TImage(QWidget* Parent);
+  ~TImage() override;
 
   TPicture Picture;
   TMouseMoveEvent OnMouseMove;
@@ -53,23 +54,40 @@ public:
 
   // Ends a capture held by any image, as the failure report does.
   static void CancelCapture();
-  // Every pointer move the application receives passes here, so that a leave
-  // held back during a capture is delivered with the first move off the image.
-  static void WindowMouseMoved(QWidget* Receiver);
+  // Every pointer move the application receives for any other widget passes
+  // here, so that a leave held back is delivered with the first move off the
+  // image.
+  static void MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event);
+  // While one lives, leaves are the ones Qt sends when a modal window blocks
+  // the window under the pointer: the pointer has not moved, and the leave is
+  // held back until a move shows it off the image.
+  class TBlockingLeaves {
+  public:
+    TBlockingLeaves() { FBlocking = true; }
+    ~TBlockingLeaves() { FBlocking = false; }
+    TBlockingLeaves(const TBlockingLeaves&) = delete;
+    TBlockingLeaves& operator=(const TBlockingLeaves&) = delete;
+  };
+  // A modal window has closed: a leave held back is delivered if the pointer
+  // is no longer over its image.
+  static void ModalWindowClosed();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
 
 private:
-  void DeliverMove(const QMouseEvent& Event);
+  bool Covers(QPointF Global) const;
+  void DeliverMove(QPointF Position, TShiftState Shift);
   void DeliverLeave();
 
   static TImage* FCaptured;      // the image holding the left-button capture
-  static TImage* FLeavePending;  // released off the image, its leave still owed
+  static TImage* FLeavePending;  // its leave held back, owed once the pointer is off it
+  static bool FBlocking;
   bool FInside = false;
 };
 

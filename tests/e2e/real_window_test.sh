@@ -601,6 +601,43 @@ dialog_shows "the very next click on \"Open file\" opens the dialog"
 # The dialog offers the name last chosen, selected: typing replaces it.
 take "$pics/mirrored.bmp" mirrored.bmp "a name typed over the offered one is taken as typed"
 
+# A modal window over the window does not move the pointer: with the pointer
+# at rest on the picture, the reading stays through the dialog and the
+# failure report, whatever they did.
+move_to "$(picture_point "${at_rest[@]}")"
+expect_reading_at "${at_rest[@]}"
+await "the pointer at rest on the picture: its reading"
+rest_reading=("${expected[@]}")
+rest_row=$(nearest_row "$(pixels "$shown" "${at_rest[0]},${at_rest[1]}")")
+xdotool key Return
+dialog_shows "Enter on the focused button opens the dialog"
+xdotool key Escape
+dialog_gone "Escape closes the dialog"
+expected=("${rest_reading[@]}" picture=same)
+still "the dialog cancelled with the pointer at rest on the picture: the reading stays"
+
+xdotool key Return
+dialog_shows "Enter opens the dialog again"
+take "$pics/flipped.bmp" flipped.bmp "the dialog takes flipped.bmp again"
+expected=("${rest_reading[@]}")
+still "a picture chosen with the pointer at rest on the picture: the old reading stays"
+
+xdotool key Return
+dialog_shows "Enter opens the dialog for a JPEG picture"
+typed "$pics/photo.jpg"
+xdotool key Return
+dialog_gone "the dialog takes photo.jpg"
+expected=("${rest_reading[@]}")
+still "the JPEG picture opened: the old reading stays"
+xdotool mousemove_relative 1 0
+dialog_shows "a move over the JPEG picture brings up the failure report"
+xdotool key Return
+dialog_gone "Return answers the report"
+still "the report answered with the pointer at rest on the picture: the old reading stays, and no report follows"
+if no_other_window; then pass "no second report"; else fail "no second report"; dialog_gone "the report closes"; fi
+move_to "$gap"
+expect_no_reading "$rest_row"
+await "off the JPEG picture onto the gap: no reading"
 
 # --- Closing ---------------------------------------------------------------
 
