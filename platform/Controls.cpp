@@ -40,6 +40,7 @@ TColor ColorFromQColor(const QColor& Color) {
 
 TImage* TImage::FCaptured = nullptr;
 TImage* TImage::FLeavePending = nullptr;
+TImage* TImage::FDraggedOver = nullptr;
 bool TImage::FBlocking = false;
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
@@ -48,7 +49,7 @@ TImage::TImage(QWidget* Parent) : QWidget(Parent) {
 }
 
 TImage::~TImage() {
-  for (TImage** Held : {&FCaptured, &FLeavePending}) {
+  for (TImage** Held : {&FCaptured, &FLeavePending, &FDraggedOver}) {
     if (*Held == this) *Held = nullptr;
   }
 }
@@ -72,9 +73,21 @@ void TImage::CancelCapture() {
   FCaptured = nullptr;
 }
 
-void TImage::MouseMovedElsewhere(QWidget*, const QMouseEvent& Event) {
+void TImage::MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event) {
   const QPointF Global = Event.globalPosition();
   if (FLeavePending && !FLeavePending->Covers(Global)) FLeavePending->DeliverLeave();
+
+  // Qt sends every move to the widget a button went down on until all are
+  // released; only the left button captures the pointer for a control here.
+  const Qt::MouseButtons Buttons = Event.buttons();
+  if (!(Buttons & (Qt::RightButton | Qt::MiddleButton)) || (Buttons & Qt::LeftButton)) return;
+  QWidget* Window = Receiver->window();
+  auto* Under = qobject_cast<TImage*>(Window->childAt(Window->mapFromGlobal(Global).toPoint()));
+  if (FDraggedOver && FDraggedOver != Under) FDraggedOver->DeliverLeave();
+  if (!Under) return;
+  FDraggedOver = Under;
+  Under->FInside = true;
+  Under->DeliverMove(Under->mapFromGlobal(Global), ShiftStateOf(Event));
 }
 
 void TImage::ModalWindowClosed() {
@@ -99,6 +112,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* Event) {
+  if (FDraggedOver == this) FDraggedOver = nullptr;
   if (FCaptured == this || rect().contains(Event->position().toPoint())) {
     if (FLeavePending == this) FLeavePending = nullptr;
     FInside = true;
@@ -136,6 +150,7 @@ void TImage::DeliverMove(QPointF Position, TShiftState Shift) {
 void TImage::DeliverLeave() {
   FInside = false;
   if (FLeavePending == this) FLeavePending = nullptr;
+  if (FDraggedOver == this) FDraggedOver = nullptr;
   if (OnMouseLeave) RunHandler([&] { OnMouseLeave(this); });
 }
 

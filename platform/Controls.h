@@ -30,10 +30,11 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // parent's colour where the picture does not reach.
 //
 // Pointer events follow the desktop's rules rather than Qt's: a move for every
-// pointer move inside; one leave each time the pointer leaves, onto anything;
-// the left button captures the pointer until it is released (moves outside
-// then arrive with outside coordinates and the leave waits for the first move
-// off the control after the release); the other buttons do not capture.
+// pointer move inside, whichever buttons are held and wherever they were
+// pressed; one leave each time the pointer leaves, onto anything; the left
+// button captures the pointer until it is released (moves outside then arrive
+// with outside coordinates and the leave waits for the first move off the
+// control after the release); the other buttons do not capture.
 class TImage : public QWidget {
   Q_OBJECT
 
@@ -55,8 +56,9 @@ public:
   // Ends a capture held by any image, as the failure report does.
   static void CancelCapture();
   // Every pointer move the application receives for any other widget passes
-  // here, so that a leave held back is delivered with the first move off the
-  // image.
+  // here: a leave held back is delivered with the first move off the image,
+  // and a move that Qt sends to the widget a right or middle button went down
+  // on reaches the image under the pointer instead.
   static void MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event);
   // While one lives, leaves are the ones Qt sends when a modal window blocks
   // the window under the pointer: the pointer has not moved, and the leave is
@@ -87,6 +89,7 @@ private:
 
   static TImage* FCaptured;      // the image holding the left-button capture
   static TImage* FLeavePending;  // its leave held back, owed once the pointer is off it
+  static TImage* FDraggedOver;   // the image a right or middle drag from elsewhere is over
   static bool FBlocking;
   bool FInside = false;
 };

@@ -510,6 +510,25 @@ for button in 3 2; do
   xdotool mouseup "$button"
 done
 
+# Qt sends the moves after a press to the control pressed; a right or middle
+# button pressed anywhere in the window still lets the picture read.
+drags=("3|$on_panel|the panel" "2|$on_button|the \"Open file\" button")
+for drag in "${drags[@]}"; do
+  IFS='|' read -r button start onto <<<"$drag"
+  read_probe wall
+  move_to "$start"
+  expect_no_reading "${probe_row[wall]}"
+  await "onto $onto: no reading"
+  xdotool mousedown "$button"
+  read_probe face "button $button pressed on $onto and held, onto the face: its reading"
+  move_to "$gap"
+  expect_no_reading "${probe_row[face]}"
+  await "button $button held, onto the gap beside the picture: no reading"
+  read_probe "bar's top row" "button $button held, back onto the bar's top row: its reading"
+  xdotool mouseup "$button"
+  read_probe wall "button $button released over the picture, onto the wall: its reading"
+done
+
 # --- Dragging out of the picture --------------------------------------------
 
 # Off the picture the held pointer reads no pixel: black, and the row nearest
