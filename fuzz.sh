@@ -10,6 +10,7 @@
 # build-fuzz/findings/<target>/ (until the next run) and makes the command fail.
 set -euo pipefail
 cd "$(dirname "$0")"
+source scripts/settings.sh
 
 seconds=${1:-60}
 shift || true
@@ -30,9 +31,6 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTHERMAL_FUZZ=ON -DTHERMAL_SANITI
 cmake --build build-fuzz --parallel "$(nproc)" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 pids=()
 for target in "${targets[@]}"; do
   scratch=build-fuzz/corpus/$target
@@ -48,10 +46,10 @@ for target in "${targets[@]}"; do
   pids+=($!)
 done
 # A target that ends early without leaving a finding failed in some other way.
-declare -A status=()
+declare -A exit_status=()
 for index in "${!targets[@]}"; do
-  status[${targets[$index]}]=0
-  wait "${pids[$index]}" || status[${targets[$index]}]=$?
+  exit_status[${targets[$index]}]=0
+  wait "${pids[$index]}" || exit_status[${targets[$index]}]=$?
 done
 
 # One line per target: what the last status line and the final statistics say.
@@ -60,15 +58,15 @@ printf '%-16s %12s %9s %7s %8s %9s %9s %s\n' \
   target executions exec/s cov ft corpus peak-rss findings
 for target in "${targets[@]}"; do
   log=build-fuzz/logs/$target.log
-  status=$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -1 || true)
-  cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$status")
-  ft=$(sed -nE 's/.*ft: ([0-9]+).*/\1/p' <<<"$status")
-  corpus=$(sed -nE 's/.*corp: ([0-9]+\/[0-9]+[a-zA-Z]*).*/\1/p' <<<"$status")
+  last_line=$(grep -E '^#[0-9]+' "$log" | grep -E 'cov: ' | tail -1 || true)
+  cov=$(sed -nE 's/.*cov: ([0-9]+).*/\1/p' <<<"$last_line")
+  ft=$(sed -nE 's/.*ft: ([0-9]+).*/\1/p' <<<"$last_line")
+  corpus=$(sed -nE 's/.*corp: ([0-9]+\/[0-9]+[a-zA-Z]*).*/\1/p' <<<"$last_line")
   runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log")
   speed=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log")
   rss=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log")
   found=$(find build-fuzz/findings/"$target" -type f | wc -l)
-  if [ "$found" -ne 0 ] || [ "${status[$target]}" -ne 0 ]; then failed=1; fi
+  if [ "$found" -ne 0 ] || [ "${exit_status[$target]}" -ne 0 ]; then failed=1; fi
   printf '%-16s %12s %9s %7s %8s %9s %7sMB %s\n' "$target" "${runs:-?}" "${speed:-?}" \
     "${cov:-?}" "${ft:-?}" "${corpus:-?}" "${rss:-?}" "$found"
 done

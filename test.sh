@@ -6,9 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 scripts/setup.sh
+source scripts/settings.sh
 
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
 cmake -S . -B build -DTHERMAL_WERROR="$werror"
 cmake --build build --parallel "$(nproc)"
 # The sanitizer pass first, so that the last line is the main run's summary.

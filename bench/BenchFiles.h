@@ -13,12 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace BenchFiles {
+#include "graphics/BmpHeaders.h"
 
-inline constexpr std::uint32_t BiRgb = 0;
-inline constexpr std::uint32_t BiRle8 = 1;
-inline constexpr std::uint32_t BiRle4 = 2;
-inline constexpr std::uint32_t BiBitFields = 3;
+namespace BenchFiles {
 
 struct TCase {
   const char* Name;
@@ -30,10 +27,10 @@ struct TCase {
 
 // The large pictures a camera export or a scan gives, and the sample's size.
 inline constexpr TCase Cases[] = {
-    {"rgb24", 8000, 6000, 24, BiRgb},       {"rgb32", 8000, 6000, 32, BiRgb},
-    {"pal8", 8000, 6000, 8, BiRgb},         {"rle8", 8000, 6000, 8, BiRle8},
-    {"rle4", 8000, 6000, 4, BiRle4},        {"bf565", 8000, 6000, 16, BiBitFields},
-    {"small24", 320, 240, 24, BiRgb},
+    {"rgb24", 8000, 6000, 24, BmpRgb},       {"rgb32", 8000, 6000, 32, BmpRgb},
+    {"pal8", 8000, 6000, 8, BmpRgb},         {"rle8", 8000, 6000, 8, BmpRle8},
+    {"rle4", 8000, 6000, 4, BmpRle4},        {"bf565", 8000, 6000, 16, BmpBitFields},
+    {"small24", 320, 240, 24, BmpRgb},
 };
 
 inline const TCase* FindCase(const std::string& Name) {
@@ -97,7 +94,7 @@ inline int Level(int X, int Y, int Width, int Height, TRandom& Noise) {
 inline std::size_t WriteHeaders(TFile& File, std::size_t PixelBytes) {
   const TCase& Case = File.Case;
   const std::size_t Entries = Case.BitCount <= 8 ? std::size_t{1} << Case.BitCount : 0;
-  const std::size_t Masks = Case.Compression == BiBitFields ? 12 : 0;
+  const std::size_t Masks = Case.Compression == BmpBitFields ? 12 : 0;
   const std::size_t Offset = 14 + 40 + Masks + Entries * 4;
   File.PixelOffset = Offset;
   std::uint8_t* H = File.Bytes.data();
@@ -214,7 +211,7 @@ inline void WriteRle(TFile& File) {
 inline TFile MakeFile(const TCase& Case) {
   TFile File;
   File.Case = Case;
-  if (Case.Compression == BiRle8 || Case.Compression == BiRle4) {
+  if (Case.Compression == BmpRle8 || Case.Compression == BmpRle4) {
     WriteRle(File);
   } else {
     WriteUncompressed(File);

@@ -78,7 +78,7 @@ std::uint32_t* ConvertFloor(const TFile& File) {
   const TCase& Case = File.Case;
   const std::size_t Width = static_cast<std::size_t>(Case.Width);
   auto* Out = static_cast<std::uint32_t*>(std::malloc(Width * Case.Height * 4));
-  if (Case.Compression == BenchFiles::BiRle8 || Case.Compression == BenchFiles::BiRle4) {
+  if (Case.Compression == BmpRle8 || Case.Compression == BmpRle4) {
     ConvertRleFloor(File, Out);
     return Out;
   }

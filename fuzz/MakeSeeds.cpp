@@ -1,21 +1,30 @@
 // Writes the seed corpora of the fuzz targets: small valid files of every
-// variant each reader takes, and the forms it refuses, one file each.
+// variant each reader takes, and the files it refuses, one file each. The
+// refused files are the rows of the readers' tables in support/*Cases.h,
+// which the unit tests run too.
 //
 //   make-fuzz-seeds <folder>   writes <folder>/<target>/<seed>, replacing what
 //                              was there (normally fuzz/corpus)
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "PictureExtensions.h"
 #include "graphics/Metafile.h"
+#include "support/BmpCases.h"
 #include "support/BmpWriter.h"
 #include "support/IcoWriter.h"
+#include "support/IconCases.h"
+#include "support/JpegCases.h"
 #include "support/JpegWriter.h"
+#include "support/MetafileCases.h"
 #include "support/MetafileWriter.h"
 
 namespace {
@@ -23,60 +32,43 @@ namespace {
 using TBytes = std::vector<std::uint8_t>;
 using TSeeds = std::map<std::string, TBytes>;
 
+// The seed's name of a table's row: PlanesTwo is planes-two, ACursor is
+// a-cursor, Rle8At4Bits is rle-8-at-4-bits.
+std::string SeedName(const std::string& Name, const char* Extension) {
+  std::string Result;
+  const auto At = [&Name](std::size_t Index) {
+    return Index < Name.size() ? static_cast<unsigned char>(Name[Index])
+                               : static_cast<unsigned char>(0);
+  };
+  for (std::size_t Index = 0; Index < Name.size(); ++Index) {
+    const unsigned char C = At(Index);
+    const unsigned char Before = Index == 0 ? 0 : At(Index - 1);
+    const bool Word = std::isupper(C) && (!std::isupper(Before) || std::islower(At(Index + 1)));
+    const bool Number = (std::isdigit(C) != 0) != (std::isdigit(Before) != 0);
+    const bool Starts = Index != 0 && (Word || Number);
+    if (Starts) Result.push_back('-');
+    Result.push_back(static_cast<char>(std::tolower(C)));
+  }
+  return Result + Extension;
+}
+
+void AddTable(TSeeds& Seeds, const std::vector<TFileCase>& Table, const char* Extension) {
+  for (const TFileCase& Case : Table) {
+    if (!Seeds.emplace(SeedName(Case.Name, Extension), Case.Bytes).second) {
+      throw std::logic_error("two seeds named for " + Case.Name);
+    }
+  }
+}
+
 // ---- BMP ---------------------------------------------------------------------
 
-// A picture of distinct colours, top row first.
-std::vector<TColor> Gradient(int Width, int Height) {
-  std::vector<TColor> Pixels;
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) Pixels.push_back(RGB(X * 40, Y * 50, 255 - X * 20 - Y * 10));
-  }
-  return Pixels;
-}
-
-std::vector<TColor> Palette(int Count) {
-  std::vector<TColor> Entries;
-  for (int Index = 0; Index < Count; ++Index) {
-    Entries.push_back(RGB(Index * 37, 255 - Index * 13, Index * 91));
-  }
-  return Entries;
-}
-
-std::vector<std::uint8_t> Indices(int Width, int Height, int Colors) {
-  std::vector<std::uint8_t> Result;
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X)
-      Result.push_back(static_cast<std::uint8_t>((X / 2 + Y) % Colors));
-  }
-  return Result;
-}
-
-// A picture of any depth: a colour table and indices up to 8 bits, distinct
-// colours above.
-BmpWriter::TBmpRecipe Picture(int BitCount, int Width, int Height) {
-  BmpWriter::TBmpRecipe Recipe;
-  Recipe.Width = Width;
-  Recipe.Height = Height;
-  Recipe.BitCount = static_cast<std::uint16_t>(BitCount);
-  if (BitCount <= 8) {
-    Recipe.Palette = Palette(1 << BitCount);
-    Recipe.Indices = Indices(Width, Height, 1 << BitCount);
-  } else {
-    Recipe.Pixels = Gradient(Width, Height);
-  }
-  return Recipe;
-}
-
-TBytes Cut(TBytes Bytes, std::size_t Length) {
-  Bytes.resize(std::min(Bytes.size(), Length));
-  return Bytes;
-}
+using BmpCases::Gradient;
+using BmpCases::Picture;
 
 TSeeds BmpSeeds() {
   using namespace BmpWriter;
   TSeeds Seeds;
-  // 7 x 5: every row needs padding at every depth.
-  constexpr int W = 7, H = 5;
+  constexpr int W = BmpCases::SeedWidth, H = BmpCases::SeedHeight;
   for (const int Bits : {1, 4, 8}) {
     BmpWriter::TBmpRecipe Core = Picture(Bits, W, H);
     Core.HeaderSize = 12;
@@ -129,7 +121,7 @@ TSeeds BmpSeeds() {
   for (const TFields& Field : Fields) {
     BmpWriter::TBmpRecipe Recipe = Picture(Field.Bits, W, H);
     Recipe.HeaderSize = Field.HeaderSize;
-    Recipe.Compression = BI_BITFIELDS;
+    Recipe.Compression = BmpBitFields;
     Recipe.Masks = Field.Masks;
     Seeds[Field.Name] = WriteBmp(Recipe);
   }
@@ -152,7 +144,7 @@ TSeeds BmpSeeds() {
   // Run-length encoded: whole pictures, and streams of every escape.
   for (const int Bits : {4, 8}) {
     BmpWriter::TBmpRecipe Recipe = Picture(Bits, 19, 6);
-    Recipe.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
+    Recipe.Compression = Bits == 8 ? BmpRle8 : BmpRle4;
     Recipe.RawPixels = EncodeRle(Bits, 19, 6, Recipe.Indices);
     const std::string Name = "rle" + std::to_string(Bits);
     Seeds[Name + ".bmp"] = WriteBmp(Recipe);
@@ -186,63 +178,15 @@ TSeeds BmpSeeds() {
   Seeds["cut-at-pixels-24bit.bmp"] = Cut(Whole, 54);
   const TBytes Palette8 = WriteBmp(Picture(8, W, H));
   Seeds["cut-in-pixels-8bit.bmp"] = Cut(Palette8, Palette8.size() - 9);
-  // Refused: each with the table's message.
-  Seeds["cut-in-file-header.bmp"] = Cut(Whole, 10);
-  Seeds["cut-in-info-header.bmp"] = Cut(Whole, 30);
-  Seeds["cut-in-color-table.bmp"] = Cut(Palette8, 14 + 40 + 100);
   {
-    BmpWriter::TBmpRecipe Recipe = Picture(24, W, H);
-    Recipe.Signature = std::array<std::uint8_t, 2>{'M', 'B'};
-    Seeds["no-signature.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.Planes = 2;
-    Seeds["planes-2.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.WidthField = 0;
-    Seeds["width-0.bmp"] = WriteBmp(Recipe);
-    Recipe.WidthField = -7;
-    Seeds["width-negative.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.HeightField = 0;
-    Seeds["height-0.bmp"] = WriteBmp(Recipe);
-    Recipe.HeightField = INT32_MIN;
-    Seeds["height-int32-min.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.BitCountField = 2;
-    Seeds["bitcount-2.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.CompressionField = 4;  // an embedded JPEG
-    Seeds["compression-jpeg.bmp"] = WriteBmp(Recipe);
-    Recipe.CompressionField = BI_RLE8;  // RLE8 on a 24-bit picture
-    Seeds["rle8-on-24bit.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(16, W, H);
-    Recipe.Compression = BI_BITFIELDS;
-    Recipe.Masks = TMasks{0xF00F, 0x00F0, 0x0F00, 0};  // red not contiguous
-    Seeds["bitfields-split-mask.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.HeaderSizeField = 20;
-    Seeds["header-size-20.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(24, W, H);
-    Recipe.HeaderSizeField = 0xFFFFFFF0u;
-    Seeds["header-size-huge.bmp"] = WriteBmp(Recipe);
-    Recipe = Picture(8, W, H);
-    Recipe.ClrUsed = 0xFFFFFFFFu;
-    Seeds["palette-count-huge.bmp"] = WriteBmp(Recipe);
-    // Over the pixel cap: refused as an impossible bitmap, before any pixel.
-    Recipe = Picture(32, W, H);
-    Recipe.WidthField = 40000;
-    Recipe.HeightField = 40000;
-    Seeds["over-the-cap.bmp"] = WriteBmp(Recipe);
-    Recipe.WidthField = INT32_MAX;
-    Recipe.HeightField = -INT32_MAX;
-    Seeds["over-the-cap-topdown.bmp"] = WriteBmp(Recipe);
     // Within the cap, with no pixel data: a fresh picture, never touched.
-    Recipe = Picture(8, W, H);
+    BmpWriter::TBmpRecipe Recipe = Picture(8, W, H);
     Recipe.WidthField = 16000;
     Recipe.HeightField = 16000;
     Recipe.OffBits = 0xFFFFFFF0u;
     Seeds["large-without-pixels.bmp"] = WriteBmp(Recipe);
   }
+  AddTable(Seeds, BmpCases::Refused(), ".bmp");
   return Seeds;
 }
 
@@ -257,7 +201,7 @@ TSeeds ColorScaleSeeds(const TSeeds& Jpeg) {
   Seeds["map-topdown.bmp"] = WriteBmp(Recipe);
   Seeds["map-8bit.bmp"] = WriteBmp(Picture(8, 4, 30));
   Recipe = Picture(8, 4, 30);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   Recipe.RawPixels = EncodeRle(8, 4, 30, Recipe.Indices);
   Seeds["map-rle8.bmp"] = WriteBmp(Recipe);
   Seeds["map-1-wide.bmp"] = WriteBmp24(1, 20, Gradient(1, 20));
@@ -274,26 +218,12 @@ TSeeds ColorScaleSeeds(const TSeeds& Jpeg) {
 
 // ---- JPEG --------------------------------------------------------------------
 
-JpegWriter::TJpegRecipe JpegPicture(int Width, int Height, J_COLOR_SPACE Space) {
-  JpegWriter::TJpegRecipe Recipe;
-  Recipe.Width = Width;
-  Recipe.Height = Height;
-  Recipe.InputSpace = Space;
-  const int Components = JpegWriter::ComponentsOf(Space);
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) {
-      for (int C = 0; C < Components; ++C) {
-        Recipe.Samples.push_back(static_cast<std::uint8_t>(X * 13 + Y * 7 + C * 80));
-      }
-    }
-  }
-  return Recipe;
-}
+using JpegCases::JpegPicture;
 
 TSeeds JpegSeeds() {
   using namespace JpegWriter;
   TSeeds Seeds;
-  Seeds["baseline-420.jpg"] = WriteJpeg(JpegPicture(16, 16, JCS_RGB));
+  Seeds["baseline-420.jpg"] = JpegCases::Baseline();
   TJpegRecipe Recipe = JpegPicture(9, 7, JCS_RGB);
   Recipe.LumaSampling = 1;
   Seeds["baseline-444-odd-size.jpg"] = WriteJpeg(Recipe);
@@ -313,56 +243,24 @@ TSeeds JpegSeeds() {
   Recipe.Quality = 10;
   Seeds["low-quality.jpg"] = WriteJpeg(Recipe);
 
+  // Damaged data after the headers: a picture all the same.
   const TBytes Baseline = Seeds.at("baseline-420.jpg");
   Seeds["cut-in-scan.jpg"] = Cut(Baseline, Baseline.size() * 3 / 4);
-  Seeds["cut-before-scan.jpg"] = Cut(Baseline, FindMarker(Baseline, 0xDA));
-  Seeds["cut-after-soi.jpg"] = Cut(Baseline, 2);
-  Seeds["empty.jpg"] = {};
-  Seeds["not-a-jpeg.jpg"] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   TBytes Damaged = Baseline;
   const std::size_t Scan = SegmentEnd(Damaged, FindMarker(Damaged, 0xDA));
   for (std::size_t At = Scan + 4; At < Scan + 12 && At + 2 < Damaged.size(); ++At) {
     Damaged[At] ^= 0x5A;
   }
   Seeds["damaged-scan.jpg"] = Damaged;
-  TBytes Huge = Baseline;
-  StateSize(Huge, 30000, 30000);  // over the pixel cap
-  Seeds["over-the-cap.jpg"] = Huge;
-  StateSize(Huge, 65535, 65535);  // over the decoder's own limit
-  Seeds["over-the-decoder-limit.jpg"] = Huge;
-  TBytes Zero = Baseline;
-  StateSize(Zero, 0, 16);
-  Seeds["width-0.jpg"] = Zero;
+  AddTable(Seeds, JpegCases::Refused(), ".jpg");
   return Seeds;
 }
 
 // ---- Icons -------------------------------------------------------------------
 
-IcoWriter::TDibRecipe IconImage(int BitCount, int Width, int Height) {
-  IcoWriter::TDibRecipe Dib;
-  Dib.Bmp = Picture(BitCount, Width, Height);
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) Dib.Mask.push_back((X + Y) % 3 == 0 ? 1 : 0);
-  }
-  return Dib;
-}
-
-TBytes OneImageIcon(IcoWriter::TIcoEntry Entry) {
-  IcoWriter::TIcoRecipe Recipe;
-  Recipe.Entries.push_back(std::move(Entry));
-  return IcoWriter::WriteIco(Recipe);
-}
-
-IcoWriter::TIcoEntry PngEntry(std::uint32_t Width, std::uint32_t Height) {
-  std::vector<std::uint32_t> Pixels;
-  for (std::uint32_t At = 0; At < Width * Height; ++At)
-    Pixels.push_back(0x80000000u | At * 0x010307u);
-  IcoWriter::TIcoEntry Entry;
-  Entry.Width = static_cast<std::uint8_t>(Width);
-  Entry.Height = static_cast<std::uint8_t>(Height);
-  Entry.Image = IcoWriter::WritePng(Width, Height, Pixels);
-  return Entry;
-}
+using IconCases::IconImage;
+using IconCases::OneImageIcon;
+using IconCases::PngEntry;
 
 TSeeds IconSeeds() {
   using namespace IcoWriter;
@@ -395,71 +293,13 @@ TSeeds IconSeeds() {
     Recipe.Entries.push_back(DibEntry(IconImage(1, 32, 32)));
     Seeds["png-and-dib.ico"] = WriteIco(Recipe);
   }
-  // Refused.
-  const TBytes Good = Seeds.at("dib-8bit.ico");
-  Seeds["cut-in-directory.ico"] = Cut(Good, 4);
-  Seeds["cut-in-entry.ico"] = Cut(Good, 14);
-  Seeds["cut-in-image.ico"] = Cut(Good, Good.size() - 10);
   {
-    TIcoRecipe Recipe;
-    Recipe.Type = 2;
-    Recipe.Entries.push_back(DibEntry(IconImage(8, 4, 4)));
-    Seeds["cursor.ico"] = WriteIco(Recipe);
-    Recipe.Type = 1;
-    Recipe.Reserved = 1;
-    Seeds["reserved-1.ico"] = WriteIco(Recipe);
-    Recipe.Reserved = 0;
-    Recipe.Count = 0;
-    Seeds["count-0.ico"] = WriteIco(Recipe);
-    Recipe.Count = 500;  // more entries than the file holds
-    Seeds["count-past-the-end.ico"] = WriteIco(Recipe);
-    Recipe.Count.reset();
-    Recipe.Entries[0].ImageOffset = 0xFFFFFF00u;
-    Seeds["image-offset-outside.ico"] = WriteIco(Recipe);
-    Recipe.Entries[0].ImageOffset.reset();
-    Recipe.Entries[0].BytesInRes = 0xFFFFFFFFu;
-    Seeds["image-size-outside.ico"] = WriteIco(Recipe);
-  }
-  {
-    TDibRecipe Dib = IconImage(8, 4, 4);
-    Dib.Bmp.Compression = BmpWriter::BI_RLE8;
-    Dib.Bmp.RawPixels = BmpWriter::EncodeRle(8, 4, 4, Dib.Bmp.Indices);
-    Seeds["dib-rle8.ico"] = OneImageIcon(DibEntry(Dib));
-    Dib = IconImage(16, 4, 4);
-    Seeds["dib-16bit.ico"] = OneImageIcon(DibEntry(Dib));
-    Dib = IconImage(24, 4, 4);
-    Dib.Bmp.HeaderSize = 12;
-    Seeds["dib-core-header.ico"] = OneImageIcon(DibEntry(Dib));
-    Dib = IconImage(24, 4, 4);
-    Dib.Bmp.HeightField = 1;
-    Seeds["dib-height-1.ico"] = OneImageIcon(DibEntry(Dib));
-    Dib = IconImage(24, 4, 4);
-    Dib.RawMask = std::vector<std::uint8_t>(6, 0);
-    Seeds["dib-mask-cut-short.ico"] = OneImageIcon(DibEntry(Dib));
-    Dib = IconImage(32, 4, 4);
-    Dib.Bmp.WidthField = 30000;
-    Dib.Bmp.HeightField = 60000;
-    Seeds["dib-larger-than-its-data.ico"] = OneImageIcon(DibEntry(Dib));
-  }
-  {
+    // The window system refuses it; the reader keeps it as its bytes.
     IcoWriter::TIcoEntry Png = PngEntry(4, 4);
-    Png.Image[11] = 12;  // the header chunk's length
-    Seeds["png-bad-header.ico"] = OneImageIcon(Png);
-    Png = PngEntry(4, 4);
-    for (const std::size_t At : {16u, 20u}) {
-      Png.Image[At] = 0x00;
-      Png.Image[At + 1] = 0x01;  // 65536 x 65536: over the pixel cap
-      Png.Image[At + 2] = 0x00;
-      Png.Image[At + 3] = 0x00;
-    }
-    Seeds["png-over-the-cap.ico"] = OneImageIcon(Png);
-    Png = PngEntry(4, 4);
-    Png.Image.resize(20);
-    Seeds["png-cut-in-header.ico"] = OneImageIcon(Png);
-    Png = PngEntry(4, 4);
-    Png.Image.resize(Png.Image.size() - 20);  // the window system refuses it
+    Png.Image.resize(Png.Image.size() - 20);
     Seeds["png-cut-in-data.ico"] = OneImageIcon(Png);
   }
+  AddTable(Seeds, IconCases::Refused(), ".ico");
   return Seeds;
 }
 
@@ -525,41 +365,7 @@ TSeeds MetafileSeeds() {
     Recipe.Placeable->Inch = 1;  // far over the largest natural size: shrunk
     Seeds["placeable-huge.wmf"] = WriteWmf(Recipe, Records);
   }
-  {
-    TWmfRecords Records;
-    Records.Rectangle(0, 0, 10, 10).Eof();
-    Seeds["no-extent.wmf"] = WriteWmf(TWmfRecipe{}, Records);
-    TWmfRecipe Recipe;
-    Recipe.Placeable = TPlaceableRecipe{};
-    Recipe.Placeable->Right = 100;
-    Recipe.Placeable->Bottom = 100;
-    Recipe.Placeable->Checksum = 0x1234;
-    Seeds["placeable-bad-checksum.wmf"] = WriteWmf(Recipe, Records);
-    Recipe.Placeable->Checksum.reset();
-    Recipe.Placeable->Inch = 0;
-    Seeds["placeable-inch-0.wmf"] = WriteWmf(Recipe, Records);
-    Recipe = TWmfRecipe{};
-    Recipe.HeaderWords = 8;
-    Seeds["header-words-8.wmf"] = WriteWmf(Recipe, Records);
-    Recipe = TWmfRecipe{};
-    Recipe.Type = 3;
-    Seeds["type-3.wmf"] = WriteWmf(Recipe, Records);
-    TWmfRecords Past;
-    Past.Raw(0x041B, {1, 2, 3, 4}, 4000).Eof();
-    Seeds["record-past-the-end.wmf"] = WriteWmf(TWmfRecipe{}, Past);
-    TWmfRecords Tiny;
-    Tiny.Raw(0x041B, {}, 2).Eof();
-    Seeds["record-size-2.wmf"] = WriteWmf(TWmfRecipe{}, Tiny);
-    TWmfRecords NoEnd;
-    NoEnd.Rectangle(0, 0, 10, 10);
-    Seeds["no-eof.wmf"] = WriteWmf(TWmfRecipe{}, NoEnd);
-    TWmfRecords Short;
-    Short.Raw(0x0324, {50, 1, 2});  // a polygon of 50 points holding one
-    Short.Eof();
-    Seeds["polygon-count-past-record.wmf"] = WriteWmf(TWmfRecipe{}, Short);
-    Seeds["cut-in-header.wmf"] = Cut(WriteWmf(TWmfRecipe{}, Records), 10);
-    Seeds["cut-in-placeable.wmf"] = Cut(Seeds.at("sample-placeable.wmf"), 12);
-  }
+  Seeds["no-extent.wmf"] = WriteWmf(TWmfRecipe{}, TWmfRecords().Rectangle(0, 0, 10, 10).Eof());
   {
     TEmfRecords Records;
     const std::vector<TPoint32> Three = {{0, 0}, {50, 10}, {20, 40}};
@@ -689,36 +495,13 @@ TSeeds MetafileSeeds() {
     Recipe.Handles = 2;
     Seeds["stock-objects-and-hatches.emf"] = WriteEmf(Recipe, Records);
   }
-  {
-    TEmfRecords Records;
-    Records.Rectangle(0, 0, 10, 10).Eof();
-    TEmfRecipe Recipe;
-    Recipe.Signature = 0x20464D45;
-    Seeds["bad-signature.emf"] = WriteEmf(Recipe, Records);
-    Recipe = TEmfRecipe{};
-    Recipe.Bytes = 100000;
-    Seeds["bytes-past-the-end.emf"] = WriteEmf(Recipe, Records);
-    Recipe = TEmfRecipe{};
-    Recipe.HeaderSize = 90;
-    Seeds["header-size-90.emf"] = WriteEmf(Recipe, Records);
-    Recipe = TEmfRecipe{};
-    Recipe.Records = 7;
-    Seeds["records-count-wrong.emf"] = WriteEmf(Recipe, Records);
-    TEmfRecords Odd;
-    Odd.Raw(43, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 22).Eof();
-    Seeds["record-size-not-a-multiple-of-4.emf"] = WriteEmf(TEmfRecipe{}, Odd);
-    TEmfRecords Past;
-    Past.Raw(43, {0, 0, 0, 0}, 4000).Eof();
-    Seeds["record-past-the-end.emf"] = WriteEmf(TEmfRecipe{}, Past);
-    TEmfRecords Sum;
-    Sum.PolyPoly(8, {{{0, 0}, {1, 1}, {2, 0}}}, 7).Eof();
-    Seeds["polypolygon-counts-wrong.emf"] = WriteEmf(TEmfRecipe{}, Sum);
-    TEmfRecords Text;
-    Text.ExtTextOutW(0, 0, 0, {0, 0}, {0, 0}, u"Hi", 4000).Eof();
-    Seeds["text-offset-outside.emf"] = WriteEmf(TEmfRecipe{}, Text);
-    Seeds["cut-in-header.emf"] = Cut(WriteEmf(TEmfRecipe{}, Records), 60);
-    Seeds["cut-before-signature.emf"] = Cut(WriteEmf(TEmfRecipe{}, Records), 30);
-    Seeds["three-bytes.emf"] = {1, 0, 0};
+  // Named for the kind the reader takes each for: an EMF starts with its
+  // header record, type 1.
+  for (const TFileCase& Case : MetafileCases::Refused()) {
+    const TBytes EmfStart = {1, 0, 0, 0};
+    const bool Emf =
+        Case.Bytes.size() >= 4 && std::equal(EmfStart.begin(), EmfStart.end(), Case.Bytes.begin());
+    AddTable(Seeds, {Case}, Emf ? ".emf" : ".wmf");
   }
   return Seeds;
 }
@@ -738,7 +521,7 @@ TSeeds PictureSeeds(const TSeeds& Bmp, const TSeeds& Jpeg, const TSeeds& Icon,
   Seeds["bmp-rle8"] = WithExtension("bmp", Bmp.at("rle8.bmp"));
   Seeds["bmp-empty"] = WithExtension("bmp", {});
   Seeds["bmp-capitals"] = WithExtension("BMP", Bmp.at("core-8bit.bmp"));
-  Seeds["bmp-rejected"] = WithExtension("bmp", Bmp.at("planes-2.bmp"));
+  Seeds["bmp-rejected"] = WithExtension("bmp", Bmp.at("planes-two.bmp"));
   Seeds["jpg"] = WithExtension("jpg", Jpeg.at("baseline-420.jpg"));
   Seeds["jpeg-progressive"] = WithExtension("jpeg", Jpeg.at("progressive.jpg"));
   Seeds["jpg-capitals-cmyk"] = WithExtension("JPG", Jpeg.at("cmyk-adobe.jpg"));

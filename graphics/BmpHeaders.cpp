@@ -126,9 +126,8 @@ TBmpMasks ChannelMasks(const TBmpHeader& Header) {
 }
 
 std::uint64_t PaletteEntryCount(const TBmpHeader& Header) {
-  const int Bits = Header.Info.BitCount;
-  if (!Header.Core && Header.Info.ClrUsed != 0) return Header.Info.ClrUsed;
-  return Bits <= 8 ? std::uint64_t{1} << Bits : 0;
+  // A core header states no count.
+  return DibPaletteEntryCount(Header.Info.BitCount, Header.Core ? 0 : Header.Info.ClrUsed);
 }
 
 // Reads the colour table whole, so that a table cut short is an error even

@@ -22,6 +22,13 @@
          Reader.ReadU32(Header.ClrImportant);
 }
 
+// The entries of a colour table: as many as ClrUsed states, or where it
+// states none (0) the 2^BitCount an index can reach; none above 8 bits.
+inline std::uint64_t DibPaletteEntryCount(int BitCount, std::uint32_t ClrUsed) noexcept {
+  if (ClrUsed != 0) return ClrUsed;
+  return BitCount <= 8 ? std::uint64_t{1} << BitCount : 0;
+}
+
 // A colour table of EntryBytes-byte entries (B, G, R[, 0]) as 0xFFRRGGBB;
 // entries the table does not give are black, entries past the 256 an index
 // can reach are not looked at.

@@ -151,12 +151,10 @@ void ValidateDibHeader(const TBmpInfoHeader& Info) {
 }
 
 void ReadDibPalette(TByteReader& Reader, const TBmpInfoHeader& Info, TBmpLayout& Layout) {
-  const int Bits = Info.BitCount;
-  const std::uint64_t Entries = Info.ClrUsed != 0 ? Info.ClrUsed
-                                : Bits <= 8       ? std::uint64_t{1} << Bits
-                                                  : 0;
   std::span<const std::uint8_t> Table;
-  if (!Reader.ReadSpan(Entries * 4, Table)) RaiseInvalid();
+  if (!Reader.ReadSpan(DibPaletteEntryCount(Info.BitCount, Info.ClrUsed) * 4, Table)) {
+    RaiseInvalid();
+  }
   UnpackBmpColorTable(Table, 4, Layout.Palette);
 }
 

@@ -600,247 +600,280 @@ struct TEmfHeader {
   TMetaPoint DeviceMillimetres;
 };
 
-}  // namespace
+// --- Reading: the headers, then a walk over the records that keeps where
+// each drawn one starts, then the picture's size from what the walk kept. ---
 
-class TMetafileReader {
-public:
-  static TMetafile Read(std::span<const std::uint8_t> Bytes) {
-    // Every header starts with four bytes that tell the kinds apart.
-    std::uint32_t First = 0;
-    if (TByteReader Peek(Bytes); !Peek.ReadU32(First)) RaiseTooShort();
-    return First == EMR_HEADER ? ReadEmf(Bytes) : ReadWmf(Bytes, First == PlaceableKey);
+TPlaceable ReadPlaceable(TByteReader& Reader) {
+  std::uint16_t Words[11];
+  std::uint16_t Checksum = 0;
+  for (int Index = 0; Index < 11; ++Index) {
+    if (!Reader.ReadU16(Words[Index])) RaiseTooShort();
+    if (Index < 10) Checksum ^= Words[Index];
   }
+  if (Checksum != Words[10]) RaiseInvalid();
+  TPlaceable Placeable;
+  Placeable.Bounds = {static_cast<std::int16_t>(Words[3]), static_cast<std::int16_t>(Words[4]),
+                      static_cast<std::int16_t>(Words[5]), static_cast<std::int16_t>(Words[6])};
+  Placeable.Inch = Words[7];
+  if (Placeable.Inch == 0) RaiseInvalid();
+  return Placeable;
+}
 
-  static TMetaCommand Decode(const TMetafile& Metafile, std::uint32_t Offset) {
-    TByteReader Reader(std::span(Metafile.FBytes).subspan(Offset));
-    if (Metafile.FKind == TMetafileKind::Wmf) {
-      std::uint32_t SizeWords = 0;
-      std::uint16_t Function = 0;
-      std::span<const std::uint8_t> Params;
-      if (!Reader.ReadU32(SizeWords) || !Reader.ReadU16(Function) ||
-          !Reader.ReadSpan((std::uint64_t{SizeWords} - 3) * 2, Params)) {
-        RaiseInvalid();
-      }
-      return DecodeWmf(Function, Params).value();
+// Each field is checked as soon as it is read, so that a file too short to
+// hold a header is told apart from one that holds no header at all.
+TWmfHeader ReadWmfHeader(TByteReader& Reader) {
+  std::uint16_t Type = 0;
+  std::uint16_t HeaderWords = 0;
+  if (!Reader.ReadU16(Type)) RaiseTooShort();
+  if (Type != 1 && Type != 2) RaiseInvalid();
+  if (!Reader.ReadU16(HeaderWords)) RaiseTooShort();
+  if (HeaderWords != 9) RaiseInvalid();
+  TWmfHeader Header;
+  std::uint16_t Version = 0;
+  std::uint32_t Ignored = 0;
+  if (!Reader.ReadU16(Version) || !Reader.ReadU32(Ignored) || !Reader.ReadU16(Header.Objects) ||
+      !Reader.ReadU32(Ignored) || !Reader.ReadU16(Version)) {
+    RaiseTooShort();
+  }
+  return Header;
+}
+
+TEmfHeader ReadEmfHeader(std::span<const std::uint8_t> Bytes) {
+  TByteReader Reader(Bytes);
+  std::uint32_t Signature = 0;
+  if (!Reader.Skip(EmfSignatureOffset) || !Reader.ReadU32(Signature)) RaiseTooShort();
+  if (Signature != EmfSignature) RaiseInvalid();
+  if (Bytes.size() < EmfHeaderBytes) RaiseTooShort();
+
+  // All 88 bytes are there: the fields are read through a checking reader
+  // only for its convenience.
+  TParams P(Bytes);
+  TEmfHeader Header;
+  P.U32();  // the type, EMR_HEADER
+  Header.Size = P.U32();
+  Header.Bounds = EmfRect(P);
+  Header.Frame = EmfRect(P);
+  P.Skip(8);  // signature, version
+  Header.Bytes = P.U32();
+  Header.Records = P.U32();
+  Header.Handles = P.U16();
+  P.Skip(2 + 12);  // reserved; description and palette
+  Header.DevicePixels = EmfPoint(P);
+  Header.DeviceMillimetres = EmfPoint(P);
+
+  if (Header.Size < EmfHeaderBytes || Header.Size % 4 != 0 || Header.Bytes < Header.Size ||
+      Header.Bytes > Bytes.size()) {
+    RaiseInvalid();
+  }
+  return Header;
+}
+
+// From the reader's position through the end record: the offsets of the
+// records that decode to a command. The reader is left past the end record.
+// Every record takes at least 6 bytes, so the walk ends within the file.
+std::vector<std::uint32_t> WalkWmfRecords(TByteReader& Reader) {
+  std::vector<std::uint32_t> Offsets;
+  for (;;) {
+    const std::size_t Start = Reader.Position();
+    std::uint32_t SizeWords = 0;
+    std::uint16_t Function = 0;
+    std::span<const std::uint8_t> Params;
+    if (!Reader.ReadU32(SizeWords) || !Reader.ReadU16(Function)) RaiseInvalid();
+    if (SizeWords < WmfRecordHeaderBytes / 2 ||
+        !Reader.ReadSpan((std::uint64_t{SizeWords} - 3) * 2, Params)) {
+      RaiseInvalid();
     }
+    if (Function == META_EOF) return Offsets;
+    if (DecodeWmf(Function, Params)) Offsets.push_back(static_cast<std::uint32_t>(Start));
+  }
+}
+
+// The records after the header through the end record, whose number the
+// header states: the offsets of those that decode to a command. The reader
+// is left past the end record. Every record takes at least 8 bytes, so the
+// walk ends within the file.
+std::vector<std::uint32_t> WalkEmfRecords(TByteReader& Reader, std::span<const std::uint8_t> Bytes,
+                                          std::uint32_t StatedRecords) {
+  std::vector<std::uint32_t> Offsets;
+  std::uint64_t Records = 0;
+  for (;;) {
+    const std::size_t Start = Reader.Position();
     std::uint32_t Type = 0;
     std::uint32_t Size = 0;
-    if (!Reader.ReadU32(Type) || !Reader.ReadU32(Size) || Size > Metafile.FBytes.size() - Offset) {
+    if (!Reader.ReadU32(Type) || !Reader.ReadU32(Size)) RaiseInvalid();
+    if (Size < EmfRecordHeaderBytes || Size % 4 != 0 || !Reader.Skip(Size - EmfRecordHeaderBytes)) {
       RaiseInvalid();
     }
-    return DecodeEmf(Type, std::span(Metafile.FBytes).subspan(Offset, Size)).value();
+    ++Records;
+    if (Type == EMR_EOF) break;
+    if (Start != 0 && DecodeEmf(Type, Bytes.subspan(Start, Size))) {
+      Offsets.push_back(static_cast<std::uint32_t>(Start));
+    }
   }
+  if (Records != StatedRecords) RaiseInvalid();
+  return Offsets;
+}
 
-private:
-  static TPlaceable ReadPlaceable(TByteReader& Reader) {
-    std::uint16_t Words[11];
-    std::uint16_t Checksum = 0;
-    for (int Index = 0; Index < 11; ++Index) {
-      if (!Reader.ReadU16(Words[Index])) RaiseTooShort();
-      if (Index < 10) Checksum ^= Words[Index];
+// The command of the record at Offset, which the walk kept.
+TMetaCommand DecodeCommand(const TMetafileLayout& Layout, std::uint32_t Offset) {
+  const std::span<const std::uint8_t> Bytes(Layout.Bytes);
+  TByteReader Reader(Bytes.subspan(Offset));
+  if (Layout.Kind == TMetafileKind::Wmf) {
+    std::uint32_t SizeWords = 0;
+    std::uint16_t Function = 0;
+    std::span<const std::uint8_t> Params;
+    if (!Reader.ReadU32(SizeWords) || !Reader.ReadU16(Function) ||
+        !Reader.ReadSpan((std::uint64_t{SizeWords} - 3) * 2, Params)) {
+      RaiseInvalid();
     }
-    if (Checksum != Words[10]) RaiseInvalid();
-    TPlaceable Placeable;
-    Placeable.Bounds = {static_cast<std::int16_t>(Words[3]), static_cast<std::int16_t>(Words[4]),
-                        static_cast<std::int16_t>(Words[5]), static_cast<std::int16_t>(Words[6])};
-    Placeable.Inch = Words[7];
-    if (Placeable.Inch == 0) RaiseInvalid();
-    return Placeable;
+    return DecodeWmf(Function, Params).value();
   }
-
-  // Each field is checked as soon as it is read, so that a file too short to
-  // hold a header is told apart from one that holds no header at all.
-  static TWmfHeader ReadWmfHeader(TByteReader& Reader) {
-    std::uint16_t Type = 0;
-    std::uint16_t HeaderWords = 0;
-    if (!Reader.ReadU16(Type)) RaiseTooShort();
-    if (Type != 1 && Type != 2) RaiseInvalid();
-    if (!Reader.ReadU16(HeaderWords)) RaiseTooShort();
-    if (HeaderWords != 9) RaiseInvalid();
-    TWmfHeader Header;
-    std::uint16_t Version = 0;
-    std::uint32_t Ignored = 0;
-    if (!Reader.ReadU16(Version) || !Reader.ReadU32(Ignored) || !Reader.ReadU16(Header.Objects) ||
-        !Reader.ReadU32(Ignored) || !Reader.ReadU16(Version)) {
-      RaiseTooShort();
-    }
-    return Header;
+  std::uint32_t Type = 0;
+  std::uint32_t Size = 0;
+  if (!Reader.ReadU32(Type) || !Reader.ReadU32(Size) || Size > Bytes.size() - Offset) {
+    RaiseInvalid();
   }
+  return DecodeEmf(Type, Bytes.subspan(Offset, Size)).value();
+}
 
-  static TMetafile ReadWmf(std::span<const std::uint8_t> Bytes, bool IsPlaceable) {
-    TByteReader Reader(Bytes);
-    std::optional<TPlaceable> Placeable;
-    if (IsPlaceable) Placeable = ReadPlaceable(Reader);
-    const TWmfHeader Header = ReadWmfHeader(Reader);
+// The first window origin and extent among the kept commands.
+struct TWmfWindow {
+  std::optional<TMetaPoint> Org;
+  std::optional<TMetaPoint> Ext;
+};
 
-    TMetafile Result;
-    Result.FKind = TMetafileKind::Wmf;
-    std::optional<TMetaPoint> WindowOrg;
-    std::optional<TMetaPoint> WindowExt;
-    // Every record takes at least 6 bytes, so the loop ends within the file.
-    for (;;) {
-      const std::size_t Start = Reader.Position();
-      std::uint32_t SizeWords = 0;
-      std::uint16_t Function = 0;
-      std::span<const std::uint8_t> Params;
-      if (!Reader.ReadU32(SizeWords) || !Reader.ReadU16(Function)) RaiseInvalid();
-      if (SizeWords < WmfRecordHeaderBytes / 2 ||
-          !Reader.ReadSpan((std::uint64_t{SizeWords} - 3) * 2, Params)) {
-        RaiseInvalid();
-      }
-      if (Function == META_EOF) break;
-      const std::optional<TMetaCommand> Command = DecodeWmf(Function, Params);
-      if (!Command) continue;
-      Result.FCommandOffsets.push_back(static_cast<std::uint32_t>(Start));
-      // The first window origin and extent size a file without a placeable header.
-      if (const auto* Mapping = std::get_if<TMetaSetMapping>(&*Command)) {
-        if (Mapping->Field == TMetaMappingField::WindowOrg && !WindowOrg) {
-          WindowOrg = Mapping->Value;
-        }
-        if (Mapping->Field == TMetaMappingField::WindowExt && !WindowExt) {
-          WindowExt = Mapping->Value;
-        }
-      }
-    }
-    Result.FBytes.assign(Bytes.begin(),
-                         Bytes.begin() + static_cast<std::ptrdiff_t>(Reader.Position()));
+TWmfWindow FirstWindow(const TMetafileLayout& Layout) {
+  TWmfWindow Window;
+  for (const std::uint32_t Offset : Layout.CommandOffsets) {
+    const TMetaCommand Command = DecodeCommand(Layout, Offset);
+    const auto* Mapping = std::get_if<TMetaSetMapping>(&Command);
+    if (!Mapping) continue;
+    if (Mapping->Field == TMetaMappingField::WindowOrg && !Window.Org) Window.Org = Mapping->Value;
+    if (Mapping->Field == TMetaMappingField::WindowExt && !Window.Ext) Window.Ext = Mapping->Value;
+    if (Window.Org && Window.Ext) break;
+  }
+  return Window;
+}
 
-    // The logical window that fills the picture, and the picture's size.
-    TMetaPlayback& Playback = Result.FPlayback;
-    std::int64_t Width = DefaultWmfSide;
-    std::int64_t Height = DefaultWmfSide;
-    Playback.WindowExt = {DefaultWmfSide, DefaultWmfSide};
-    if (Placeable) {
-      const TMetaRect& Bounds = Placeable->Bounds;
-      Playback.WindowOrg = {Bounds.Left, Bounds.Top};
-      Playback.WindowExt = {Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top};
-      Width = RoundedDivide(std::abs(std::int64_t{Playback.WindowExt.X}) * PixelsPerInch,
-                            Placeable->Inch);
-      Height = RoundedDivide(std::abs(std::int64_t{Playback.WindowExt.Y}) * PixelsPerInch,
-                             Placeable->Inch);
-    } else if (WindowExt) {
-      Playback.WindowOrg = WindowOrg.value_or(TMetaPoint{});
-      Playback.WindowExt = *WindowExt;
-      Width = std::abs(std::int64_t{WindowExt->X});
-      Height = std::abs(std::int64_t{WindowExt->Y});
-    }
-    const std::int64_t StatedWidth = Width;
-    FitNaturalSize(Width, Height);
-    Result.FWidth = static_cast<int>(Width);
-    Result.FHeight = static_cast<int>(Height);
-    // The picture's device is its own pixels, shrunk with it when it was too large.
-    const double Shrink = StatedWidth > 0 ? static_cast<double>(Width) / StatedWidth : 1.0;
-    Playback.DevicePerMmX = Playback.DevicePerMmY = PixelsPerInch / 25.4 * Shrink;
+// The logical window that fills the picture, and the picture's size: from the
+// placeable header, else from the first window the records set.
+void SizeWmf(TMetafileLayout& Layout, const std::optional<TPlaceable>& Placeable,
+             const TWmfHeader& Header) {
+  TMetaPlayback& Playback = Layout.Playback;
+  std::int64_t Width = DefaultWmfSide;
+  std::int64_t Height = DefaultWmfSide;
+  Playback.WindowExt = {DefaultWmfSide, DefaultWmfSide};
+  if (Placeable) {
+    const TMetaRect& Bounds = Placeable->Bounds;
+    Playback.WindowOrg = {Bounds.Left, Bounds.Top};
+    Playback.WindowExt = {Bounds.Right - Bounds.Left, Bounds.Bottom - Bounds.Top};
+    Width = RoundedDivide(std::abs(std::int64_t{Playback.WindowExt.X}) * PixelsPerInch,
+                          Placeable->Inch);
+    Height = RoundedDivide(std::abs(std::int64_t{Playback.WindowExt.Y}) * PixelsPerInch,
+                           Placeable->Inch);
+  } else if (const TWmfWindow Window = FirstWindow(Layout); Window.Ext) {
+    Playback.WindowOrg = Window.Org.value_or(TMetaPoint{});
+    Playback.WindowExt = *Window.Ext;
+    Width = std::abs(std::int64_t{Window.Ext->X});
+    Height = std::abs(std::int64_t{Window.Ext->Y});
+  }
+  const std::int64_t StatedWidth = Width;
+  FitNaturalSize(Width, Height);
+  Layout.Width = static_cast<int>(Width);
+  Layout.Height = static_cast<int>(Height);
+  // The picture's device is its own pixels, shrunk with it when it was too large.
+  const double Shrink = StatedWidth > 0 ? static_cast<double>(Width) / StatedWidth : 1.0;
+  Playback.DevicePerMmX = Playback.DevicePerMmY = PixelsPerInch / 25.4 * Shrink;
+  Playback.FrameWidth = static_cast<double>(Width);
+  Playback.FrameHeight = static_cast<double>(Height);
+  Playback.MapMode = Meta::MM_ANISOTROPIC;
+  Playback.ViewportExt = {Layout.Width, Layout.Height};
+  Playback.ObjectCount = Header.Objects;
+}
+
+// The frame in 0.01 mm gives the size at 96 dpi and, through the reference
+// device, the part of the device the picture shows. Without a frame the
+// bounds in device pixels serve for both.
+void SizeEmf(TMetafileLayout& Layout, const TEmfHeader& Header) {
+  TMetaPlayback& Playback = Layout.Playback;
+  const auto PerMm = [](std::int32_t Pixels, std::int32_t Millimetres) {
+    return Pixels > 0 && Millimetres > 0 ? static_cast<double>(Pixels) / Millimetres
+                                         : PixelsPerInch / 25.4;
+  };
+  Playback.DevicePerMmX = PerMm(Header.DevicePixels.X, Header.DeviceMillimetres.X);
+  Playback.DevicePerMmY = PerMm(Header.DevicePixels.Y, Header.DeviceMillimetres.Y);
+  const TMetaRect& Frame = Header.Frame;
+  const TMetaRect& Bounds = Header.Bounds;
+  const std::int64_t FrameWidth = std::int64_t{Frame.Right} - Frame.Left;
+  const std::int64_t FrameHeight = std::int64_t{Frame.Bottom} - Frame.Top;
+  std::int64_t Width = 0;
+  std::int64_t Height = 0;
+  if (FrameWidth > 0 && FrameHeight > 0) {
+    Width = RoundedDivide(FrameWidth * PixelsPerInch, HundredthMmPerInch);
+    Height = RoundedDivide(FrameHeight * PixelsPerInch, HundredthMmPerInch);
+    Playback.FrameLeft = Frame.Left * Playback.DevicePerMmX / 100;
+    Playback.FrameTop = Frame.Top * Playback.DevicePerMmY / 100;
+    Playback.FrameWidth = static_cast<double>(FrameWidth) * Playback.DevicePerMmX / 100;
+    Playback.FrameHeight = static_cast<double>(FrameHeight) * Playback.DevicePerMmY / 100;
+  } else if (Bounds.Right >= Bounds.Left && Bounds.Bottom >= Bounds.Top) {
+    Width = std::int64_t{Bounds.Right} - Bounds.Left + 1;
+    Height = std::int64_t{Bounds.Bottom} - Bounds.Top + 1;
+    Playback.FrameLeft = Bounds.Left;
+    Playback.FrameTop = Bounds.Top;
     Playback.FrameWidth = static_cast<double>(Width);
     Playback.FrameHeight = static_cast<double>(Height);
-    Playback.MapMode = Meta::MM_ANISOTROPIC;
-    Playback.ViewportExt = {Result.FWidth, Result.FHeight};
-    Playback.ObjectCount = Header.Objects;
-    return Result;
   }
+  FitNaturalSize(Width, Height);
+  Layout.Width = static_cast<int>(Width);
+  Layout.Height = static_cast<int>(Height);
+  Playback.ObjectCount = Header.Handles;
+}
 
-  static TEmfHeader ReadEmfHeader(std::span<const std::uint8_t> Bytes) {
-    TByteReader Reader(Bytes);
-    std::uint32_t Signature = 0;
-    if (!Reader.Skip(EmfSignatureOffset) || !Reader.ReadU32(Signature)) RaiseTooShort();
-    if (Signature != EmfSignature) RaiseInvalid();
-    if (Bytes.size() < EmfHeaderBytes) RaiseTooShort();
+// The file's bytes up to where the walk ended: the rest is never looked at.
+std::vector<std::uint8_t> KeptBytes(std::span<const std::uint8_t> Bytes,
+                                    const TByteReader& Reader) {
+  return {Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Reader.Position())};
+}
 
-    // All 88 bytes are there: the fields are read through a checking reader
-    // only for its convenience.
-    TParams P(Bytes);
-    TEmfHeader Header;
-    P.U32();  // the type, EMR_HEADER
-    Header.Size = P.U32();
-    Header.Bounds = EmfRect(P);
-    Header.Frame = EmfRect(P);
-    P.Skip(8);  // signature, version
-    Header.Bytes = P.U32();
-    Header.Records = P.U32();
-    Header.Handles = P.U16();
-    P.Skip(2 + 12);  // reserved; description and palette
-    Header.DevicePixels = EmfPoint(P);
-    Header.DeviceMillimetres = EmfPoint(P);
+TMetafileLayout ReadWmf(std::span<const std::uint8_t> Bytes, bool IsPlaceable) {
+  TByteReader Reader(Bytes);
+  std::optional<TPlaceable> Placeable;
+  if (IsPlaceable) Placeable = ReadPlaceable(Reader);
+  const TWmfHeader Header = ReadWmfHeader(Reader);
+  TMetafileLayout Layout;
+  Layout.Kind = TMetafileKind::Wmf;
+  Layout.CommandOffsets = WalkWmfRecords(Reader);
+  Layout.Bytes = KeptBytes(Bytes, Reader);
+  SizeWmf(Layout, Placeable, Header);
+  return Layout;
+}
 
-    if (Header.Size < EmfHeaderBytes || Header.Size % 4 != 0 || Header.Bytes < Header.Size ||
-        Header.Bytes > Bytes.size()) {
-      RaiseInvalid();
-    }
-    return Header;
-  }
+TMetafileLayout ReadEmf(std::span<const std::uint8_t> Bytes) {
+  const TEmfHeader Header = ReadEmfHeader(Bytes);
+  TByteReader Reader(Bytes.first(Header.Bytes));
+  TMetafileLayout Layout;
+  Layout.Kind = TMetafileKind::Emf;
+  Layout.CommandOffsets = WalkEmfRecords(Reader, Bytes, Header.Records);
+  Layout.Bytes = KeptBytes(Bytes, Reader);
+  SizeEmf(Layout, Header);
+  return Layout;
+}
 
-  static TMetafile ReadEmf(std::span<const std::uint8_t> Bytes) {
-    const TEmfHeader Header = ReadEmfHeader(Bytes);
+TMetafileLayout ReadMetafile(std::span<const std::uint8_t> Bytes) {
+  // Every header starts with four bytes that tell the kinds apart.
+  std::uint32_t First = 0;
+  if (TByteReader Peek(Bytes); !Peek.ReadU32(First)) RaiseTooShort();
+  return First == EMR_HEADER ? ReadEmf(Bytes) : ReadWmf(Bytes, First == PlaceableKey);
+}
 
-    TMetafile Result;
-    Result.FKind = TMetafileKind::Emf;
-    TByteReader Reader(Bytes.first(Header.Bytes));
-    std::uint64_t Records = 0;
-    // Every record takes at least 8 bytes, so the loop ends within the file.
-    for (;;) {
-      const std::size_t Start = Reader.Position();
-      std::uint32_t Type = 0;
-      std::uint32_t Size = 0;
-      if (!Reader.ReadU32(Type) || !Reader.ReadU32(Size)) RaiseInvalid();
-      if (Size < EmfRecordHeaderBytes || Size % 4 != 0 ||
-          !Reader.Skip(Size - EmfRecordHeaderBytes)) {
-        RaiseInvalid();
-      }
-      ++Records;
-      if (Type == EMR_EOF) break;
-      if (Start != 0 && DecodeEmf(Type, Bytes.subspan(Start, Size))) {
-        Result.FCommandOffsets.push_back(static_cast<std::uint32_t>(Start));
-      }
-    }
-    if (Records != Header.Records) RaiseInvalid();
-    Result.FBytes.assign(Bytes.begin(),
-                         Bytes.begin() + static_cast<std::ptrdiff_t>(Reader.Position()));
-
-    // The frame in 0.01 mm gives the size at 96 dpi and, through the
-    // reference device, the part of the device the picture shows. Without
-    // a frame the bounds in device pixels serve for both.
-    TMetaPlayback& Playback = Result.FPlayback;
-    const auto PerMm = [](std::int32_t Pixels, std::int32_t Millimetres) {
-      return Pixels > 0 && Millimetres > 0 ? static_cast<double>(Pixels) / Millimetres
-                                           : PixelsPerInch / 25.4;
-    };
-    Playback.DevicePerMmX = PerMm(Header.DevicePixels.X, Header.DeviceMillimetres.X);
-    Playback.DevicePerMmY = PerMm(Header.DevicePixels.Y, Header.DeviceMillimetres.Y);
-    const TMetaRect& Frame = Header.Frame;
-    const TMetaRect& Bounds = Header.Bounds;
-    const std::int64_t FrameWidth = std::int64_t{Frame.Right} - Frame.Left;
-    const std::int64_t FrameHeight = std::int64_t{Frame.Bottom} - Frame.Top;
-    std::int64_t Width = 0;
-    std::int64_t Height = 0;
-    if (FrameWidth > 0 && FrameHeight > 0) {
-      Width = RoundedDivide(FrameWidth * PixelsPerInch, HundredthMmPerInch);
-      Height = RoundedDivide(FrameHeight * PixelsPerInch, HundredthMmPerInch);
-      Playback.FrameLeft = Frame.Left * Playback.DevicePerMmX / 100;
-      Playback.FrameTop = Frame.Top * Playback.DevicePerMmY / 100;
-      Playback.FrameWidth = static_cast<double>(FrameWidth) * Playback.DevicePerMmX / 100;
-      Playback.FrameHeight = static_cast<double>(FrameHeight) * Playback.DevicePerMmY / 100;
-    } else if (Bounds.Right >= Bounds.Left && Bounds.Bottom >= Bounds.Top) {
-      Width = std::int64_t{Bounds.Right} - Bounds.Left + 1;
-      Height = std::int64_t{Bounds.Bottom} - Bounds.Top + 1;
-      Playback.FrameLeft = Bounds.Left;
-      Playback.FrameTop = Bounds.Top;
-      Playback.FrameWidth = static_cast<double>(Width);
-      Playback.FrameHeight = static_cast<double>(Height);
-    }
-    FitNaturalSize(Width, Height);
-    Result.FWidth = static_cast<int>(Width);
-    Result.FHeight = static_cast<int>(Height);
-    Playback.ObjectCount = Header.Handles;
-    return Result;
-  }
-};
+}  // namespace
 
 void TMetafile::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   // Bytes past the largest file a loader reads are never looked at; this also
   // keeps every offset within 32 bits.
-  *this = TMetafileReader::Read(Bytes.first(std::min<std::size_t>(Bytes.size(), MaxFileBytes)));
+  FLayout = ReadMetafile(Bytes.first(std::min<std::size_t>(Bytes.size(), MaxFileBytes)));
 }
 
 TMetaCommand TMetafile::Command(std::size_t Index) const {
-  return TMetafileReader::Decode(*this, FCommandOffsets.at(Index));
+  return DecodeCommand(FLayout, FLayout.CommandOffsets.at(Index));
 }

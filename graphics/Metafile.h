@@ -252,6 +252,16 @@ struct TMetaPlayback {
 // shrunk to fit, keeping its proportions.
 inline constexpr int MaxMetafileSide = 8192;
 
+// What the reader makes of a metafile's bytes.
+struct TMetafileLayout {
+  std::vector<std::uint8_t> Bytes;            // the file up to its end-of-file record
+  std::vector<std::uint32_t> CommandOffsets;  // where each kept record starts in Bytes
+  TMetafileKind Kind = TMetafileKind::Wmf;
+  TMetaPlayback Playback;
+  int Width = 0;  // the natural size
+  int Height = 0;
+};
+
 class TMetafile final : public TGraphic {
 public:
   TMetafile() = default;  // empty: 0 x 0, no commands
@@ -263,24 +273,19 @@ public:
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
 
   // The natural size in pixels at 96 dpi, at most MaxMetafileSide each way.
-  int Width() const noexcept override { return FWidth; }
-  int Height() const noexcept override { return FHeight; }
+  int Width() const noexcept override { return FLayout.Width; }
+  int Height() const noexcept override { return FLayout.Height; }
 
-  TMetafileKind Kind() const noexcept { return FKind; }
-  const TMetaPlayback& Playback() const noexcept { return FPlayback; }
+  TMetafileKind Kind() const noexcept { return FLayout.Kind; }
+  const TMetaPlayback& Playback() const noexcept { return FLayout.Playback; }
 
   // The commands in file order, decoded from the kept file bytes on each call
-  // so that a picture costs little more memory than its file.
-  std::size_t CommandCount() const noexcept { return FCommandOffsets.size(); }
+  // so that a picture costs little more memory than its file. The load has
+  // decoded each one already from the same bytes, so this neither fails nor
+  // finds a record it does not keep.
+  std::size_t CommandCount() const noexcept { return FLayout.CommandOffsets.size(); }
   TMetaCommand Command(std::size_t Index) const;
 
 private:
-  std::vector<std::uint8_t> FBytes;            // the file up to its end-of-file record
-  std::vector<std::uint32_t> FCommandOffsets;  // where each kept record starts in FBytes
-  TMetafileKind FKind = TMetafileKind::Wmf;
-  TMetaPlayback FPlayback;
-  int FWidth = 0;
-  int FHeight = 0;
-
-  friend class TMetafileReader;
+  TMetafileLayout FLayout;
 };

@@ -141,6 +141,7 @@ public:
   }
 
   void Play() {
+    // The load decoded every kept record from these same bytes: decoding one again cannot fail.
     for (std::size_t Index = 0; Index < FMetafile.CommandCount(); ++Index) {
       std::visit(*this, FMetafile.Command(Index));
     }

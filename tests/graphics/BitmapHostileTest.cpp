@@ -7,6 +7,7 @@
 
 #include "BitmapTesting.h"
 #include "graphics/Errors.h"
+#include "support/BmpCases.h"
 #include "support/BmpWriter.h"
 #include "support/LoadOutcome.h"
 
@@ -14,34 +15,11 @@ using namespace BmpWriter;
 
 namespace {
 
-const std::string OutOfMemory = "System Error.  Code: 12.\r\nCannot allocate memory";
-
-const std::vector<TColor> Palette = {RGB(49, 206, 8), RGB(255, 0, 0), RGB(0, 0, 255),
-                                     RGB(255, 255, 255)};
-
-TBmpRecipe Rgb24(int Width, int Height) {
-  TBmpRecipe Recipe;
-  Recipe.Width = Width;
-  Recipe.Height = Height;
-  Recipe.BitCount = 24;
-  for (int I = 0; I < Width * Height; ++I) Recipe.Pixels.push_back(RGB(I * 10, 255 - I * 10, 7));
-  return Recipe;
-}
-
-TBmpRecipe Indexed8(int Width, int Height) {
-  TBmpRecipe Recipe;
-  Recipe.Width = Width;
-  Recipe.Height = Height;
-  Recipe.BitCount = 8;
-  Recipe.Palette = Palette;
-  for (int I = 0; I < Width * Height; ++I)
-    Recipe.Indices.push_back(static_cast<std::uint8_t>(1 + I % 3));
-  return Recipe;
-}
+using namespace BmpCases;
 
 TBmpRecipe Rle8(int Width, int Height) {
   TBmpRecipe Recipe = Indexed8(Width, Height);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   Recipe.RawPixels = EncodeRle(8, Width, Height, Recipe.Indices);
   return Recipe;
 }
@@ -57,191 +35,16 @@ std::string FailureOf(const std::vector<std::uint8_t>& Bytes) {
   return LoadOutcome(Bitmap, Bytes);
 }
 
-const std::string ReadError = "EReadError: Stream read error";
-const std::string Invalid = "EInvalidGraphic: Bitmap image is not valid";
-const std::string Refused = "EOSError: " + OutOfMemory;
+using Expected::ReadError;
+const std::string& Invalid = Expected::InvalidBitmap;
 
-struct TRejected {
-  std::string Name;
-  std::function<std::vector<std::uint8_t>()> Bytes;
-  std::string Failure;
-};
-
-void PrintTo(const TRejected& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class BitmapRejects : public testing::TestWithParam<TRejected> {};
+class BitmapRejects : public testing::TestWithParam<TFileCase> {};
 
 TEST_P(BitmapRejects, WithTheSystemsErrorAndMessage) {
-  EXPECT_EQ(FailureOf(GetParam().Bytes()), GetParam().Failure);
+  EXPECT_EQ(FailureOf(GetParam().Bytes), GetParam().Failure);
 }
 
-std::vector<std::uint8_t> Bytes(std::initializer_list<int> Values) {
-  std::vector<std::uint8_t> Out;
-  for (const int Value : Values) Out.push_back(static_cast<std::uint8_t>(Value));
-  return Out;
-}
-
-std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> File, std::size_t Length) {
-  File.resize(Length);
-  return File;
-}
-
-auto Field(std::function<void(TBmpRecipe&)> Change, TBmpRecipe (*Base)(int, int) = Rgb24) {
-  return [Change, Base] { return Written(Base(3, 2), Change); };
-}
-
-const TRejected Rejected[] = {
-    // Too short for the file header, or cut inside the headers and table.
-    {"OneByte", [] { return Bytes({'B'}); }, ReadError},
-    {"ThirteenBytes", [] { return Cut(WriteBmp(Rgb24(3, 2)), 13); }, ReadError},
-    {"ThirteenBytesOfSomethingElse", [] { return std::vector<std::uint8_t>(13, 0x89); }, ReadError},
-    {"FileHeaderAlone", [] { return Cut(WriteBmp(Rgb24(3, 2)), 14); }, ReadError},
-    {"InfoHeaderCutShort", [] { return Cut(WriteBmp(Rgb24(3, 2)), 14 + 39); }, ReadError},
-    {"LongHeaderCutShort",
-     [] { return Cut(Written(Rgb24(3, 2), [](TBmpRecipe& S) { S.HeaderSize = 124; }), 14 + 100); },
-     ReadError},
-    {"HeaderLongerThanTheFile", Field([](TBmpRecipe& S) { S.HeaderSizeField = 0xFFFFFFFF; }),
-     ReadError},
-    {"MasksAfterTheHeaderCutShort",
-     [] {
-       TBmpRecipe Recipe = Rgb24(3, 2);
-       Recipe.BitCount = 16;
-       Recipe.Compression = BI_BITFIELDS;
-       Recipe.Masks = Masks565;
-       return Cut(WriteBmp(Recipe), 14 + 40 + 8);
-     },
-     ReadError},
-    {"ColourTableCutShort", [] { return Cut(WriteBmp(Indexed8(3, 2)), 14 + 40 + 4 * 3 + 2); },
-     ReadError},
-    {"CoreColourTableCutShort",
-     [] {
-       return Cut(Written(Indexed8(3, 2),
-                          [](TBmpRecipe& S) {
-                            S.HeaderSize = 12;
-                            S.Palette.resize(256);
-                          }),
-                  14 + 12 + 3 * 255);
-     },
-     ReadError},
-    {"TableStatedHugerThanTheFile", Field([](TBmpRecipe& S) { S.ClrUsed = 0x40000000; }, Indexed8),
-     ReadError},
-    {"TableOfADeeperBitmapCutShort", Field([](TBmpRecipe& S) { S.ClrUsed = 1000; }), ReadError},
-    // Not a bitmap, or one outside the accepted variants.
-    {"NoSignature", Field([](TBmpRecipe& S) {
-       S.Signature = {{'M', 'B'}};
-     }),
-     Invalid},
-    {"OtherSignature", Field([](TBmpRecipe& S) {
-       S.Signature = {{'B', 'A'}};
-     }),
-     Invalid},
-    {"PngFile",
-     [] {
-       return Bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0});
-     },
-     Invalid},
-    {"JpegFile",
-     [] {
-       return Bytes({0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1});
-     },
-     Invalid},
-    {"PlanesZero", Field([](TBmpRecipe& S) { S.Planes = 0; }), Invalid},
-    {"PlanesTwo", Field([](TBmpRecipe& S) { S.Planes = 2; }), Invalid},
-    {"CorePlanesTwo", Field([](TBmpRecipe& S) {
-       S.HeaderSize = 12;
-       S.Planes = 2;
-     }),
-     Invalid},
-    {"WidthZero", Field([](TBmpRecipe& S) { S.WidthField = 0; }), Invalid},
-    {"WidthNegative", Field([](TBmpRecipe& S) { S.WidthField = -3; }), Invalid},
-    {"WidthMostNegative", Field([](TBmpRecipe& S) { S.WidthField = INT32_MIN; }), Invalid},
-    {"HeightZero", Field([](TBmpRecipe& S) { S.HeightField = 0; }), Invalid},
-    {"CoreWidthZero", Field([](TBmpRecipe& S) {
-       S.HeaderSize = 12;
-       S.WidthField = 0;
-     }),
-     Invalid},
-    {"CoreHeightZero", Field([](TBmpRecipe& S) {
-       S.HeaderSize = 12;
-       S.HeightField = 0;
-     }),
-     Invalid},
-    {"HeaderSizeZero", Field([](TBmpRecipe& S) { S.HeaderSizeField = 0; }), Invalid},
-    {"HeaderSize11", Field([](TBmpRecipe& S) { S.HeaderSizeField = 11; }), Invalid},
-    {"HeaderSize16", Field([](TBmpRecipe& S) { S.HeaderSizeField = 16; }), Invalid},
-    {"HeaderSize39", Field([](TBmpRecipe& S) { S.HeaderSizeField = 39; }), Invalid},
-    {"BitCountZero", Field([](TBmpRecipe& S) { S.BitCountField = 0; }), Invalid},
-    {"BitCountTwo", Field([](TBmpRecipe& S) { S.BitCountField = 2; }), Invalid},
-    {"BitCountFifteen", Field([](TBmpRecipe& S) { S.BitCountField = 15; }), Invalid},
-    {"BitCount48", Field([](TBmpRecipe& S) { S.BitCountField = 48; }), Invalid},
-    {"BitCount64", Field([](TBmpRecipe& S) { S.BitCountField = 64; }), Invalid},
-    {"CoreBitCountTwo", Field([](TBmpRecipe& S) {
-       S.HeaderSize = 12;
-       S.BitCountField = 2;
-     }),
-     Invalid},
-    {"CompressionJpeg", Field([](TBmpRecipe& S) { S.CompressionField = 4; }), Invalid},
-    {"CompressionPng", Field([](TBmpRecipe& S) { S.CompressionField = 5; }), Invalid},
-    {"CompressionAlphaBitFields", Field([](TBmpRecipe& S) { S.CompressionField = 6; }), Invalid},
-    {"CompressionHuge", Field([](TBmpRecipe& S) { S.CompressionField = 0xFFFFFFFF; }), Invalid},
-    {"Rle8At24Bits", Field([](TBmpRecipe& S) { S.CompressionField = BI_RLE8; }), Invalid},
-    {"Rle8At4Bits",
-     Field(
-         [](TBmpRecipe& S) {
-           S.BitCountField = 4;
-           S.CompressionField = BI_RLE8;
-         },
-         Indexed8),
-     Invalid},
-    {"Rle4At8Bits", Field([](TBmpRecipe& S) { S.CompressionField = BI_RLE4; }, Indexed8), Invalid},
-    {"BitFieldsAt24Bits", Field([](TBmpRecipe& S) {
-       S.Compression = BI_BITFIELDS;
-       S.HeaderSize = 52;
-     }),
-     Invalid},
-    {"BitFieldsAt8Bits",
-     Field(
-         [](TBmpRecipe& S) {
-           S.Compression = BI_BITFIELDS;
-           S.HeaderSize = 52;
-         },
-         Indexed8),
-     Invalid},
-    {"BitFieldsWithAHoleInAMask", Field([](TBmpRecipe& S) {
-       S.BitCount = 16;
-       S.Compression = BI_BITFIELDS;
-       S.Masks = TMasks{0xF0F0, 0x0F00, 0x000F, 0};
-     }),
-     Invalid},
-    // Pixel buffers beyond the cap are refused before anything is allocated.
-    {"HundredThousandSquared", Field([](TBmpRecipe& S) {
-       S.WidthField = 100000;
-       S.HeightField = 100000;
-     }),
-     Refused},
-    {"HundredThousandSquaredOneBit", Field([](TBmpRecipe& S) {
-       S.BitCount = 1;
-       S.Palette = {clBlack, clWhite};
-       S.Indices.assign(6, 0);
-       S.WidthField = 100000;
-       S.HeightField = 100000;
-     }),
-     Refused},
-    {"HeightMostNegative", Field([](TBmpRecipe& S) { S.HeightField = INT32_MIN; }), Refused},
-    {"WidthLargest", Field([](TBmpRecipe& S) { S.WidthField = INT32_MAX; }), Refused},
-    {"HeightLargest", Field([](TBmpRecipe& S) { S.HeightField = INT32_MAX; }), Refused},
-    {"CoreLargest", Field([](TBmpRecipe& S) {
-       S.HeaderSize = 12;
-       S.WidthField = 0xFFFF;
-       S.HeightField = 0xFFFF;
-     }),
-     Refused},
-};
-
-INSTANTIATE_TEST_SUITE_P(All, BitmapRejects, testing::ValuesIn(Rejected),
-                         [](const testing::TestParamInfo<TRejected>& Info) {
-                           return Info.param.Name;
-                         });
+INSTANTIATE_TEST_SUITE_P(All, BitmapRejects, testing::ValuesIn(BmpCases::Refused()), FileCaseName);
 
 TEST(BitmapLoad, AnEmptyFileIsAnEmptyBitmap) {
   TBitmap Bitmap;
@@ -256,9 +59,9 @@ TEST(BitmapLoad, AnEmptyFileIsAnEmptyBitmap) {
 TEST(BitmapLoad, AFailedLoadKeepsTheOldPicture) {
   TBitmap Bitmap;
   Bitmap.LoadFromBytes(WriteBmp(Indexed8(5, 3)));
-  const TPicture Before = PictureOf(Bitmap);
-  for (const TRejected& Case : Rejected) {
-    EXPECT_ANY_THROW(Bitmap.LoadFromBytes(Case.Bytes())) << Case.Name;
+  const TColorGrid Before = PictureOf(Bitmap);
+  for (const TFileCase& Case : BmpCases::Refused()) {
+    EXPECT_ANY_THROW(Bitmap.LoadFromBytes(Case.Bytes)) << Case.Name;
     EXPECT_EQ(PictureOf(Bitmap), Before) << Case.Name;
   }
 }
@@ -293,37 +96,37 @@ TEST(BitmapCutShort, Direct24KeepsTheWholePixelsBeforeTheCut) {
   const TBmpRecipe Recipe = Rgb24(3, 3);  // rows of 9 bytes padded to 12
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
   // The bottom row whole, then 7 bytes: two pixels and a third's first byte.
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 5)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 5)));
   const std::vector<TColor>& P = Recipe.Pixels;
-  EXPECT_EQ(Picture, (TPicture{3,
-                               3,
-                               {clBlack, clBlack, clBlack,  //
-                                P[3], P[4], clBlack,        //
-                                P[6], P[7], P[8]}}));
+  EXPECT_EQ(Picture, (TColorGrid{3,
+                                 3,
+                                 {clBlack, clBlack, clBlack,  //
+                                  P[3], P[4], clBlack,        //
+                                  P[6], P[7], P[8]}}));
 }
 
 TEST(BitmapCutShort, TopDownRowsFillFromTheTop) {
   TBmpRecipe Recipe = Rgb24(3, 3);
   Recipe.TopDown = true;
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 9)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 12 - 9)));
   const std::vector<TColor>& P = Recipe.Pixels;
-  EXPECT_EQ(Picture, (TPicture{3,
-                               3,
-                               {P[0], P[1], P[2],        //
-                                P[3], clBlack, clBlack,  //
-                                clBlack, clBlack, clBlack}}));
+  EXPECT_EQ(Picture, (TColorGrid{3,
+                                 3,
+                                 {P[0], P[1], P[2],        //
+                                  P[3], clBlack, clBlack,  //
+                                  clBlack, clBlack, clBlack}}));
 }
 
 TEST(BitmapCutShort, PaletteBitmapsFillWithEntryZero) {
   const TBmpRecipe Recipe = Indexed8(3, 2);  // rows of 3 bytes padded to 4
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 - 2)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 - 2)));
   const std::vector<TColor> P = ColorsOf(Recipe.Indices, Palette);
-  EXPECT_EQ(Picture, (TPicture{3,
-                               2,
-                               {Palette[0], Palette[0], Palette[0],  //
-                                P[3], P[4], Palette[0]}}));
+  EXPECT_EQ(Picture, (TColorGrid{3,
+                                 2,
+                                 {Palette[0], Palette[0], Palette[0],  //
+                                  P[3], P[4], Palette[0]}}));
 }
 
 TEST(BitmapCutShort, FourBitRowsKeepEveryWholeNibble) {
@@ -331,30 +134,30 @@ TEST(BitmapCutShort, FourBitRowsKeepEveryWholeNibble) {
   Recipe.BitCount = 4;
   Recipe.Indices = {1, 2, 3, 1, 2};
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 + 2)));
+  const TColorGrid Picture = PictureOf(LoadBitmap(Cut(File, File.size() - 4 + 2)));
   EXPECT_EQ(Picture,
-            (TPicture{5, 1, {Palette[1], Palette[2], Palette[3], Palette[1], Palette[0]}}));
+            (TColorGrid{5, 1, {Palette[1], Palette[2], Palette[3], Palette[1], Palette[0]}}));
 }
 
 TEST(BitmapCutShort, PixelDataPastTheEndOfTheFileGivesAFreshPicture) {
   const TBmpRecipe Recipe = Indexed8(2, 2);
   const std::vector<std::uint8_t> Headers = Cut(WriteBmp(Recipe), 14 + 40 + 4 * 4);
-  EXPECT_EQ(PictureOf(LoadBitmap(Headers)), (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
+  EXPECT_EQ(PictureOf(LoadBitmap(Headers)), (TColorGrid{2, 2, std::vector<TColor>(4, Palette[0])}));
   const std::vector<std::uint8_t> FarOff =
       Written(Rgb24(2, 2), [](TBmpRecipe& S) { S.OffBits = 0xFFFFFFF0; });
-  EXPECT_EQ(PictureOf(LoadBitmap(FarOff)), (TPicture{2, 2, std::vector<TColor>(4, clBlack)}));
+  EXPECT_EQ(PictureOf(LoadBitmap(FarOff)), (TColorGrid{2, 2, std::vector<TColor>(4, clBlack)}));
 }
 
 TEST(BitmapCutShort, Rle8StopsAtTheEndOfTheData) {
   TBmpRecipe Recipe = Indexed8(4, 2);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   // Bottom row: a run of 3, then an absolute run of 4 that holds only 2.
   Recipe.RawPixels = TRleStream(8).Run(3, 1).EndOfLine().Raw({0, 4, 2, 3}).Bytes();
-  const TPicture Picture = PictureOf(LoadBitmap(WriteBmp(Recipe)));
-  EXPECT_EQ(Picture, (TPicture{4,
-                               2,
-                               {Palette[2], Palette[3], Palette[0], Palette[0],  //
-                                Palette[1], Palette[1], Palette[1], Palette[0]}}));
+  const TColorGrid Picture = PictureOf(LoadBitmap(WriteBmp(Recipe)));
+  EXPECT_EQ(Picture, (TColorGrid{4,
+                                 2,
+                                 {Palette[2], Palette[3], Palette[0], Palette[0],  //
+                                  Palette[1], Palette[1], Palette[1], Palette[0]}}));
 }
 
 // Every prefix of a valid file is a picture whose pixels are the file's or
@@ -372,7 +175,7 @@ class BitmapPrefixes : public testing::TestWithParam<TPrefixCase> {};
 TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
   const TBmpRecipe& Recipe = GetParam().Recipe;
   const std::vector<std::uint8_t> File = WriteBmp(Recipe);
-  const TPicture Whole = PictureOf(LoadBitmap(File));
+  const TColorGrid Whole = PictureOf(LoadBitmap(File));
   for (std::size_t Length = 0; Length < File.size(); ++Length) {
     const std::vector<std::uint8_t> Prefix = Cut(File, Length);
     const std::string Failure = FailureOf(Prefix);
@@ -380,9 +183,9 @@ TEST_P(BitmapPrefixes, EndInAPictureOrAnError) {
       EXPECT_TRUE(Failure == ReadError || Failure == Invalid) << Length << ": " << Failure;
       continue;
     }
-    const TPicture Picture = PictureOf(LoadBitmap(Prefix));
+    const TColorGrid Picture = PictureOf(LoadBitmap(Prefix));
     if (Length == 0) {
-      EXPECT_EQ(Picture, TPicture{}) << Length;
+      EXPECT_EQ(Picture, TColorGrid{}) << Length;
       continue;
     }
     ASSERT_EQ(Picture.Width, Whole.Width) << Length;
@@ -403,7 +206,7 @@ TBmpRecipe Core(TBmpRecipe Recipe) {
 TBmpRecipe Rle4(int Width, int Height) {
   TBmpRecipe Recipe = Indexed8(Width, Height);
   Recipe.BitCount = 4;
-  Recipe.Compression = BI_RLE4;
+  Recipe.Compression = BmpRle4;
   Recipe.RawPixels = EncodeRle(4, Width, Height, Recipe.Indices);
   return Recipe;
 }
@@ -412,7 +215,7 @@ TBmpRecipe Fields16In124(int Width, int Height) {
   TBmpRecipe Recipe = Rgb24(Width, Height);
   Recipe.BitCount = 16;
   Recipe.HeaderSize = 124;
-  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Compression = BmpBitFields;
   Recipe.Masks = Masks565;
   return Recipe;
 }
@@ -430,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 // RLE streams that stray: every write stays inside the picture.
 TBmpRecipe RleRecipe(int Width, int Height, std::vector<std::uint8_t> Stream) {
   TBmpRecipe Recipe = Indexed8(Width, Height);
-  Recipe.Compression = BI_RLE8;
+  Recipe.Compression = BmpRle8;
   Recipe.RawPixels = std::move(Stream);
   return Recipe;
 }
@@ -440,15 +243,16 @@ TEST(BitmapRle, RunsPastTheRowEndAreDroppedNotWrapped) {
       RleRecipe(3, 2, TRleStream(8).Run(5, 1).Run(2, 2).Absolute({3, 3, 3}).Bytes());
   EXPECT_EQ(
       PictureOf(LoadBitmap(WriteBmp(Recipe))),
-      (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[1], Palette[1]}}));
+      (TColorGrid{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[1], Palette[1]}}));
 }
 
 TEST(BitmapRle, RunsPastTheRowEndAreDroppedInRle4Too) {
-  TBmpRecipe Recipe = RleRecipe(3, 1, TRleStream(4).Run(255, 0x12).Absolute({3, 3, 3, 3, 3}).Bytes());
+  TBmpRecipe Recipe =
+      RleRecipe(3, 1, TRleStream(4).Run(255, 0x12).Absolute({3, 3, 3, 3, 3}).Bytes());
   Recipe.BitCount = 4;
-  Recipe.Compression = BI_RLE4;
+  Recipe.Compression = BmpRle4;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TPicture{3, 1, {Palette[1], Palette[2], Palette[1]}}));
+            (TColorGrid{3, 1, {Palette[1], Palette[2], Palette[1]}}));
 }
 
 TEST(BitmapRle, MovesBeyondThePictureEndTheDecoding) {
@@ -459,24 +263,24 @@ TEST(BitmapRle, MovesBeyondThePictureEndTheDecoding) {
   };
   for (const auto& Stream : Streams) {
     EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(RleRecipe(2, 2, Stream)))),
-              (TPicture{2, 2, std::vector<TColor>(4, Palette[0])}));
+              (TColorGrid{2, 2, std::vector<TColor>(4, Palette[0])}));
   }
 }
 
 TEST(BitmapRle, ADeltaRightOfThePictureDropsTheRestOfTheRow) {
-  const TBmpRecipe Recipe =
-      RleRecipe(3, 2, TRleStream(8).Run(1, 1).Delta(200, 0).Run(3, 2).Delta(0, 1).Run(1, 3).Bytes());
+  const TBmpRecipe Recipe = RleRecipe(
+      3, 2, TRleStream(8).Run(1, 1).Delta(200, 0).Run(3, 2).Delta(0, 1).Run(1, 3).Bytes());
   // The second delta keeps the column far right: the last run is dropped too.
   EXPECT_EQ(
       PictureOf(LoadBitmap(WriteBmp(Recipe))),
-      (TPicture{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[0], Palette[0]}}));
+      (TColorGrid{3, 2, {Palette[0], Palette[0], Palette[0], Palette[1], Palette[0], Palette[0]}}));
 }
 
 TEST(BitmapRle, ReadsNoFurtherThanTheStatedSize) {
   TBmpRecipe Recipe = RleRecipe(4, 1, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Bytes());
   Recipe.SizeImage = 4;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TPicture{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
+            (TColorGrid{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
 }
 
 TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
@@ -485,16 +289,16 @@ TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
       RleRecipe(4, 2, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Run(1, 1).Run(1, 2).Bytes());
   Recipe.SizeImage = 0;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TPicture{4,
-                      2,
-                      {Palette[0], Palette[0], Palette[0], Palette[0],  //
-                       Palette[1], Palette[2], Palette[3], Palette[1]}}));
+            (TColorGrid{4,
+                        2,
+                        {Palette[0], Palette[0], Palette[0], Palette[0],  //
+                         Palette[1], Palette[2], Palette[3], Palette[1]}}));
 }
 
 TEST(BitmapRle, AStatedSizeBeyondTheFileStopsAtItsEnd) {
   TBmpRecipe Recipe = RleRecipe(2, 1, TRleStream(8).Run(2, 3).Bytes());
   Recipe.SizeImage = 0xFFFFFFFF;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), (TPicture{2, 1, {Palette[3], Palette[3]}}));
+  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), (TColorGrid{2, 1, {Palette[3], Palette[3]}}));
 }
 
 }  // namespace

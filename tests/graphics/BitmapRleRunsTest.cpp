@@ -52,7 +52,7 @@ TEST(BitmapRleRuns, EveryLengthInBothCodingsLandsExactly) {
       Recipe.Width = Width;
       Recipe.Height = 2;
       Recipe.BitCount = static_cast<std::uint16_t>(Bits);
-      Recipe.Compression = Bits == 8 ? BI_RLE8 : BI_RLE4;
+      Recipe.Compression = Bits == 8 ? BmpRle8 : BmpRle4;
       Recipe.Palette.assign(Bits == 8 ? 256 : 16, clBlack);
       TRleStream Stream(Bits);
       Stream.Raw(Row.Stream).EndOfLine().Raw(Row.Stream).EndOfBitmap();

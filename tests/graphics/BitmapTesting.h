@@ -11,14 +11,14 @@
 #include "graphics/TColor.h"
 
 // A picture as the pixel read sees it: top row first.
-struct TPicture {
+struct TColorGrid {
   int Width = 0;
   int Height = 0;
   std::vector<TColor> Pixels;
 };
 
-inline TPicture PictureOf(const TBitmap& Bitmap) {
-  TPicture Picture{Bitmap.Width(), Bitmap.Height(), {}};
+inline TColorGrid PictureOf(const TBitmap& Bitmap) {
+  TColorGrid Picture{Bitmap.Width(), Bitmap.Height(), {}};
   for (int Y = 0; Y < Bitmap.Height(); ++Y) {
     for (int X = 0; X < Bitmap.Width(); ++X) Picture.Pixels.push_back(Bitmap.Pixel(X, Y));
   }
@@ -39,11 +39,11 @@ inline TBitmap LoadBitmap(const std::vector<std::uint8_t>& Bytes) {
   return Bitmap;
 }
 
-inline bool operator==(const TPicture& A, const TPicture& B) {
+inline bool operator==(const TColorGrid& A, const TColorGrid& B) {
   return A.Width == B.Width && A.Height == B.Height && A.Pixels == B.Pixels;
 }
 
-inline void PrintTo(const TPicture& Picture, std::ostream* Out) {
+inline void PrintTo(const TColorGrid& Picture, std::ostream* Out) {
   *Out << Picture.Width << " x " << Picture.Height << ":" << std::hex;
   for (std::size_t I = 0; I < Picture.Pixels.size(); ++I) {
     *Out << (Picture.Width > 0 && I % static_cast<std::size_t>(Picture.Width) == 0 ? "\n  " : " ")

@@ -42,8 +42,8 @@ const std::vector<std::uint8_t> TwoIndices = {
     1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1,  //
 };
 
-TPicture Reference() { return {RefWidth, RefHeight, ColorsOf(RefIndices, Palette16)}; }
-TPicture TwoColourReference() { return {TwoWidth, TwoHeight, ColorsOf(TwoIndices, Palette2)}; }
+TColorGrid Reference() { return {RefWidth, RefHeight, ColorsOf(RefIndices, Palette16)}; }
+TColorGrid TwoColourReference() { return {TwoWidth, TwoHeight, ColorsOf(TwoIndices, Palette2)}; }
 
 // The reference picture as direct colour.
 TBmpRecipe Direct(std::uint16_t BitCount) {
@@ -88,7 +88,7 @@ TBmpRecipe Header(TBmpRecipe Recipe, std::uint32_t Size) {
 }
 TBmpRecipe Fields(TBmpRecipe Recipe, TMasks Masks) {
   return With(Recipe, [Masks](TBmpRecipe& S) {
-    S.Compression = BI_BITFIELDS;
+    S.Compression = BmpBitFields;
     S.Masks = Masks;
   });
 }
@@ -135,7 +135,7 @@ std::vector<std::uint8_t> HandRle8TopDown() {
 
 TBmpRecipe Rle(std::uint16_t BitCount, std::vector<std::uint8_t> Stream) {
   TBmpRecipe Recipe = Indexed(BitCount);
-  Recipe.Compression = BitCount == 8 ? BI_RLE8 : BI_RLE4;
+  Recipe.Compression = BitCount == 8 ? BmpRle8 : BmpRle4;
   Recipe.RawPixels = std::move(Stream);
   return Recipe;
 }
@@ -143,7 +143,7 @@ TBmpRecipe Rle(std::uint16_t BitCount, std::vector<std::uint8_t> Stream) {
 struct TVariant {
   std::string Name;
   std::function<TBmpRecipe()> Build;
-  std::function<TPicture()> Expected = Reference;
+  std::function<TColorGrid()> Expected = Reference;
 };
 
 void PrintTo(const TVariant& Variant, std::ostream* Out) { *Out << Variant.Name; }
@@ -200,7 +200,7 @@ const TVariant Variants[] = {
      },
      [] {
        // Packed by the stated masks, read as 8-8-8: only blue survives.
-       TPicture Picture = Reference();
+       TColorGrid Picture = Reference();
        for (TColor& Color : Picture.Pixels) Color &= 0xFF0000;
        return Picture;
      }},
@@ -270,7 +270,7 @@ TEST_P(BitmapChannelScale, RoundsToTheNearest8BitValue) {
   Recipe.Width = 1;
   Recipe.Height = 1;
   Recipe.BitCount = Narrow ? 16 : 32;
-  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Compression = BmpBitFields;
   Recipe.Masks = TMasks{Case.Mask, 0, 0, 0};
   std::vector<std::uint8_t> Pixel;
   const std::uint32_t Stored = Case.Value << std::countr_zero(Case.Mask);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(All, BitmapChannelScale,
 
 TEST(BitmapChannels, AZeroMaskGivesZeroForItsChannel) {
   TBmpRecipe Recipe = Fields(Direct(16), {0xF800, 0, 0x001F, 0});
-  TPicture Expected = Reference();
+  TColorGrid Expected = Reference();
   for (TColor& Color : Expected.Pixels) Color &= 0xFF00FF;
   EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))), Expected);
 }
@@ -307,12 +307,12 @@ TEST(BitmapChannels, ALarge16BitPictureMatchesTheSamePictureIn24Bits) {
   Recipe.Width = 300;
   Recipe.Height = 250;
   Recipe.BitCount = 16;
-  Recipe.Compression = BI_BITFIELDS;
+  Recipe.Compression = BmpBitFields;
   Recipe.Masks = Masks565;
   for (int Y = 0; Y < Recipe.Height; ++Y) {
     for (int X = 0; X < Recipe.Width; ++X) Recipe.Pixels.push_back(Palette16[(X * 7 + Y) % 16]);
   }
-  const TPicture Large = PictureOf(LoadBitmap(WriteBmp(Recipe)));
+  const TColorGrid Large = PictureOf(LoadBitmap(WriteBmp(Recipe)));
   EXPECT_EQ(Large, PictureOf(LoadBitmap(WriteBmp24(Recipe.Width, Recipe.Height, Recipe.Pixels))));
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/Errors.h"
 #include "graphics/Icon.h"
 #include "support/IcoWriter.h"
+#include "support/IconCases.h"
 #include "support/LoadOutcome.h"
 
 using namespace IcoWriter;
@@ -26,44 +27,7 @@ std::uint32_t Argb(TColor Color, std::uint8_t Alpha) {
   return (OpaqueArgbFromColor(Color) & 0x00FFFFFFu) | static_cast<std::uint32_t>(Alpha) << 24;
 }
 
-std::vector<std::uint8_t> OneImageIcon(std::vector<std::uint8_t> Image) {
-  TIcoRecipe Recipe;
-  TIcoEntry Entry;
-  Entry.Image = std::move(Image);
-  Recipe.Entries.push_back(Entry);
-  return WriteIco(Recipe);
-}
-
-std::vector<std::uint8_t> OneImageIcon(const TDibRecipe& Dib) {
-  TIcoRecipe Recipe;
-  Recipe.Entries.push_back(DibEntry(Dib));
-  return WriteIco(Recipe);
-}
-
-// A Width x Height picture of distinct colours, and a mask that is set on a
-// diagonal pattern.
-TDibRecipe Pattern(int BitCount, int Width, int Height) {
-  TDibRecipe Dib;
-  Dib.Bmp.Width = Width;
-  Dib.Bmp.Height = Height;
-  Dib.Bmp.BitCount = static_cast<std::uint16_t>(BitCount);
-  const int Colors = BitCount <= 8 ? 1 << BitCount : 0;
-  for (int Index = 0; Index < Colors; ++Index) {
-    Dib.Bmp.Palette.push_back(RGB(Index * 37 % 256, 255 - Index, Index * 11 % 256));
-  }
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) {
-      const int Index = (X * 7 + Y * 3) % (Colors != 0 ? Colors : 256);
-      if (Colors != 0) {
-        Dib.Bmp.Indices.push_back(static_cast<std::uint8_t>(Index));
-      } else {
-        Dib.Bmp.Pixels.push_back(RGB(X * 5, Y * 40, 200 - X));
-      }
-      Dib.Mask.push_back((X + Y) % 3 == 0 ? 1 : 0);
-    }
-  }
-  return Dib;
-}
+using namespace IconCases;
 
 TColor PatternColor(const TDibRecipe& Dib, int X, int Y) {
   const std::size_t At = static_cast<std::size_t>(Y) * Dib.Bmp.Width + X;
@@ -171,99 +135,16 @@ TEST(Icon, ShowsTheEntryClosestTo32By32ThenTheDeepestThenTheFirst) {
   }
 }
 
-TEST(Icon, RejectedFilesGiveTheirMessage) {
-  const std::vector<std::uint8_t> Good = OneImageIcon(Pattern(8, 5, 3));
-  ASSERT_EQ(TIcon().Width(), 0);
-  auto Edited = [](TIcoRecipe Recipe, auto Edit) {
-    Edit(Recipe);
-    return WriteIco(Recipe);
-  };
-  TIcoRecipe GoodRecipe;
-  GoodRecipe.Entries.push_back(DibEntry(Pattern(8, 5, 3)));
-  auto WithDib = [](auto Edit) {
-    TDibRecipe Dib = Pattern(8, 5, 3);
-    Edit(Dib);
-    return OneImageIcon(Dib);
-  };
-  auto WithPngHeader = [](std::size_t At, std::uint8_t Value) {
-    std::vector<std::uint8_t> Png = WritePng(2, 2, std::vector<std::uint32_t>(4, 0xFF00FF00u));
-    Png[At] = Value;
-    return OneImageIcon(Png);
-  };
+class IconRejected : public testing::TestWithParam<TFileCase> {};
 
-  const struct {
-    const char* Name;
-    std::vector<std::uint8_t> Bytes;
-    std::string Expected;
-  } Cases[] = {
-      {"empty", {}, ReadFailure},
-      {"cut inside the header", {Good.begin(), Good.begin() + 5}, ReadFailure},
-      {"cut inside the directory", {Good.begin(), Good.begin() + 21}, ReadFailure},
-      {"more entries stated than the file holds",
-       Edited(GoodRecipe, [](TIcoRecipe& S) { S.Count = 200; }), ReadFailure},
-      {"reserved not 0", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Reserved = 1; }), Invalid},
-      {"a cursor", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Type = 2; }), Invalid},
-      {"no entries", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Count = 0; }), Invalid},
-      {"the image starts past the end",
-       Edited(GoodRecipe, [](TIcoRecipe& S) { S.Entries[0].ImageOffset = 100000; }), Invalid},
-      {"the image ends past the end",
-       Edited(GoodRecipe,
-              [](TIcoRecipe& S) {
-                S.Entries[0].BytesInRes = static_cast<std::uint32_t>(S.Entries[0].Image.size() + 1);
-              }),
-       Invalid},
-      {"offset and size that wrap around in 32 bits",
-       Edited(GoodRecipe,
-              [](TIcoRecipe& S) {
-                S.Entries[0].ImageOffset = 0xFFFFFFF0u;
-                S.Entries[0].BytesInRes = 0x20;
-              }),
-       Invalid},
-      {"an image of 0 bytes", Edited(GoodRecipe, [](TIcoRecipe& S) { S.Entries[0].BytesInRes = 0; }),
-       Invalid},
-      {"an image shorter than its header",
-       Edited(GoodRecipe, [](TIcoRecipe& S) { S.Entries[0].BytesInRes = 39; }), Invalid},
-      {"16 bits a pixel", OneImageIcon(Pattern(16, 5, 3)), Invalid},
-      {"2 bits a pixel", WithDib([](TDibRecipe& D) { D.Bmp.BitCountField = 2; }), Invalid},
-      {"run-length compressed",
-       WithDib([](TDibRecipe& D) { D.Bmp.CompressionField = BmpWriter::BI_RLE8; }), Invalid},
-      {"a core header", WithDib([](TDibRecipe& D) { D.Bmp.HeaderSizeField = 12; }), Invalid},
-      {"a header larger than the image",
-       WithDib([](TDibRecipe& D) { D.Bmp.HeaderSizeField = 100000; }), Invalid},
-      {"width 0", WithDib([](TDibRecipe& D) { D.Bmp.WidthField = 0; }), Invalid},
-      {"a negative width", WithDib([](TDibRecipe& D) { D.Bmp.WidthField = -5; }), Invalid},
-      {"top-down rows", WithDib([](TDibRecipe& D) { D.Bmp.HeightField = -6; }), Invalid},
-      {"height 1: no room for a mask", WithDib([](TDibRecipe& D) { D.Bmp.HeightField = 1; }),
-       Invalid},
-      {"more colours than the image holds",
-       WithDib([](TDibRecipe& D) { D.Bmp.ClrUsed = 0xFFFFFFFFu; }), Invalid},
-      {"the colour rows cut short", WithDib([](TDibRecipe& D) {
-         D.Bmp.RawPixels = std::vector<std::uint8_t>(10, 0);
-         D.RawMask = std::vector<std::uint8_t>();
-       }),
-       Invalid},
-      {"no mask", WithDib([](TDibRecipe& D) { D.RawMask = std::vector<std::uint8_t>(11, 0); }),
-       Invalid},
-      {"a huge size with no pixels to it", WithDib([](TDibRecipe& D) {
-         D.Bmp.WidthField = 0x7FFFFFFF;
-         D.Bmp.HeightField = 0x7FFFFFFE;
-       }),
-       Invalid},
-      {"a PNG whose first chunk is not its header", WithPngHeader(12, 'i'), Invalid},
-      {"a PNG of width 0", WithPngHeader(19, 0), Invalid},  // width 2: its low byte
-      {"a PNG cut inside its header",
-       OneImageIcon(std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0,
-                                              13, 'I', 'H', 'D', 'R', 0, 0}),
-       Invalid},
-      {"a PNG over the pixel cap", WithPngHeader(16, 0x40),
-       "EOSError: System Error.  Code: 12.\r\nCannot allocate memory"},
-  };
-  for (const auto& Case : Cases) {
-    TIcon Icon;
-    EXPECT_EQ(LoadOutcome(Icon, Case.Bytes), Case.Expected) << Case.Name;
-    EXPECT_TRUE(Icon.Empty()) << Case.Name;
-  }
+TEST_P(IconRejected, GivesItsMessageAndStaysEmpty) {
+  TIcon Icon;
+  EXPECT_EQ(LoadOutcome(Icon, GetParam().Bytes), GetParam().Failure);
+  EXPECT_TRUE(Icon.Empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, IconRejected, testing::ValuesIn(IconCases::Refused()),
+                         FileCaseName);
 
 TEST(Icon, AFailedLoadKeepsThePreviousPicture) {
   const TDibRecipe Dib = Pattern(24, 4, 4);

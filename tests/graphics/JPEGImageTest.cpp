@@ -12,18 +12,19 @@
 
 #include "graphics/Errors.h"
 #include "graphics/JPEGImage.h"
+#include "support/JpegCases.h"
 #include "support/JpegWriter.h"
 #include "support/LoadOutcome.h"
 
 using namespace JpegWriter;
+using namespace JpegCases;
 
 namespace {
 
 using TSamples = std::vector<std::uint8_t>;
 
-// Eight colours as RGB, and the same as CMYK ink, in two rows of four.
-const std::vector<TSamples> RgbCells = {{255, 0, 0}, {0, 255, 0},   {0, 0, 255},   {255, 255, 255},
-                                        {0, 0, 0},   {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+// Eight colours (JpegCases::RgbCells), and the same as CMYK ink, in two rows
+// of four.
 const std::vector<TColor> ColorCells = {RGB(255, 0, 0),     RGB(0, 255, 0),  RGB(0, 0, 255),
                                         RGB(255, 255, 255), RGB(0, 0, 0),    RGB(255, 255, 0),
                                         RGB(0, 255, 255),   RGB(255, 0, 255)};
@@ -36,16 +37,6 @@ std::vector<TSamples> Inverted(std::vector<TSamples> Cells) {
     for (auto& Sample : Cell) Sample = static_cast<std::uint8_t>(255 - Sample);
   }
   return Cells;
-}
-
-TJpegRecipe ColorRecipe(bool Progressive = false, int LumaSampling = 2) {
-  TJpegRecipe Recipe;
-  Recipe.Width = 64;
-  Recipe.Height = 32;
-  Recipe.Samples = Cells(64, 32, 4, 2, RgbCells);
-  Recipe.Progressive = Progressive;
-  Recipe.LumaSampling = LumaSampling;
-  return Recipe;
 }
 
 TJpegRecipe CmykRecipe(bool AdobeMarker) {
@@ -135,55 +126,16 @@ TEST(JPEGImage, SizesThatAreNoWholeNumberOfBlocksKeepEveryRowAndColumn) {
   }
 }
 
-TEST(JPEGImage, RefusedFilesGiveTheDecodersMessageCode) {
-  const std::vector<std::uint8_t> Good = WriteJpeg(ColorRecipe());
-  const std::size_t FirstScan = FindMarker(Good, 0xDA);
-  const std::size_t FrameHeader = FindMarker(Good, 0xC0);
-  ASSERT_NE(FirstScan, std::string::npos);
-  ASSERT_NE(FrameHeader, std::string::npos);
+class JPEGImageRefused : public testing::TestWithParam<TFileCase> {};
 
-  std::vector<std::uint8_t> NoSoi = Good;
-  NoSoi[0] = 0x00;
-  std::vector<std::uint8_t> ZeroWidth = Good;
-  StateSize(ZeroWidth, 0, 32);
-
-  // A progressive file whose first scan is repeated past any encoder's count.
-  std::vector<std::uint8_t> ManyScans = WriteJpeg(ColorRecipe(true));
-  const std::size_t ProgressiveScan = FindMarker(ManyScans, 0xDA);
-  const std::vector<std::uint8_t> Scan = ScanAt(ManyScans, ProgressiveScan);
-  for (int Copy = 0; Copy < 120; ++Copy) {
-    ManyScans.insert(ManyScans.begin() + static_cast<std::ptrdiff_t>(ProgressiveScan), Scan.begin(),
-                     Scan.end());
-  }
-
-  const struct {
-    const char* Name;
-    std::vector<std::uint8_t> Bytes;
-    int Code;
-  } Cases[] = {
-      {"empty", {}, JERR_INPUT_EMPTY},
-      {"no start-of-image marker", NoSoi, JERR_NO_SOI},
-      {"garbage after the start-of-image marker",
-       {0xFF, 0xD8, 1, 2, 3, 4, 5, 6, 7, 8},
-       JERR_NO_IMAGE},
-      {"a marker no JPEG has after start-of-image",
-       {0xFF, 0xD8, 0xFF, 0x02, 0, 4, 0, 0},
-       JERR_UNKNOWN_MARKER},
-      {"cut before the frame header",
-       {Good.begin(), Good.begin() + static_cast<std::ptrdiff_t>(FrameHeader)},
-       JERR_NO_IMAGE},
-      {"cut after the header, before the first scan",
-       {Good.begin(), Good.begin() + static_cast<std::ptrdiff_t>(FirstScan)},
-       JERR_SOF_NO_SOS},
-      {"a frame of width 0", ZeroWidth, JERR_EMPTY_IMAGE},
-      {"too many progressive scans", ManyScans, JERR_BAD_PROGRESSION},
-  };
-  for (const auto& Case : Cases) {
-    TJPEGImage Picture;
-    EXPECT_EQ(LoadOutcome(Picture, Case.Bytes), JpegError(Case.Code)) << Case.Name;
-    EXPECT_TRUE(Picture.Empty()) << Case.Name;
-  }
+TEST_P(JPEGImageRefused, GivesTheDecodersMessageCode) {
+  TJPEGImage Picture;
+  EXPECT_EQ(LoadOutcome(Picture, GetParam().Bytes), GetParam().Failure);
+  EXPECT_TRUE(Picture.Empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, JPEGImageRefused, testing::ValuesIn(JpegCases::Refused()),
+                         FileCaseName);
 
 TEST(JPEGImage, DamagedDataAfterTheHeaderStillGivesTheWholePicture) {
   std::vector<std::uint8_t> Bytes = WriteJpeg(ColorRecipe());

@@ -8,6 +8,7 @@
 #include "graphics/Errors.h"
 #include "graphics/Metafile.h"
 #include "support/LoadOutcome.h"
+#include "support/MetafileCases.h"
 #include "support/MetafileWriter.h"
 
 using namespace MetafileWriter;
@@ -31,8 +32,8 @@ std::vector<T> CommandsOf(const TMetafile& Metafile) {
 }
 
 const std::string Loaded = "";
-const std::string ReadError = "EReadError: Stream read error";
-const std::string Invalid = "EInvalidGraphic: Metafile is not valid";
+using Expected::ReadError;
+const std::string& Invalid = Expected::InvalidMetafile;
 
 // The load's outcome; on success every kept command must decode too.
 std::string Outcome(std::span<const std::uint8_t> File) {
@@ -195,7 +196,8 @@ TEST(MetafileSize, WithoutPlaceableHeaderTheWindowExtentInPixels) {
   EXPECT_EQ(Metafile.Playback().WindowOrg, (TMetaPoint{5, 6}));
   EXPECT_EQ(Metafile.Playback().WindowExt, (TMetaPoint{-300, 400}));
 
-  const TMetafile NoExtent = Load(WriteWmf(TWmfRecipe{}, TWmfRecords().Rectangle(0, 0, 9, 9).Eof()));
+  const TMetafile NoExtent =
+      Load(WriteWmf(TWmfRecipe{}, TWmfRecords().Rectangle(0, 0, 9, 9).Eof()));
   EXPECT_EQ(NoExtent.Width(), 512);
   EXPECT_EQ(NoExtent.Height(), 512);
 }
@@ -326,172 +328,13 @@ TEST(MetafileLoad, AFailedLoadKeepsThePreviousPicture) {
 
 // --- Rejected files, each with its message. ---
 
-struct TRejected {
-  const char* Name;
-  std::function<std::vector<std::uint8_t>()> Write;
-  std::string Failure;
-};
-
-std::vector<std::uint8_t> Wmf(const TWmfRecords& Records, TWmfRecipe Recipe = {}) {
-  return WriteWmf(Recipe, Records);
-}
-std::vector<std::uint8_t> Emf(const TEmfRecords& Records, TEmfRecipe Recipe = {}) {
-  return WriteEmf(Recipe, Records);
-}
-
-TWmfRecipe WithPlaceable(std::optional<std::uint16_t> Checksum, std::uint16_t Inch = 1440) {
-  TWmfRecipe Recipe;
-  Recipe.Placeable = TPlaceableRecipe{};
-  Recipe.Placeable->Right = 100;
-  Recipe.Placeable->Bottom = 100;
-  Recipe.Placeable->Inch = Inch;
-  Recipe.Placeable->Checksum = Checksum;
-  return Recipe;
-}
-
-const TRejected Rejected[] = {
-    {"EmptyFile", [] { return std::vector<std::uint8_t>{}; }, ReadError},
-    {"WmfHeaderCutShort", [] { return std::vector<std::uint8_t>{1, 0, 9, 0, 0, 3}; }, ReadError},
-    {"PlaceableHeaderCutShort",
-     [] {
-       auto F = Wmf(TWmfRecords().Eof(), WithPlaceable({}));
-       F.resize(21);
-       return F;
-     },
-     ReadError},
-    {"EmfHeaderCutShort",
-     [] {
-       auto F = SampleEmf();
-       F.resize(60);
-       return F;
-     },
-     ReadError},
-    {"Text",
-     [] {
-       return std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
-     },
-     Invalid},
-    {"WrongPlaceableChecksum", [] { return Wmf(TWmfRecords().Eof(), WithPlaceable(0x1234)); },
-     Invalid},
-    {"PlaceableWithNoUnitsPerInch", [] { return Wmf(TWmfRecords().Eof(), WithPlaceable({}, 0)); },
-     Invalid},
-    {"WmfTypeThree",
-     [] {
-       TWmfRecipe S;
-       S.Type = 3;
-       return Wmf(TWmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"WmfHeaderSizeEight",
-     [] {
-       TWmfRecipe S;
-       S.HeaderWords = 8;
-       return Wmf(TWmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"WmfWithoutEndRecord", [] { return Wmf(TWmfRecords().Rectangle(0, 0, 5, 5)); }, Invalid},
-    {"WmfRecordOfNoWords", [] { return Wmf(TWmfRecords().Raw(0x0001, {}, 0).Eof()); }, Invalid},
-    {"WmfRecordOfTwoWords", [] { return Wmf(TWmfRecords().Raw(0x0001, {}, 2).Eof()); }, Invalid},
-    {"WmfRecordPastTheEnd", [] { return Wmf(TWmfRecords().Raw(0x0001, {}, 0x80000000).Eof()); },
-     Invalid},
-    {"WmfPolylineLongerThanItsRecord",
-     [] {
-       return Wmf(TWmfRecords().Raw(0x0325, {32767, 1, 2, 3, 4}).Eof());
-     },
-     Invalid},
-    {"WmfPolylineOfNegativeCount",
-     [] {
-       return Wmf(TWmfRecords().Raw(0x0325, {0xFFFF, 1, 2}).Eof());
-     },
-     Invalid},
-    {"WmfRectangleTooShort",
-     [] {
-       return Wmf(TWmfRecords().Raw(0x041B, {1, 2, 3}).Eof());
-     },
-     Invalid},
-    {"WmfTextLongerThanItsRecord",
-     [] {
-       return Wmf(TWmfRecords().Raw(0x0521, {40, 0x6968, 0, 0}).Eof());
-     },
-     Invalid},
-    {"WmfPolyPolygonCountsBeyondPoints",
-     [] {
-       return Wmf(TWmfRecords().Raw(0x0538, {2, 60000, 60000, 1, 1}).Eof());
-     },
-     Invalid},
-    {"EmfWrongSignature",
-     [] {
-       TEmfRecipe S;
-       S.Signature = 0x464D4521;
-       return Emf(TEmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"EmfHeaderRecordBelow88Bytes",
-     [] {
-       TEmfRecipe S;
-       S.HeaderSize = 84;
-       return Emf(TEmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"EmfStatesMoreBytesThanTheFile",
-     [] {
-       TEmfRecipe S;
-       S.Bytes = 4096;
-       return Emf(TEmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"EmfStatesFewerBytesThanItsHeader",
-     [] {
-       TEmfRecipe S;
-       S.Bytes = 80;
-       return Emf(TEmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"EmfStatesOtherRecordCount",
-     [] {
-       TEmfRecipe S;
-       S.Records = 3;
-       return Emf(TEmfRecords().Eof(), S);
-     },
-     Invalid},
-    {"EmfWithoutEndRecord", [] { return Emf(TEmfRecords().Rectangle(0, 0, 5, 5)); }, Invalid},
-    {"EmfRecordOfNoBytes", [] { return Emf(TEmfRecords().Raw(70, {}, 0).Eof()); }, Invalid},
-    {"EmfRecordOfFourBytes", [] { return Emf(TEmfRecords().Raw(70, {}, 4).Eof()); }, Invalid},
-    {"EmfRecordSizeNotWholeWords",
-     [] {
-       return Emf(TEmfRecords().Raw(70, {0, 0, 0, 0}, 10).Eof());
-     },
-     Invalid},
-    {"EmfRecordPastTheEnd", [] { return Emf(TEmfRecords().Raw(70, {}, 0xFFFFFFF8).Eof()); },
-     Invalid},
-    {"EmfPolylineCountBeyondItsRecord",
-     [] {
-       return Emf(TEmfRecords().Values(4, {0, 0, 0, 0, -1, 1, 2}).Eof());
-     },
-     Invalid},
-    {"EmfPolyPolygonCountsDisagree",
-     [] {
-       return Emf(TEmfRecords().PolyPoly(8, {{{0, 0}, {1, 1}, {2, 0}}}, 2).Eof());
-     },
-     Invalid},
-    {"EmfTextStringOutsideItsRecord",
-     [] { return Emf(TEmfRecords().ExtTextOutW(0, 0, 0, {}, {}, u"Hi", 200).Eof()); }, Invalid},
-    {"EmfFontTooShort",
-     [] {
-       return Emf(TEmfRecords().Values(82, {1, -12, 0, 0}).Eof());
-     },
-     Invalid},
-};
-
-void PrintTo(const TRejected& Case, std::ostream* Out) { *Out << Case.Name; }
-
-class MetafileRejected : public testing::TestWithParam<TRejected> {};
+class MetafileRejected : public testing::TestWithParam<TFileCase> {};
 
 TEST_P(MetafileRejected, FailsWithItsMessage) {
-  EXPECT_EQ(Outcome(GetParam().Write()), GetParam().Failure);
+  EXPECT_EQ(Outcome(GetParam().Bytes), GetParam().Failure);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MetafileRejected, testing::ValuesIn(Rejected),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Files, MetafileRejected, testing::ValuesIn(MetafileCases::Refused()),
+                         FileCaseName);
 
 }  // namespace

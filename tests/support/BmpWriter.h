@@ -13,7 +13,7 @@
 // Everything else through TBmpRecipe:
 //   TBmpRecipe Recipe;
 //   Recipe.Width = 3; Recipe.Height = 2; Recipe.BitCount = 16;
-//   Recipe.Compression = BI_BITFIELDS; Recipe.Masks = Masks565;
+//   Recipe.Compression = BmpBitFields; Recipe.Masks = Masks565;
 //   Recipe.Pixels = {...};
 //   std::vector<std::uint8_t> File = WriteBmp(Recipe);
 //
@@ -27,14 +27,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "graphics/BmpHeaders.h"
 #include "graphics/TColor.h"
+#include "support/ByteWriter.h"
 
 namespace BmpWriter {
-
-inline constexpr std::uint32_t BI_RGB = 0;
-inline constexpr std::uint32_t BI_RLE8 = 1;
-inline constexpr std::uint32_t BI_RLE4 = 2;
-inline constexpr std::uint32_t BI_BITFIELDS = 3;
 
 // Red, green, blue, alpha.
 using TMasks = std::array<std::uint32_t, 4>;
@@ -53,7 +50,7 @@ struct TBmpRecipe {
   // written as the 40-byte fields, the masks where they fit, then zeros.
   std::uint32_t HeaderSize = 40;
   std::uint16_t BitCount = 24;
-  std::uint32_t Compression = BI_RGB;
+  std::uint32_t Compression = BmpRgb;
 
   // The channel masks written to the file (after a 40-byte header when
   // Compression is BI_BITFIELDS, inside a header of 52 bytes or more) and used
@@ -97,21 +94,10 @@ struct TBmpRecipe {
   std::optional<std::uint32_t> ClrImportant;
 };
 
-// Little-endian appends.
-inline void PutU8(std::vector<std::uint8_t>& Out, std::uint32_t Value) {
-  Out.push_back(static_cast<std::uint8_t>(Value));
-}
-inline void PutU16(std::vector<std::uint8_t>& Out, std::uint32_t Value) {
-  PutU8(Out, Value);
-  PutU8(Out, Value >> 8);
-}
-inline void PutU32(std::vector<std::uint8_t>& Out, std::uint32_t Value) {
-  PutU16(Out, Value);
-  PutU16(Out, Value >> 16);
-}
-inline void PutAt32(std::vector<std::uint8_t>& Out, std::size_t Offset, std::uint32_t Value) {
-  for (int I = 0; I < 4; ++I) Out[Offset + I] = static_cast<std::uint8_t>(Value >> (8 * I));
-}
+using ByteWriter::PutAt32;
+using ByteWriter::PutU16;
+using ByteWriter::PutU32;
+using ByteWriter::PutU8;
 
 // Bytes per row, padded to a multiple of 4.
 inline std::uint32_t RowStride(std::int64_t Width, int BitCount) {
@@ -200,7 +186,7 @@ inline std::vector<std::uint8_t> WriteBmp(const TBmpRecipe& Recipe) {
   const bool Core = Recipe.HeaderSize == 12;
   const std::vector<std::uint8_t> PixelData = Recipe.RawPixels ? *Recipe.RawPixels : PackPixels(Recipe);
   const bool MasksAfter =
-      Recipe.MasksAfterHeader.value_or(Recipe.HeaderSize == 40 && Recipe.Compression == BI_BITFIELDS);
+      Recipe.MasksAfterHeader.value_or(Recipe.HeaderSize == 40 && Recipe.Compression == BmpBitFields);
   const int EntryBytes = Recipe.PaletteEntryBytes.value_or(Core ? 3 : 4);
   const std::uint32_t HeadersEnd = 14 + Recipe.HeaderSize + (MasksAfter ? 12 : 0) +
                                    static_cast<std::uint32_t>(Recipe.Palette.size()) * EntryBytes;

@@ -27,9 +27,9 @@
 
 namespace IcoWriter {
 
-using BmpWriter::PutU16;
-using BmpWriter::PutU32;
-using BmpWriter::PutU8;
+using ByteWriter::PutU16;
+using ByteWriter::PutU32;
+using ByteWriter::PutU8;
 
 struct TIcoEntry {
   // The directory's fields. Width and Height 0 mean 256.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "graphics/TColor.h"
+#include "support/ByteWriter.h"
 
 namespace MetafileWriter {
 
@@ -35,14 +36,8 @@ struct TPoint32 {
   std::int32_t Y = 0;
 };
 
-inline void PutU16(std::vector<std::uint8_t>& Out, std::uint16_t Value) {
-  Out.push_back(static_cast<std::uint8_t>(Value));
-  Out.push_back(static_cast<std::uint8_t>(Value >> 8));
-}
-inline void PutU32(std::vector<std::uint8_t>& Out, std::uint32_t Value) {
-  PutU16(Out, static_cast<std::uint16_t>(Value));
-  PutU16(Out, static_cast<std::uint16_t>(Value >> 16));
-}
+using ByteWriter::PutU16;
+using ByteWriter::PutU32;
 
 // ---------------------------------------------------------------------------
 // WMF
