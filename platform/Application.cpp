@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWindow>
+
+#include <optional>
 
 #include "graphics/Errors.h"
 #include "platform/Controls.h"
@@ -103,8 +106,24 @@ void TApplication::ShowException(const std::exception& Error) {
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
   // The edge of every event: nothing the handlers raise goes further.
   try {
-    if (Event->type() == QEvent::MouseMove && Receiver->isWidgetType()) {
-      TImage::WindowMouseMoved(static_cast<QWidget*>(Receiver));
+    const QEvent::Type Type = Event->type();
+    if (Type == QEvent::MouseMove && Receiver->isWidgetType() && !qobject_cast<TImage*>(Receiver)) {
+      TImage::MouseMovedElsewhere(static_cast<QWidget*>(Receiver), *static_cast<QMouseEvent*>(Event));
+    }
+    if (Type == QEvent::WindowUnblocked) TImage::ModalWindowClosed();
+    std::optional<TImage::TBlockingLeaves> Blocking;
+    std::optional<TImage::TPointerEvent> Pointer;
+    if (Receiver->isWindowType()) {
+      const auto* Window = static_cast<QWindow*>(Receiver);
+      if (Type == QEvent::Leave && Event->spontaneous()) TImage::PointerLeftWindow(Window);
+      // The window system's leaves come as spontaneous events; Qt sends this
+      // one itself to the window under the pointer when a modal window is
+      // shown over the application.
+      if (Type == QEvent::Leave && !Event->spontaneous()) Blocking.emplace();
+      if (Type == QEvent::MouseMove || Type == QEvent::MouseButtonPress ||
+          Type == QEvent::MouseButtonRelease || Type == QEvent::MouseButtonDblClick) {
+        Pointer.emplace(Window, static_cast<QMouseEvent*>(Event)->position());
+      }
     }
     const bool Handled = QApplication::notify(Receiver, Event);
     // Qt refreshes its view of the system locale while handling the change.

@@ -1,11 +1,15 @@
 #include "platform/Controls.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include <cmath>
+#include <optional>
 
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
@@ -37,12 +41,32 @@ TColor ColorFromQColor(const QColor& Color) {
 
 // ---- TImage ----
 
+namespace {
+
+// The picture pixel under a position in the control: the picture is drawn
+// unscaled in device-independent pixels, so on a scaled screen pixel (x, y)
+// covers the positions from x up to x + 1, and the pixel is the floor.
+QPoint PixelAt(QPointF Position) {
+  return {static_cast<int>(std::floor(Position.x())), static_cast<int>(std::floor(Position.y()))};
+}
+
+}  // namespace
+
 TImage* TImage::FCaptured = nullptr;
 TImage* TImage::FLeavePending = nullptr;
+TImage* TImage::FOverElsewhere = nullptr;
+bool TImage::FBlocking = false;
+const TImage::TPointerEvent* TImage::FPointer = nullptr;
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+}
+
+TImage::~TImage() {
+  for (TImage** Held : {&FCaptured, &FLeavePending, &FOverElsewhere}) {
+    if (*Held == this) *Held = nullptr;
+  }
 }
 
 void TImage::LoadPictureFromFile(const std::string& FileName) {
@@ -64,9 +88,52 @@ void TImage::CancelCapture() {
   FCaptured = nullptr;
 }
 
-void TImage::WindowMouseMoved(QWidget* Receiver) {
-  if (FLeavePending && Receiver != FLeavePending) FLeavePending->DeliverLeave();
+void TImage::MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event) {
+  if (FLeavePending && !FLeavePending->Holds(PointerIn(*FLeavePending, *Receiver, Event))) {
+    FLeavePending->DeliverLeave();
+  }
+
+  // Only the left button captures the pointer for a control here.
+  if (Event.buttons() & Qt::LeftButton) return;
+  QWidget* Window = Receiver->window();
+  auto* Under = qobject_cast<TImage*>(Window->childAt(PixelAt(PointerIn(*Window, *Receiver, Event))));
+  if (FOverElsewhere && FOverElsewhere != Under) FOverElsewhere->DeliverLeave();
+  if (!Under) return;
+  FOverElsewhere = Under;
+  Under->FInside = true;
+  Under->DeliverMove(PointerIn(*Under, *Receiver, Event), ShiftStateOf(Event));
 }
+
+void TImage::PointerLeftWindow(const QWindow* Window) {
+  if (FOverElsewhere && FOverElsewhere->window()->windowHandle() == Window) {
+    FOverElsewhere->DeliverLeave();
+  }
+}
+
+void TImage::ModalWindowClosed() {
+  // The cursor's position comes in whole logical pixels only: over the last
+  // fraction of one at an image's right or bottom edge, the pointer is taken
+  // to be off the image here.
+  for (TImage* Held : {FLeavePending, FOverElsewhere}) {
+    if (Held && !Held->Holds(Held->mapFromGlobal(QPointF(QCursor::pos())))) Held->DeliverLeave();
+  }
+}
+
+std::optional<QPointF> TImage::PointerFromWindowIn(const QWidget& Widget) {
+  QWidget* Window = Widget.window();
+  if (!FPointer || Window->windowHandle() != FPointer->FWindow) return std::nullopt;
+  return Widget.mapFrom(Window, FPointer->FPosition);
+}
+
+QPointF TImage::PointerIn(const QWidget& Widget, const QWidget& Receiver, const QMouseEvent& Event) {
+  if (const auto Position = PointerFromWindowIn(Widget)) return *Position;
+  // An event sent to the receiver directly, not by the window system: its
+  // position is exact.
+  if (&Widget == &Receiver) return Event.position();
+  return Widget.mapFromGlobal(Receiver.mapToGlobal(Event.position()));
+}
+
+bool TImage::Holds(QPointF Position) const { return rect().contains(PixelAt(Position)); }
 
 void TImage::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
@@ -80,14 +147,16 @@ void TImage::mousePressEvent(QMouseEvent* Event) {
 void TImage::mouseReleaseEvent(QMouseEvent* Event) {
   if (Event->button() != Qt::LeftButton || FCaptured != this) return;
   FCaptured = nullptr;
-  if (!rect().contains(Event->position().toPoint())) FLeavePending = this;
+  if (!Holds(PointerIn(*this, *this, *Event))) FLeavePending = this;
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* Event) {
-  if (FCaptured == this || rect().contains(Event->position().toPoint())) {
+  if (FOverElsewhere == this) FOverElsewhere = nullptr;
+  const QPointF Position = PointerIn(*this, *this, *Event);
+  if (FCaptured == this || Holds(Position)) {
     if (FLeavePending == this) FLeavePending = nullptr;
     FInside = true;
-    DeliverMove(*Event);
+    DeliverMove(Position, ShiftStateOf(*Event));
   } else if (FInside || FLeavePending == this) {
     // Qt keeps sending moves to the control while any button is held; without
     // a left-button capture the pointer has left it.
@@ -95,23 +164,36 @@ void TImage::mouseMoveEvent(QMouseEvent* Event) {
   }
 }
 
-void TImage::leaveEvent(QEvent*) {
-  // During a capture, and after one that ended off the control, the leave
-  // waits for the next move.
-  if (FCaptured == this || FLeavePending == this) return;
-  if (FInside) DeliverLeave();
+void TImage::enterEvent(QEnterEvent*) {
+  // The pointer is back over the control: a leave held back is no longer owed.
+  if (FLeavePending == this && FCaptured != this) FLeavePending = nullptr;
 }
 
-void TImage::DeliverMove(const QMouseEvent& Event) {
+void TImage::leaveEvent(QEvent*) {
+  // During a capture, and after one that ended off the control, the leave
+  // waits for the next move; so does the leave of a modal window's blocking,
+  // which is no move at all.
+  if (FCaptured == this || FLeavePending == this || !FInside) return;
+  if (FBlocking) {
+    FLeavePending = this;
+    return;
+  }
+  // Qt's rounding, not the pointer, has left: the moves go to the neighbour
+  // and reach the image through MouseMovedElsewhere.
+  if (const auto Position = PointerFromWindowIn(*this); Position && Holds(*Position)) return;
+  DeliverLeave();
+}
+
+void TImage::DeliverMove(QPointF Position, TShiftState Shift) {
   if (!OnMouseMove) return;
-  const QPoint Position = Event.position().toPoint();
-  const TShiftState Shift = ShiftStateOf(Event);
-  RunHandler([&] { OnMouseMove(this, Shift, Position.x(), Position.y()); });
+  const QPoint Pixel = PixelAt(Position);
+  RunHandler([&] { OnMouseMove(this, Shift, Pixel.x(), Pixel.y()); });
 }
 
 void TImage::DeliverLeave() {
   FInside = false;
   if (FLeavePending == this) FLeavePending = nullptr;
+  if (FOverElsewhere == this) FOverElsewhere = nullptr;
   if (OnMouseLeave) RunHandler([&] { OnMouseLeave(this); });
 }
 
@@ -169,32 +251,35 @@ void TButton::paintEvent(QPaintEvent*) {
 
 // ---- TOpenPictureDialog ----
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
-TOpenPictureDialog::~TOpenPictureDialog() = default;
+TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
 void TOpenPictureDialog::SetFilter(const QString& Filter) {
   // "Bitmaps (*.bmp)|*.bmp": the description names its patterns already.
   const QStringList Parts = Filter.split(u'|');
   FFilters.clear();
   for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) FFilters << Parts[I];
-  if (FDialog) FDialog->setNameFilters(FFilters);
 }
 
 bool TOpenPictureDialog::Execute() {
-  if (!FDialog) {
-    // Owned by its window, which deletes it with its other children.
-    FDialog = new QFileDialog(FOwner);
-    FDialog->setOption(QFileDialog::DontUseNativeDialog);
-    FDialog->setFileMode(QFileDialog::AnyFile);
-    FDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    FDialog->setWindowModality(Qt::ApplicationModal);
-    FDialog->setNameFilters(FFilters);
+  // A dialog of its own for each showing, as the system's dialog is: a file
+  // dialog shown again keeps its name box's completion list, which can stay on
+  // the screen after the dialog has closed and hold the pointer there. Deleted
+  // at the end of this call, it leaves no window behind. A new dialog also
+  // gives its name box the focus as the first control in its tab order, which
+  // selects the offered name, so that typing replaces it; a dialog shown again
+  // gave the focus back with the cursor after the name.
+  QFileDialog Dialog(FOwner);
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setFileMode(QFileDialog::AnyFile);
+  Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Dialog.setWindowModality(Qt::ApplicationModal);
+  Dialog.setNameFilters(FFilters);
+  Dialog.selectFile(QString::fromStdString(FileName));
+  const bool Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
+  if (Chosen) {
+    FileName = QFile::encodeName(QFileInfo(Dialog.selectedFiles().first()).absoluteFilePath())
+                   .toStdString();
   }
-  FDialog->selectFile(QString::fromStdString(FileName));
-  if (FDialog->exec() != QDialog::Accepted) return false;
-  const QStringList Chosen = FDialog->selectedFiles();
-  if (Chosen.isEmpty()) return false;
-  FileName = QFile::encodeName(QFileInfo(Chosen.first()).absoluteFilePath()).toStdString();
-  return true;
+  return Chosen;
 }

@@ -4,16 +4,16 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Canvas.h"
 #include "platform/Forms.h"
 #include "platform/Picture.h"
-
-class QFileDialog;
 
 // The mouse buttons and modifier keys held during a pointer event.
 enum TShiftFlag : unsigned {
@@ -32,15 +32,19 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // parent's colour where the picture does not reach.
 //
 // Pointer events follow the desktop's rules rather than Qt's: a move for every
-// pointer move inside; one leave each time the pointer leaves, onto anything;
-// the left button captures the pointer until it is released (moves outside
-// then arrive with outside coordinates and the leave waits for the first move
-// off the control after the release); the other buttons do not capture.
+// pointer move inside, whichever buttons are held and wherever they were
+// pressed; one leave each time the pointer leaves, onto anything; the left
+// button captures the pointer until it is released (moves outside then arrive
+// with outside coordinates and the leave waits for the first move off the
+// control after the release); the other buttons do not capture. The pointer is
+// at the pixel whose square holds it: on a scaled screen a position between
+// two pixels belongs to the one left of or above it.
 class TImage : public QWidget {
   Q_OBJECT
 
 public:
   explicit TImage(QWidget* Parent);
+  ~TImage() override;
 
   TPicture Picture;
   TMouseMoveEvent OnMouseMove;
@@ -55,23 +59,72 @@ public:
 
   // Ends a capture held by any image, as the failure report does.
   static void CancelCapture();
-  // Every pointer move the application receives passes here, so that a leave
-  // held back during a capture is delivered with the first move off the image.
-  static void WindowMouseMoved(QWidget* Receiver);
+  // Every pointer move the application receives for any other widget passes
+  // here: a leave held back is delivered with the first move off the image,
+  // and a move that Qt sends elsewhere while the pointer is over an image
+  // reaches the image instead. Qt does so while a right or middle button
+  // pressed elsewhere is held, and over the last fraction of a logical pixel
+  // at an image's right and bottom edges, which it rounds onto the neighbour.
+  static void MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event);
+  // The window system has left Window: so has the pointer any image in it.
+  static void PointerLeftWindow(const QWindow* Window);
+  // While one lives, the window system is handing Window a pointer event at
+  // Position in it. Qt rounds the positions it passes on to widgets to whole
+  // logical pixels; on a scaled screen the fraction decides which pixel of an
+  // image is under the pointer, and whether the pointer is over it at all.
+  class TPointerEvent {
+  public:
+    TPointerEvent(const QWindow* Window, QPointF Position)
+        : FPrevious(FPointer), FWindow(Window), FPosition(Position) {
+      FPointer = this;
+    }
+    ~TPointerEvent() { FPointer = FPrevious; }
+    TPointerEvent(const TPointerEvent&) = delete;
+    TPointerEvent& operator=(const TPointerEvent&) = delete;
+
+  private:
+    friend class TImage;
+    const TPointerEvent* FPrevious;
+    const QWindow* FWindow;
+    QPointF FPosition;
+  };
+  // While one lives, leaves are the ones Qt sends when a modal window blocks
+  // the window under the pointer: the pointer has not moved, and the leave is
+  // held back until a move shows it off the image.
+  class TBlockingLeaves {
+  public:
+    TBlockingLeaves() { FBlocking = true; }
+    ~TBlockingLeaves() { FBlocking = false; }
+    TBlockingLeaves(const TBlockingLeaves&) = delete;
+    TBlockingLeaves& operator=(const TBlockingLeaves&) = delete;
+  };
+  // A modal window has closed: a leave held back is delivered if the pointer
+  // is no longer over its image.
+  static void ModalWindowClosed();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
 
 private:
-  void DeliverMove(const QMouseEvent& Event);
+  // Where the pointer is in Widget, to the fraction of a pixel: from the
+  // window system's event being handled, if it is for Widget's window.
+  static std::optional<QPointF> PointerFromWindowIn(const QWidget& Widget);
+  // Where the pointer of Event, given to Receiver, is in Widget.
+  static QPointF PointerIn(const QWidget& Widget, const QWidget& Receiver, const QMouseEvent& Event);
+  bool Holds(QPointF Position) const;
+  void DeliverMove(QPointF Position, TShiftState Shift);
   void DeliverLeave();
 
   static TImage* FCaptured;      // the image holding the left-button capture
-  static TImage* FLeavePending;  // released off the image, its leave still owed
+  static TImage* FLeavePending;  // its leave held back, owed once the pointer is off it
+  static TImage* FOverElsewhere; // the image under the pointer while Qt sends its moves elsewhere
+  static bool FBlocking;
+  static const TPointerEvent* FPointer;
   bool FInside = false;
 };
 
@@ -130,7 +183,6 @@ private:
 class TOpenPictureDialog {
 public:
   explicit TOpenPictureDialog(QWidget* Owner);
-  ~TOpenPictureDialog();
   TOpenPictureDialog(const TOpenPictureDialog&) = delete;
   TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
 
@@ -141,10 +193,6 @@ public:
   std::string FileName;
 
 private:
-  // Made on the first Execute, as the system makes its dialog only when it is
-  // shown: building a file dialog's widgets costs more than all the rest of
-  // the window's start-up.
   QWidget* FOwner;
   QStringList FFilters;
-  QFileDialog* FDialog = nullptr;
 };
