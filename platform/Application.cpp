@@ -103,10 +103,21 @@ void TApplication::ShowException(const std::exception& Error) {
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
   // The edge of every event: nothing the handlers raise goes further.
   try {
-    if (Event->type() == QEvent::MouseMove && Receiver->isWidgetType()) {
-      TImage::WindowMouseMoved(static_cast<QWidget*>(Receiver));
+    const QEvent::Type Type = Event->type();
+    if (Type == QEvent::MouseMove && Receiver->isWidgetType() && !qobject_cast<TImage*>(Receiver)) {
+      TImage::MouseMovedElsewhere(static_cast<QWidget*>(Receiver), *static_cast<QMouseEvent*>(Event));
     }
-    const bool Handled = QApplication::notify(Receiver, Event);
+    if (Type == QEvent::WindowUnblocked) TImage::ModalWindowClosed();
+    bool Handled = false;
+    if (Type == QEvent::Leave && Receiver->isWindowType() && !Event->spontaneous()) {
+      // The window system's leaves come as spontaneous events; Qt sends this
+      // one itself to the window under the pointer when a modal window is
+      // shown over the application.
+      TImage::TBlockingLeaves Blocking;
+      Handled = QApplication::notify(Receiver, Event);
+    } else {
+      Handled = QApplication::notify(Receiver, Event);
+    }
     // Qt refreshes its view of the system locale while handling the change.
     if (Event->type() == QEvent::LocaleChange && Receiver == this) ReadFormatSettings();
     return Handled;

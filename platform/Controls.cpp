@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include <QCursor>
 #include <QFile>
 #include <QFileDialog>
 #include <QMouseEvent>
@@ -39,10 +40,18 @@ TColor ColorFromQColor(const QColor& Color) {
 
 TImage* TImage::FCaptured = nullptr;
 TImage* TImage::FLeavePending = nullptr;
+TImage* TImage::FDraggedOver = nullptr;
+bool TImage::FBlocking = false;
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+}
+
+TImage::~TImage() {
+  for (TImage** Held : {&FCaptured, &FLeavePending, &FDraggedOver}) {
+    if (*Held == this) *Held = nullptr;
+  }
 }
 
 void TImage::LoadPictureFromFile(const std::string& FileName) {
@@ -64,9 +73,28 @@ void TImage::CancelCapture() {
   FCaptured = nullptr;
 }
 
-void TImage::WindowMouseMoved(QWidget* Receiver) {
-  if (FLeavePending && Receiver != FLeavePending) FLeavePending->DeliverLeave();
+void TImage::MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event) {
+  const QPointF Global = Event.globalPosition();
+  if (FLeavePending && !FLeavePending->Covers(Global)) FLeavePending->DeliverLeave();
+
+  // Qt sends every move to the widget a button went down on until all are
+  // released; only the left button captures the pointer for a control here.
+  const Qt::MouseButtons Buttons = Event.buttons();
+  if (!(Buttons & (Qt::RightButton | Qt::MiddleButton)) || (Buttons & Qt::LeftButton)) return;
+  QWidget* Window = Receiver->window();
+  auto* Under = qobject_cast<TImage*>(Window->childAt(Window->mapFromGlobal(Global).toPoint()));
+  if (FDraggedOver && FDraggedOver != Under) FDraggedOver->DeliverLeave();
+  if (!Under) return;
+  FDraggedOver = Under;
+  Under->FInside = true;
+  Under->DeliverMove(Under->mapFromGlobal(Global), ShiftStateOf(Event));
 }
+
+void TImage::ModalWindowClosed() {
+  if (FLeavePending && !FLeavePending->Covers(QCursor::pos())) FLeavePending->DeliverLeave();
+}
+
+bool TImage::Covers(QPointF Global) const { return rect().contains(mapFromGlobal(Global).toPoint()); }
 
 void TImage::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
@@ -84,10 +112,11 @@ void TImage::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* Event) {
+  if (FDraggedOver == this) FDraggedOver = nullptr;
   if (FCaptured == this || rect().contains(Event->position().toPoint())) {
     if (FLeavePending == this) FLeavePending = nullptr;
     FInside = true;
-    DeliverMove(*Event);
+    DeliverMove(Event->position(), ShiftStateOf(*Event));
   } else if (FInside || FLeavePending == this) {
     // Qt keeps sending moves to the control while any button is held; without
     // a left-button capture the pointer has left it.
@@ -95,23 +124,33 @@ void TImage::mouseMoveEvent(QMouseEvent* Event) {
   }
 }
 
-void TImage::leaveEvent(QEvent*) {
-  // During a capture, and after one that ended off the control, the leave
-  // waits for the next move.
-  if (FCaptured == this || FLeavePending == this) return;
-  if (FInside) DeliverLeave();
+void TImage::enterEvent(QEnterEvent*) {
+  // The pointer is back over the control: a leave held back is no longer owed.
+  if (FLeavePending == this && FCaptured != this) FLeavePending = nullptr;
 }
 
-void TImage::DeliverMove(const QMouseEvent& Event) {
+void TImage::leaveEvent(QEvent*) {
+  // During a capture, and after one that ended off the control, the leave
+  // waits for the next move; so does the leave of a modal window's blocking,
+  // which is no move at all.
+  if (FCaptured == this || FLeavePending == this || !FInside) return;
+  if (FBlocking) {
+    FLeavePending = this;
+    return;
+  }
+  DeliverLeave();
+}
+
+void TImage::DeliverMove(QPointF Position, TShiftState Shift) {
   if (!OnMouseMove) return;
-  const QPoint Position = Event.position().toPoint();
-  const TShiftState Shift = ShiftStateOf(Event);
-  RunHandler([&] { OnMouseMove(this, Shift, Position.x(), Position.y()); });
+  const QPoint Pixel = Position.toPoint();
+  RunHandler([&] { OnMouseMove(this, Shift, Pixel.x(), Pixel.y()); });
 }
 
 void TImage::DeliverLeave() {
   FInside = false;
   if (FLeavePending == this) FLeavePending = nullptr;
+  if (FDraggedOver == this) FDraggedOver = nullptr;
   if (OnMouseLeave) RunHandler([&] { OnMouseLeave(this); });
 }
 
@@ -169,32 +208,35 @@ void TButton::paintEvent(QPaintEvent*) {
 
 // ---- TOpenPictureDialog ----
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
-TOpenPictureDialog::~TOpenPictureDialog() = default;
+TOpenPictureDialog::TOpenPictureDialog(QWidget* Owner) : FOwner(Owner) {}
 
 void TOpenPictureDialog::SetFilter(const QString& Filter) {
   // "Bitmaps (*.bmp)|*.bmp": the description names its patterns already.
   const QStringList Parts = Filter.split(u'|');
   FFilters.clear();
   for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) FFilters << Parts[I];
-  if (FDialog) FDialog->setNameFilters(FFilters);
 }
 
 bool TOpenPictureDialog::Execute() {
-  if (!FDialog) {
-    // Owned by its window, which deletes it with its other children.
-    FDialog = new QFileDialog(FOwner);
-    FDialog->setOption(QFileDialog::DontUseNativeDialog);
-    FDialog->setFileMode(QFileDialog::AnyFile);
-    FDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    FDialog->setWindowModality(Qt::ApplicationModal);
-    FDialog->setNameFilters(FFilters);
+  // A dialog of its own for each showing, as the system's dialog is: a file
+  // dialog shown again keeps its name box's completion list, which can stay on
+  // the screen after the dialog has closed and hold the pointer there. Deleted
+  // at the end of this call, it leaves no window behind. A new dialog also
+  // gives its name box the focus as the first control in its tab order, which
+  // selects the offered name, so that typing replaces it; a dialog shown again
+  // gave the focus back with the cursor after the name.
+  QFileDialog Dialog(FOwner);
+  Dialog.setOption(QFileDialog::DontUseNativeDialog);
+  Dialog.setFileMode(QFileDialog::AnyFile);
+  Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  Dialog.setWindowModality(Qt::ApplicationModal);
+  Dialog.setNameFilters(FFilters);
+  Dialog.selectFile(QString::fromStdString(FileName));
+  const bool Chosen = Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty();
+  if (Chosen) {
+    FileName = QFile::encodeName(QFileInfo(Dialog.selectedFiles().first()).absoluteFilePath())
+                   .toStdString();
   }
-  FDialog->selectFile(QString::fromStdString(FileName));
-  if (FDialog->exec() != QDialog::Accepted) return false;
-  const QStringList Chosen = FDialog->selectedFiles();
-  if (Chosen.isEmpty()) return false;
-  FileName = QFile::encodeName(QFileInfo(Chosen.first()).absoluteFilePath()).toStdString();
-  return true;
+  return Chosen;
 }

@@ -13,8 +13,6 @@
 #include "platform/Forms.h"
 #include "platform/Picture.h"
 
-class QFileDialog;
-
 // The mouse buttons and modifier keys held during a pointer event.
 enum TShiftFlag : unsigned {
   ssShift = 1u << 0,
@@ -32,15 +30,17 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // parent's colour where the picture does not reach.
 //
 // Pointer events follow the desktop's rules rather than Qt's: a move for every
-// pointer move inside; one leave each time the pointer leaves, onto anything;
-// the left button captures the pointer until it is released (moves outside
-// then arrive with outside coordinates and the leave waits for the first move
-// off the control after the release); the other buttons do not capture.
+// pointer move inside, whichever buttons are held and wherever they were
+// pressed; one leave each time the pointer leaves, onto anything; the left
+// button captures the pointer until it is released (moves outside then arrive
+// with outside coordinates and the leave waits for the first move off the
+// control after the release); the other buttons do not capture.
 class TImage : public QWidget {
   Q_OBJECT
 
 public:
   explicit TImage(QWidget* Parent);
+  ~TImage() override;
 
   TPicture Picture;
   TMouseMoveEvent OnMouseMove;
@@ -55,23 +55,42 @@ public:
 
   // Ends a capture held by any image, as the failure report does.
   static void CancelCapture();
-  // Every pointer move the application receives passes here, so that a leave
-  // held back during a capture is delivered with the first move off the image.
-  static void WindowMouseMoved(QWidget* Receiver);
+  // Every pointer move the application receives for any other widget passes
+  // here: a leave held back is delivered with the first move off the image,
+  // and a move that Qt sends to the widget a right or middle button went down
+  // on reaches the image under the pointer instead.
+  static void MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event);
+  // While one lives, leaves are the ones Qt sends when a modal window blocks
+  // the window under the pointer: the pointer has not moved, and the leave is
+  // held back until a move shows it off the image.
+  class TBlockingLeaves {
+  public:
+    TBlockingLeaves() { FBlocking = true; }
+    ~TBlockingLeaves() { FBlocking = false; }
+    TBlockingLeaves(const TBlockingLeaves&) = delete;
+    TBlockingLeaves& operator=(const TBlockingLeaves&) = delete;
+  };
+  // A modal window has closed: a leave held back is delivered if the pointer
+  // is no longer over its image.
+  static void ModalWindowClosed();
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
   void mouseMoveEvent(QMouseEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
+  void enterEvent(QEnterEvent* Event) override;
   void leaveEvent(QEvent* Event) override;
 
 private:
-  void DeliverMove(const QMouseEvent& Event);
+  bool Covers(QPointF Global) const;
+  void DeliverMove(QPointF Position, TShiftState Shift);
   void DeliverLeave();
 
   static TImage* FCaptured;      // the image holding the left-button capture
-  static TImage* FLeavePending;  // released off the image, its leave still owed
+  static TImage* FLeavePending;  // its leave held back, owed once the pointer is off it
+  static TImage* FDraggedOver;   // the image a right or middle drag from elsewhere is over
+  static bool FBlocking;
   bool FInside = false;
 };
 
@@ -130,7 +149,6 @@ private:
 class TOpenPictureDialog {
 public:
   explicit TOpenPictureDialog(QWidget* Owner);
-  ~TOpenPictureDialog();
   TOpenPictureDialog(const TOpenPictureDialog&) = delete;
   TOpenPictureDialog& operator=(const TOpenPictureDialog&) = delete;
 
@@ -141,10 +159,6 @@ public:
   std::string FileName;
 
 private:
-  // Made on the first Execute, as the system makes its dialog only when it is
-  // shown: building a file dialog's widgets costs more than all the rest of
-  // the window's start-up.
   QWidget* FOwner;
   QStringList FFilters;
-  QFileDialog* FDialog = nullptr;
 };

@@ -10,8 +10,8 @@ packages=(
   pkg-config libtiff-dev libspng-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
-  xvfb xauth xdotool imagemagick
-  libx11-dev
+  xvfb xauth xdotool imagemagick x11-utils openbox
+  libx11-dev libxcb1-dev
   "$@"
 )
 

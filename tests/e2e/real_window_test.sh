@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # The built program in a real X window, used the way a user uses it: an Xvfb
-# screen of its own, the real pointer moved by xdotool, and the screen read back
-# with ImageMagick. Every expected colour comes from the sample picture and the
-# colour map files themselves, never from the program.
+# screen of its own, with or without a window manager (openbox), the real
+# pointer moved and the keys typed by xdotool at a person's pace, and the
+# screen read back with ImageMagick. Every expected colour comes from the
+# picture and colour map files themselves, never from the program.
 #
-# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR
-# Prints a PASS or FAIL line per check and exits 1 if any failed. Leaves the
-# screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
+# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox
+# BUILD_DIR is the build tree the program comes from: the program is also
+# installed from it into a scratch prefix and started as its desktop entry
+# starts it. Prints a PASS or FAIL line per check and exits 1 if any failed.
+# Leaves the screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
 set -euo pipefail
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR" >&2
+if [ $# -ne 6 ] || { [ "$6" != bare ] && [ "$6" != openbox ]; }; then
+  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -18,9 +21,14 @@ close_window=$(realpath "$2")
 assets=$(realpath "$3")
 mkdir -p "$4"
 output=$(realpath "$4")
+build=$(realpath "$5")
+mode=$6
 rm -f "$output"/failed-*.png
 
-for tool in Xvfb xdotool import convert compare; do
+cmake=${CMAKE:-cmake}
+tools=(Xvfb xdotool xwininfo xprop import convert compare "$cmake")
+[ "$mode" = openbox ] && tools+=(openbox)
+for tool in "${tools[@]}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "FAIL: $tool is not installed (scripts/setup.sh installs it)"
     exit 1
@@ -30,7 +38,8 @@ done
 # Numbers and the program's decimal point alike, whatever the caller's locale.
 export LC_ALL=C
 
-readonly screen_width=1280 screen_height=1024
+# Room for the window at a scale factor of 2, with a frame.
+readonly screen_width=1920 screen_height=1200
 # The window, in client pixels.
 readonly window_width=655 window_height=256
 readonly picture_left=8 picture_top=8 picture_width=320 picture_height=240
@@ -48,10 +57,11 @@ readonly repaint_timeout=10 settle=0.5
 
 work=$(mktemp -d)
 xvfb_pid=
+wm_pid=
 program_pid=
 cleanup() {
   local pid
-  for pid in "$program_pid" "$xvfb_pid"; do
+  for pid in "$program_pid" "$wm_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
   done
   rm -rf "$work"
@@ -73,7 +83,7 @@ fail() {
 give_up() {
   fail "$@"
   if [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
-  echo "RealWindow: $checks checks, $failures failed"
+  echo "RealWindow ($mode): $checks checks, $failures failed"
   exit 1
 }
 
@@ -116,6 +126,18 @@ start_xvfb() {
 
 start_xvfb || give_up "an Xvfb server starts on a free display ($(cat "$work/xvfb.log" 2>/dev/null))"
 pass "Xvfb answers on display $DISPLAY"
+
+# A window manager that supports the desktop's conventions announces itself
+# on the root window once it manages windows.
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+if [ "$mode" = openbox ]; then
+  # Its own configuration folder: nothing of the caller's desktop applies.
+  mkdir -m 700 "$work/config"
+  XDG_CONFIG_HOME="$work/config" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  poll 20 wm_running || give_up "openbox manages the screen ($(cat "$work/openbox.log"))"
+  pass "openbox manages the screen"
+fi
 # Where the pointer starts matters: under it, the window would get a move as
 # soon as it appears.
 xdotool mousemove 10 10
@@ -133,6 +155,8 @@ pixels() {
 
 map=$assets/ColorMap.bmp
 sample=$assets/SourceImage.bmp
+# The picture the window shows.
+shown=$sample
 read -r map_width map_height < <(convert "$map" -format '%w %h\n' info:)
 column=()
 for ((row = 0; row < map_height; row++)); do column+=("$sampled_column,$row"); done
@@ -158,13 +182,8 @@ nearest_row() {
 
 # --- The program and its window ---------------------------------------------
 
-mkdir "$work/run"
-cp "$map" "$work/run/d:\\ColorMap.bmp"
 # Qt wants a private runtime folder; without one it makes its own in /tmp.
 mkdir -m 700 "$work/runtime"
-(cd "$work/run" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$program") \
-  >"$work/program.log" 2>&1 &
-program_pid=$!
 
 # A zombie still answers kill -0.
 program_gone() {
@@ -176,27 +195,111 @@ window_found() {
   window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -n 1)
   [ -n "$window" ] || program_gone
 }
-poll 30 window_found && [ -n "$window" ] || give_up "a visible window titled \"Form1\" appears"
-pass "a visible window titled \"Form1\" appears"
+# The program's windows on the screen, the main window among them: its
+# dialogs, message boxes and popups (a completion list) too.
+program_windows() { xdotool search --onlyvisible --class '^thermal-reader$' 2>/dev/null || true; }
+other_windows() { program_windows | grep -vx "$window" || true; }
+no_other_window() { [ -z "$(other_windows)" ]; }
+other_window_shows() { [ -n "$(other_windows)" ]; }
+program_shows() { [ -n "$(program_windows)" ] || program_gone; }
 
-geometry=$(xdotool getwindowgeometry --shell "$window")
-field() { sed -n "s/^$1=//p" <<<"$geometry"; }
-win_x=$(field X)
-win_y=$(field Y)
-if [ "$(field WIDTH)x$(field HEIGHT)" = "${window_width}x${window_height}" ]; then
+# The client area's place and size from the X server itself: under a window
+# manager the client lies inside a frame, and its position relative to the
+# frame says nothing about the screen.
+win_x= win_y= win_w= win_h=
+read_window_place() {
+  local info
+  info=$(xwininfo -id "$window")
+  win_x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  win_y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  win_w=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  win_h=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+# The frame a window manager put around the window: left, right, top, bottom.
+frame=(0 0 0 0)
+read_frame() {
+  local values
+  values=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ,)
+  if [ -n "$values" ]; then read -ra frame <<<"$values"; else frame=(0 0 0 0); fi
+}
+frame_known() {
+  read_frame
+  [ "${frame[2]}" -gt 0 ]
+}
+
+# Starts "$@" in FOLDER with the environment of a desktop session and awaits
+# its window; checks that the window, with any frame, is centred on the
+# screen and stays where it first showed.
+start_program() { # FOLDER COMMAND...
+  local folder=$1
+  shift
+  (cd "$folder" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$@") \
+    >"$work/program.log" 2>&1 &
+  program_pid=$!
+  # A failure at start-up is reported before the window shows.
+  poll 30 program_shows || give_up "the program shows a window"
+  if window_found && [ -n "$window" ]; then
+    pass "the program starts without a failure report"
+  else
+    fail "the program starts without a failure report, seen a window titled \"$(xdotool getwindowname "$(program_windows | head -n 1)")\""
+    xdotool key Return
+  fi
+  poll 30 window_found && [ -n "$window" ] || give_up "a visible window titled \"Form1\" appears"
+  read_window_place
+  local first="$win_x,$win_y"
+  pass "a visible window titled \"Form1\" appears, at ($first)"
+  if [ "$mode" = openbox ]; then
+    poll 10 frame_known || fail "openbox puts a frame around the window"
+  fi
+  read_frame
+  # Centred to within the rounding of a half pixel where there is no frame,
+  # and of the window manager's frame to within 2 pixels.
+  local tolerance=1 outer_w outer_h frame_x frame_y
+  [ "$mode" = openbox ] && tolerance=4 # offsets are doubled below
+  outer_w=$((win_w + frame[0] + frame[1]))
+  outer_h=$((win_h + frame[2] + frame[3]))
+  frame_x=$((win_x - frame[0]))
+  frame_y=$((win_y - frame[2]))
+  local off_x=$((2 * frame_x - (screen_width - outer_w))) off_y=$((2 * frame_y - (screen_height - outer_h)))
+  if [ "${off_x#-}" -le "$tolerance" ] && [ "${off_y#-}" -le "$tolerance" ]; then
+    pass "the window's ${outer_w}x${outer_h} frame is centred on the screen at ($frame_x,$frame_y)"
+  else
+    fail "the window's ${outer_w}x${outer_h} frame is centred on the screen, seen at ($frame_x,$frame_y)"
+  fi
+  sleep "$settle"
+  read_window_place
+  if [ "$win_x,$win_y" = "$first" ]; then
+    pass "the window stays where it first showed"
+  else
+    fail "the window stays where it first showed, ($first), seen moved to ($win_x,$win_y)"
+  fi
+}
+
+# Closes the window as its close button does and awaits the program's end.
+close_program() {
+  if "$close_window" "$window"; then
+    pass "the window takes a close request"
+    if poll 20 program_gone; then
+      local status=0
+      wait "$program_pid" || status=$?
+      program_pid=
+      if [ "$status" -eq 0 ]; then pass "the program ends with exit code 0"; else fail "the program ends with exit code 0, seen $status"; fi
+    else
+      fail "the program ends within 20 s of the close request"
+    fi
+  else
+    fail "the window takes a close request"
+  fi
+  if [ "$failures" -ne 0 ] && [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
+}
+
+mkdir "$work/run"
+cp "$map" "$work/run/d:\\ColorMap.bmp"
+start_program "$work/run" "$program"
+if [ "${win_w}x${win_h}" = "${window_width}x${window_height}" ]; then
   pass "the window is ${window_width}x${window_height}"
 else
-  fail "the window is ${window_width}x${window_height}, seen $(field WIDTH)x$(field HEIGHT)"
-fi
-centred() { # OFFSET SCREEN SIZE: the offset rounded either way
-  local low=$((($2 - $3) / 2))
-  [ "$1" -eq "$low" ] || [ "$1" -eq $((($2 - $3 + 1) / 2)) ]
-}
-if centred "$win_x" "$screen_width" "$window_width" &&
-  centred "$win_y" "$screen_height" "$window_height"; then
-  pass "the window is centred on the screen at ($win_x,$win_y)"
-else
-  fail "the window is centred on the screen, seen at ($win_x,$win_y)"
+  fail "the window is ${window_width}x${window_height}, seen ${win_w}x${win_h}"
 fi
 
 # --- Looking at the screen --------------------------------------------------
@@ -272,7 +375,7 @@ screen_matches() {
         local file=$map left=$((panel_left + bar_left)) top=$((panel_top + bar_top))
         local size="${map_width}x${map_height}"
         if [ "$what" = picture ]; then
-          file=$sample left=$picture_left top=$picture_top size="${picture_width}x${picture_height}"
+          file=$shown left=$picture_left top=$picture_top size="${picture_width}x${picture_height}"
         fi
         got=$(convert "$shot" -crop "$size+$((win_x + left))+$((win_y + top))" +repage png:- |
           compare -metric AE - "$file" null: 2>&1 || true)
@@ -407,6 +510,25 @@ for button in 3 2; do
   xdotool mouseup "$button"
 done
 
+# Qt sends the moves after a press to the control pressed; a right or middle
+# button pressed anywhere in the window still lets the picture read.
+drags=("3|$on_panel|the panel" "2|$on_button|the \"Open file\" button")
+for drag in "${drags[@]}"; do
+  IFS='|' read -r button start onto <<<"$drag"
+  read_probe wall
+  move_to "$start"
+  expect_no_reading "${probe_row[wall]}"
+  await "onto $onto: no reading"
+  xdotool mousedown "$button"
+  read_probe face "button $button pressed on $onto and held, onto the face: its reading"
+  move_to "$gap"
+  expect_no_reading "${probe_row[face]}"
+  await "button $button held, onto the gap beside the picture: no reading"
+  read_probe "bar's top row" "button $button held, back onto the bar's top row: its reading"
+  xdotool mouseup "$button"
+  read_probe wall "button $button released over the picture, onto the wall: its reading"
+done
+
 # --- Dragging out of the picture --------------------------------------------
 
 # Off the picture the held pointer reads no pixel: black, and the row nearest
@@ -430,22 +552,115 @@ move_to "$on_panel_again"
 expect_no_reading "${probe_row[$outside]}"
 await "the next move over the panel: no reading"
 
-# --- Closing ----------------------------------------------------------------
+# --- The file dialog --------------------------------------------------------
 
-if "$close_window" "$window"; then
-  pass "the window takes a close request"
-  if poll 20 program_gone; then
-    status=0
-    wait "$program_pid" || status=$?
-    program_pid=
-    if [ "$status" -eq 0 ]; then pass "the program ends with exit code 0"; else fail "the program ends with exit code 0, seen $status"; fi
+# Pictures to open, in a folder with a short name: every name is typed.
+pics=$work/pics
+mkdir "$pics"
+convert "$sample" -flip -type TrueColor "BMP3:$pics/flipped.bmp"
+convert "$sample" -flop -type TrueColor "BMP3:$pics/mirrored.bmp"
+convert "$sample" -quality 95 "$pics/photo.jpg"
+typed() { xdotool type --delay 90 "$1"; }
+# Waits for a dialog or box to show, or for every one to be gone.
+dialog_shows() {
+  if poll "$repaint_timeout" other_window_shows; then pass "$1"; else fail "$1"; fi
+}
+dialog_gone() {
+  if poll "$repaint_timeout" no_other_window; then
+    pass "$1"
   else
-    fail "the program ends within 20 s of the close request"
+    fail "$1; still shown: $(for w in $(other_windows); do printf '"%s" ' "$(xdotool getwindowname "$w")"; done)"
+    # Out of the way for the checks that follow: Escape closes a dialog and
+    # a box, and a completion list.
+    local tries
+    for ((tries = 0; tries < 5; tries++)); do
+      no_other_window && break
+      xdotool key Escape
+      poll 2 no_other_window || true
+    done
   fi
-else
-  fail "the window takes a close request"
-fi
+}
+# Types TEXT into the dialog's name box, takes the name with Return and
+# awaits picture NAME in the window.
+take() { # TEXT NAME DESCRIPTION
+  typed "$1"
+  xdotool key Return
+  dialog_gone "$3, and no window of the dialog is left"
+  shown=$pics/$2
+  expected=(picture=same)
+  await "the window shows $2"
+}
+# The reading of point (X, Y) of the shown picture.
+expect_reading_at() { # X Y
+  local colour
+  colour=$(pixels "$shown" "$1,$2")
+  expect_reading "$(nearest_row "$colour")" "$colour"
+}
+at_rest=(60 200) # a point on the wall, where the pointer rests below
 
-if [ "$failures" -ne 0 ] && [ -s "$work/program.log" ]; then sed 's/^/  program: /' "$work/program.log"; fi
-echo "RealWindow: $checks checks, $failures failed"
+# Typing a name that exists in part shows the name box's completion list:
+# after the dialog closes, no window of it may be left to hold the pointer.
+move_to "$on_button"
+xdotool click 1
+dialog_shows "a click on \"Open file\" opens the dialog"
+typed "$pics/fl"
+if poll "$repaint_timeout" eval '[ "$(other_windows | wc -l)" -ge 2 ]'; then
+  pass "typing \"$pics/fl\" shows the completion list under the name box"
+else
+  fail "typing \"$pics/fl\" shows the completion list under the name box"
+fi
+take "ipped.bmp" flipped.bmp "Return takes the typed name"
+move_to "$(picture_point "${at_rest[@]}")"
+expect_reading_at "${at_rest[@]}"
+await "the very next move over the picture gives its reading"
+move_to "$on_button"
+xdotool click 1
+dialog_shows "the very next click on \"Open file\" opens the dialog"
+
+# The dialog offers the name last chosen, selected: typing replaces it.
+take "$pics/mirrored.bmp" mirrored.bmp "a name typed over the offered one is taken as typed"
+
+# A modal window over the window does not move the pointer: with the pointer
+# at rest on the picture, the reading stays through the dialog and the
+# failure report, whatever they did.
+move_to "$(picture_point "${at_rest[@]}")"
+expect_reading_at "${at_rest[@]}"
+await "the pointer at rest on the picture: its reading"
+rest_reading=("${expected[@]}")
+rest_row=$(nearest_row "$(pixels "$shown" "${at_rest[0]},${at_rest[1]}")")
+xdotool key Return
+dialog_shows "Enter on the focused button opens the dialog"
+xdotool key Escape
+dialog_gone "Escape closes the dialog"
+expected=("${rest_reading[@]}" picture=same)
+still "the dialog cancelled with the pointer at rest on the picture: the reading stays"
+
+xdotool key Return
+dialog_shows "Enter opens the dialog again"
+take "$pics/flipped.bmp" flipped.bmp "the dialog takes flipped.bmp again"
+expected=("${rest_reading[@]}")
+still "a picture chosen with the pointer at rest on the picture: the old reading stays"
+
+xdotool key Return
+dialog_shows "Enter opens the dialog for a JPEG picture"
+typed "$pics/photo.jpg"
+xdotool key Return
+dialog_gone "the dialog takes photo.jpg"
+expected=("${rest_reading[@]}")
+still "the JPEG picture opened: the old reading stays"
+xdotool mousemove_relative 1 0
+dialog_shows "a move over the JPEG picture brings up the failure report"
+xdotool key Return
+dialog_gone "Return answers the report"
+still "the report answered with the pointer at rest on the picture: the old reading stays, and no report follows"
+if no_other_window; then pass "no second report"; else fail "no second report"; dialog_gone "the report closes"; fi
+move_to "$gap"
+expect_no_reading "$rest_row"
+await "off the JPEG picture onto the gap: no reading"
+
+# --- Closing ---------------------------------------------------------------
+
+close_program
+
+echo "RealWindow ($mode): $checks checks, $failures failed"
 [ "$failures" -eq 0 ]

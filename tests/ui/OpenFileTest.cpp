@@ -21,8 +21,12 @@ public:
       Dialog->reject();
       return;
     }
-          // As a user would: the whole path typed into the name box, then Enter.
+          // As a user would: the whole path typed into the name box, which has
+          // the focus, then Enter.
           auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          Dialog->activateWindow();
+          EXPECT_TRUE(QTest::qWaitForWindowActive(Dialog));
+          EXPECT_TRUE(NameBox->hasFocus());
           NameBox->setText(QString::fromStdString(Name));
           QTest::keyClick(NameBox, Qt::Key_Return);
         }) {}
@@ -105,6 +109,27 @@ TEST_F(OpenFile, TheDialogOffersTheNameLastChosen) {
   TFileDialogAnswer Again("", &Offered);
   Form->Button1->click();
   EXPECT_EQ(Offered.toStdString(), Name);
+}
+
+TEST_F(OpenFile, TheOfferedNameIsSelectedInTheFocusedNameBoxSoThatTypingReplacesIt) {
+  const std::string Name = Folder.Write("first.bmp", BmpWriter::WriteBmp24(1, 1, {5}));
+  TFileDialogAnswer FileAnswer(Name);
+  Form->Button1->click();
+  QString Text, Selected;
+  bool Focused = false;
+  TModalAnswer<QFileDialog> Again([&](QFileDialog* Dialog) {
+    auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    Dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Dialog));
+    Focused = QTest::qWaitFor([NameBox] { return NameBox->hasFocus(); });
+    Text = NameBox->text();
+    Selected = NameBox->selectedText();
+    Dialog->reject();
+  });
+  Form->Button1->click();
+  EXPECT_TRUE(Focused);
+  EXPECT_EQ(Text, QStringLiteral("first.bmp"));
+  EXPECT_EQ(Selected, Text);
 }
 
 TEST_F(OpenFile, EnterOnTheFocusedButtonOpensTheDialog) {

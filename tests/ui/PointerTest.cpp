@@ -98,6 +98,27 @@ TEST_F(Pointer, ALeftDragOutOfThePictureKeepsReadingUntilReleased) {
   EXPECT_EQ(Form->NearestIndex, -1);
 }
 
+TEST_F(Pointer, ARightOrMiddleDragFromElsewhereInTheWindowReadsThePictureUnderThePointer) {
+  for (const Qt::MouseButton Button : {Qt::RightButton, Qt::MiddleButton}) {
+    for (const QPoint Start : {QPoint(400, 100), QPoint(416, 190)}) {  // the panel, the button
+      QTest::mouseMove(Window, Start);
+      QTest::mousePress(Window, Button, {}, Start);
+      MoveTo(100, 120);
+      EXPECT_EQ(Form->RealColor, Picture().Pixel(100, 120)) << Button << " from " << Start.x();
+      EXPECT_EQ(Form->NearestIndex, RowOf(Form->RealColor));
+      QTest::mouseMove(Window, QPoint(340, 120));  // the gap beside the picture
+      EXPECT_EQ(Form->NearestIndex, -1);
+      MoveTo(60, 60);
+      EXPECT_EQ(Form->RealColor, Picture().Pixel(60, 60));
+      QTest::mouseRelease(Window, Button, {}, QPoint(68, 68));
+      MoveTo(61, 60);
+      EXPECT_EQ(Form->RealColor, Picture().Pixel(61, 60));
+      QTest::mouseMove(Window, QPoint(340, 120));
+      EXPECT_EQ(Form->NearestIndex, -1);
+    }
+  }
+}
+
 TEST_F(Pointer, ADragReadsTheHiddenPartOfALargerPicture) {
   std::vector<TColor> Pixels(400 * 300, 0x000010);
   Pixels[250 * 400 + 350] = 0x00FF00;
