@@ -53,8 +53,6 @@ public:
   // EInvalidOperation for a picture of any other kind.
   const TBitmap& BitmapCanvas() const;
 
-  // Ends a capture held by any image, as the failure report does.
-  static void CancelCapture();
   // Every pointer move the application receives for any other widget passes
   // here: a leave held back is delivered with the first move off the image,
   // and a move that Qt sends to the widget a right or middle button went down
@@ -83,6 +81,9 @@ protected:
   void leaveEvent(QEvent* Event) override;
 
 private:
+  // Ends a capture held by any image: the report's box is about to take the
+  // pointer (platform/Report.h).
+  static void CancelCapture();
   bool Covers(QPointF Global) const;
   void DeliverMove(QPointF Position, TShiftState Shift);
   void DeliverLeave();
