@@ -141,18 +141,23 @@ void ReadColorTable(TByteReader& Reader, const TBmpHeader& Header, TBmpLayout& L
 
 // The stored pixel data: at bfOffBits unless that points back into the
 // headers or the colour table, then straight after them; cut off at the end
-// of the file.
+// of the file. Uncompressed rows take the padded row length x height. An RLE
+// stream takes the size the header states; where it states 0 it runs to the
+// end of the file, since a stream can be longer than the pixels it codes.
 std::span<const std::uint8_t> LocatePixels(std::span<const std::uint8_t> File,
                                            std::size_t HeadersEnd, const TBmpHeader& Header,
                                            const TBmpLayout& Layout) {
   const std::uint64_t Start = std::max<std::uint64_t>(Header.File.OffBits, HeadersEnd);
   if (Start >= File.size()) return {};
   const std::uint64_t Left = File.size() - Start;
-  const std::uint64_t Stride = BmpRowStride(Layout.Width, Layout.BitCount);
-  const auto Rows = static_cast<std::uint64_t>(Layout.Height);
-  std::uint64_t Extent = Stride > Left / Rows ? Left : Stride * Rows;
-  const bool Compressed = Layout.Compression == BmpRle8 || Layout.Compression == BmpRle4;
-  if (Compressed && Header.Info.SizeImage != 0) Extent = Header.Info.SizeImage;
+  std::uint64_t Extent = Left;
+  if (Layout.Compression == BmpRle8 || Layout.Compression == BmpRle4) {
+    if (Header.Info.SizeImage != 0) Extent = Header.Info.SizeImage;
+  } else {
+    const std::uint64_t Stride = BmpRowStride(Layout.Width, Layout.BitCount);
+    const auto Rows = static_cast<std::uint64_t>(Layout.Height);
+    if (Stride <= Left / Rows) Extent = Stride * Rows;
+  }
   return File.subspan(static_cast<std::size_t>(Start),
                       static_cast<std::size_t>(std::min(Extent, Left)));
 }

@@ -5,6 +5,9 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QWindow>
+
+#include <optional>
 
 #include "platform/Controls.h"
 #include "platform/FormatSettings.h"
@@ -62,16 +65,21 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
       TImage::MouseMovedElsewhere(static_cast<QWidget*>(Receiver), *static_cast<QMouseEvent*>(Event));
     }
     if (Type == QEvent::WindowUnblocked) TImage::ModalWindowClosed();
-    bool Handled = false;
-    if (Type == QEvent::Leave && Receiver->isWindowType() && !Event->spontaneous()) {
+    std::optional<TImage::TBlockingLeaves> Blocking;
+    std::optional<TImage::TPointerEvent> Pointer;
+    if (Receiver->isWindowType()) {
+      const auto* Window = static_cast<QWindow*>(Receiver);
+      if (Type == QEvent::Leave && Event->spontaneous()) TImage::PointerLeftWindow(Window);
       // The window system's leaves come as spontaneous events; Qt sends this
       // one itself to the window under the pointer when a modal window is
       // shown over the application.
-      TImage::TBlockingLeaves Blocking;
-      Handled = QApplication::notify(Receiver, Event);
-    } else {
-      Handled = QApplication::notify(Receiver, Event);
+      if (Type == QEvent::Leave && !Event->spontaneous()) Blocking.emplace();
+      if (Type == QEvent::MouseMove || Type == QEvent::MouseButtonPress ||
+          Type == QEvent::MouseButtonRelease || Type == QEvent::MouseButtonDblClick) {
+        Pointer.emplace(Window, static_cast<QMouseEvent*>(Event)->position());
+      }
     }
+    const bool Handled = QApplication::notify(Receiver, Event);
     // Qt refreshes its view of the system locale while handling the change.
     if (Event->type() == QEvent::LocaleChange && Receiver == this) ReadFormatSettings();
     return Handled;

@@ -8,6 +8,9 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <cmath>
+#include <optional>
+
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
 #include "platform/Report.h"
@@ -38,10 +41,22 @@ TColor ColorFromQColor(const QColor& Color) {
 
 // ---- TImage ----
 
+namespace {
+
+// The picture pixel under a position in the control: the picture is drawn
+// unscaled in device-independent pixels, so on a scaled screen pixel (x, y)
+// covers the positions from x up to x + 1, and the pixel is the floor.
+QPoint PixelAt(QPointF Position) {
+  return {static_cast<int>(std::floor(Position.x())), static_cast<int>(std::floor(Position.y()))};
+}
+
+}  // namespace
+
 TImage* TImage::FCaptured = nullptr;
 TImage* TImage::FLeavePending = nullptr;
-TImage* TImage::FDraggedOver = nullptr;
+TImage* TImage::FOverElsewhere = nullptr;
 bool TImage::FBlocking = false;
+const TImage::TPointerEvent* TImage::FPointer = nullptr;
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
@@ -53,7 +68,7 @@ TImage::TImage(QWidget* Parent) : QWidget(Parent) {
 }
 
 TImage::~TImage() {
-  for (TImage** Held : {&FCaptured, &FLeavePending, &FDraggedOver}) {
+  for (TImage** Held : {&FCaptured, &FLeavePending, &FOverElsewhere}) {
     if (*Held == this) *Held = nullptr;
   }
 }
@@ -78,27 +93,51 @@ void TImage::CancelCapture() {
 }
 
 void TImage::MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event) {
-  const QPointF Global = Event.globalPosition();
-  if (FLeavePending && !FLeavePending->Covers(Global)) FLeavePending->DeliverLeave();
+  if (FLeavePending && !FLeavePending->Holds(PointerIn(*FLeavePending, *Receiver, Event))) {
+    FLeavePending->DeliverLeave();
+  }
 
-  // Qt sends every move to the widget a button went down on until all are
-  // released; only the left button captures the pointer for a control here.
-  const Qt::MouseButtons Buttons = Event.buttons();
-  if (!(Buttons & (Qt::RightButton | Qt::MiddleButton)) || (Buttons & Qt::LeftButton)) return;
+  // Only the left button captures the pointer for a control here.
+  if (Event.buttons() & Qt::LeftButton) return;
   QWidget* Window = Receiver->window();
-  auto* Under = qobject_cast<TImage*>(Window->childAt(Window->mapFromGlobal(Global).toPoint()));
-  if (FDraggedOver && FDraggedOver != Under) FDraggedOver->DeliverLeave();
+  auto* Under = qobject_cast<TImage*>(Window->childAt(PixelAt(PointerIn(*Window, *Receiver, Event))));
+  if (FOverElsewhere && FOverElsewhere != Under) FOverElsewhere->DeliverLeave();
   if (!Under) return;
-  FDraggedOver = Under;
+  FOverElsewhere = Under;
   Under->FInside = true;
-  Under->DeliverMove(Under->mapFromGlobal(Global), ShiftStateOf(Event));
+  Under->DeliverMove(PointerIn(*Under, *Receiver, Event), ShiftStateOf(Event));
+}
+
+void TImage::PointerLeftWindow(const QWindow* Window) {
+  if (FOverElsewhere && FOverElsewhere->window()->windowHandle() == Window) {
+    FOverElsewhere->DeliverLeave();
+  }
 }
 
 void TImage::ModalWindowClosed() {
-  if (FLeavePending && !FLeavePending->Covers(QCursor::pos())) FLeavePending->DeliverLeave();
+  // The cursor's position comes in whole logical pixels only: over the last
+  // fraction of one at an image's right or bottom edge, the pointer is taken
+  // to be off the image here.
+  for (TImage* Held : {FLeavePending, FOverElsewhere}) {
+    if (Held && !Held->Holds(Held->mapFromGlobal(QPointF(QCursor::pos())))) Held->DeliverLeave();
+  }
 }
 
-bool TImage::Covers(QPointF Global) const { return rect().contains(mapFromGlobal(Global).toPoint()); }
+std::optional<QPointF> TImage::PointerFromWindowIn(const QWidget& Widget) {
+  QWidget* Window = Widget.window();
+  if (!FPointer || Window->windowHandle() != FPointer->FWindow) return std::nullopt;
+  return Widget.mapFrom(Window, FPointer->FPosition);
+}
+
+QPointF TImage::PointerIn(const QWidget& Widget, const QWidget& Receiver, const QMouseEvent& Event) {
+  if (const auto Position = PointerFromWindowIn(Widget)) return *Position;
+  // An event sent to the receiver directly, not by the window system: its
+  // position is exact.
+  if (&Widget == &Receiver) return Event.position();
+  return Widget.mapFromGlobal(Receiver.mapToGlobal(Event.position()));
+}
+
+bool TImage::Holds(QPointF Position) const { return rect().contains(PixelAt(Position)); }
 
 void TImage::paintEvent(QPaintEvent*) {
   QPainter Painter(this);
@@ -112,15 +151,16 @@ void TImage::mousePressEvent(QMouseEvent* Event) {
 void TImage::mouseReleaseEvent(QMouseEvent* Event) {
   if (Event->button() != Qt::LeftButton || FCaptured != this) return;
   FCaptured = nullptr;
-  if (!rect().contains(Event->position().toPoint())) FLeavePending = this;
+  if (!Holds(PointerIn(*this, *this, *Event))) FLeavePending = this;
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* Event) {
-  if (FDraggedOver == this) FDraggedOver = nullptr;
-  if (FCaptured == this || rect().contains(Event->position().toPoint())) {
+  if (FOverElsewhere == this) FOverElsewhere = nullptr;
+  const QPointF Position = PointerIn(*this, *this, *Event);
+  if (FCaptured == this || Holds(Position)) {
     if (FLeavePending == this) FLeavePending = nullptr;
     FInside = true;
-    DeliverMove(Event->position(), ShiftStateOf(*Event));
+    DeliverMove(Position, ShiftStateOf(*Event));
   } else if (FInside || FLeavePending == this) {
     // Qt keeps sending moves to the control while any button is held; without
     // a left-button capture the pointer has left it.
@@ -142,19 +182,22 @@ void TImage::leaveEvent(QEvent*) {
     FLeavePending = this;
     return;
   }
+  // Qt's rounding, not the pointer, has left: the moves go to the neighbour
+  // and reach the image through MouseMovedElsewhere.
+  if (const auto Position = PointerFromWindowIn(*this); Position && Holds(*Position)) return;
   DeliverLeave();
 }
 
 void TImage::DeliverMove(QPointF Position, TShiftState Shift) {
   if (!OnMouseMove) return;
-  const QPoint Pixel = Position.toPoint();
+  const QPoint Pixel = PixelAt(Position);
   RunHandler([&] { OnMouseMove(this, Shift, Pixel.x(), Pixel.y()); });
 }
 
 void TImage::DeliverLeave() {
   FInside = false;
   if (FLeavePending == this) FLeavePending = nullptr;
-  if (FDraggedOver == this) FDraggedOver = nullptr;
+  if (FOverElsewhere == this) FOverElsewhere = nullptr;
   if (OnMouseLeave) RunHandler([&] { OnMouseLeave(this); });
 }
 

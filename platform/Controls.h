@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,9 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 // pressed; one leave each time the pointer leaves, onto anything; the left
 // button captures the pointer until it is released (moves outside then arrive
 // with outside coordinates and the leave waits for the first move off the
-// control after the release); the other buttons do not capture.
+// control after the release); the other buttons do not capture. The pointer is
+// at the pixel whose square holds it: on a scaled screen a position between
+// two pixels belongs to the one left of or above it.
 class TImage : public QWidget {
   Q_OBJECT
 
@@ -55,9 +59,33 @@ public:
 
   // Every pointer move the application receives for any other widget passes
   // here: a leave held back is delivered with the first move off the image,
-  // and a move that Qt sends to the widget a right or middle button went down
-  // on reaches the image under the pointer instead.
+  // and a move that Qt sends elsewhere while the pointer is over an image
+  // reaches the image instead. Qt does so while a right or middle button
+  // pressed elsewhere is held, and over the last fraction of a logical pixel
+  // at an image's right and bottom edges, which it rounds onto the neighbour.
   static void MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event);
+  // The window system has left Window: so has the pointer any image in it.
+  static void PointerLeftWindow(const QWindow* Window);
+  // While one lives, the window system is handing Window a pointer event at
+  // Position in it. Qt rounds the positions it passes on to widgets to whole
+  // logical pixels; on a scaled screen the fraction decides which pixel of an
+  // image is under the pointer, and whether the pointer is over it at all.
+  class TPointerEvent {
+  public:
+    TPointerEvent(const QWindow* Window, QPointF Position)
+        : FPrevious(FPointer), FWindow(Window), FPosition(Position) {
+      FPointer = this;
+    }
+    ~TPointerEvent() { FPointer = FPrevious; }
+    TPointerEvent(const TPointerEvent&) = delete;
+    TPointerEvent& operator=(const TPointerEvent&) = delete;
+
+  private:
+    friend class TImage;
+    const TPointerEvent* FPrevious;
+    const QWindow* FWindow;
+    QPointF FPosition;
+  };
   // While one lives, leaves are the ones Qt sends when a modal window blocks
   // the window under the pointer: the pointer has not moved, and the leave is
   // held back until a move shows it off the image.
@@ -84,14 +112,20 @@ private:
   // Ends a capture held by any image: the report's box is about to take the
   // pointer (platform/Report.h).
   static void CancelCapture();
-  bool Covers(QPointF Global) const;
+  // Where the pointer is in Widget, to the fraction of a pixel: from the
+  // window system's event being handled, if it is for Widget's window.
+  static std::optional<QPointF> PointerFromWindowIn(const QWidget& Widget);
+  // Where the pointer of Event, given to Receiver, is in Widget.
+  static QPointF PointerIn(const QWidget& Widget, const QWidget& Receiver, const QMouseEvent& Event);
+  bool Holds(QPointF Position) const;
   void DeliverMove(QPointF Position, TShiftState Shift);
   void DeliverLeave();
 
   static TImage* FCaptured;      // the image holding the left-button capture
   static TImage* FLeavePending;  // its leave held back, owed once the pointer is off it
-  static TImage* FDraggedOver;   // the image a right or middle drag from elsewhere is over
+  static TImage* FOverElsewhere; // the image under the pointer while Qt sends its moves elsewhere
   static bool FBlocking;
+  static const TPointerEvent* FPointer;
   bool FInside = false;
 };
 

@@ -51,6 +51,8 @@ readonly button_left=352 button_top=172 button_width=129 button_height=39
 readonly bar_left=8 bar_top=27 sampled_column=1 marker_overhang=2
 readonly real_swatch=42 nearest_swatch=156 swatch_top=27 swatch_size=95
 readonly text_left=42 text_width=249 text_height=18 titles_top=5 estimate_top=127
+# The scale factor the program runs at; the scaled-screen checks change it.
+factor=1
 # How long a repaint may take to show before a check fails, and how long to
 # wait before checking that something did not change (no poll can show that).
 readonly repaint_timeout=10 settle=0.5
@@ -253,9 +255,11 @@ start_program() { # FOLDER COMMAND...
   fi
   read_frame
   # Centred to within the rounding of a half pixel where there is no frame,
-  # and of the window manager's frame to within 2 pixels.
-  local tolerance=1 outer_w outer_h frame_x frame_y
-  [ "$mode" = openbox ] && tolerance=4 # offsets are doubled below
+  # half a logical one at a scale factor (the window's place is in logical
+  # pixels), and of the window manager's frame to within 2 pixels.
+  local tolerance outer_w outer_h frame_x frame_y
+  tolerance=$(awk -v f="$factor" 'BEGIN { t = int(f); if (t < f) t++; print t }') # doubled, as the offsets below
+  [ "$mode" = openbox ] && tolerance=4
   outer_w=$((win_w + frame[0] + frame[1]))
   outer_h=$((win_h + frame[2] + frame[3]))
   frame_x=$((win_x - frame[0]))
@@ -661,6 +665,98 @@ await "off the JPEG picture onto the gap: no reading"
 # --- Closing ---------------------------------------------------------------
 
 close_program
+
+# --- Scaled screens -----------------------------------------------------------
+
+# At a scale factor the picture is drawn unscaled in device-independent
+# pixels, each picture pixel over several screen pixels, some of them over
+# two or one at 1.5. At every screen pixel the reading must be of the picture
+# pixel drawn there: the swatch shows the colour read. Every pixel of this
+# picture differs from its neighbours, and the picture is small enough to try
+# each screen pixel over it.
+readonly stripes_width=3 stripes_height=3
+convert -size "${stripes_width}x${stripes_height}" xc:black -fill '#FF0000' -draw 'point 0,0' \
+  -fill '#00FF00' -draw 'point 1,0' -fill '#0000FF' -draw 'point 2,0' \
+  -fill '#FFFF00' -draw 'point 0,1' -fill '#00FFFF' -draw 'point 1,1' \
+  -fill '#FF00FF' -draw 'point 2,1' -fill '#804000' -draw 'point 0,2' \
+  -fill '#008040' -draw 'point 1,2' -fill '#400080' -draw 'point 2,2' \
+  -type TrueColor "BMP3:$pics/stripes.bmp"
+# LOGICAL times the factor, in whole screen pixels.
+device() { awk -v v="$1" -v f="$factor" 'BEGIN { printf "%d", v * f }'; }
+swatch_colour_is() { # COLOUR: the real-colour swatch's middle on the screen
+  import -window root "$shot"
+  local middle=$((real_swatch + swatch_size / 2))
+  seen=$(pixels "$shot" "$((win_x + $(device $((panel_left + middle))))),$((win_y + $(device $((panel_top + swatch_top + middle)))))")
+  [ "$seen" = "$1" ]
+}
+reading_shown() { # yes or no: the estimate line on the screen
+  import -window root "$shot"
+  local box
+  box="$(device $text_width)x$(device $text_height)+$((win_x + $(device $((panel_left + text_left)))))+$((win_y + $(device $((panel_top + estimate_top)))))"
+  local got=no
+  [ "$(convert "$shot" -crop "$box" +repage -format '%[max]' info:)" = 0 ] || got=yes
+  [ "$got" = "$1" ]
+}
+for factor in 2 1.5; do
+  start_program "$work/run" env QT_SCALE_FACTOR="$factor" "$program"
+  xdotool mousemove $((win_x + $(device $((button_left + button_width / 2))))) \
+    $((win_y + $(device $((button_top + button_height / 2))))) click 1
+  dialog_shows "at scale $factor, a click on \"Open file\" opens the dialog"
+  typed "$pics/stripes.bmp"
+  xdotool key Return
+  dialog_gone "at scale $factor, the dialog takes stripes.bmp"
+  left=$((win_x + $(device $picture_left)))
+  top=$((win_y + $(device $picture_top)))
+  shows_stripes() {
+    import -window root "$shot"
+    [ "$(pixels "$shot" "$left,$top")" = FF0000 ]
+  }
+  poll "$repaint_timeout" shows_stripes || fail "at scale $factor, the window shows stripes.bmp"
+  # The colours drawn, read off the screen once.
+  width=$(device $stripes_width)
+  height=$(device $stripes_height)
+  points=()
+  for ((y = 0; y < height; y++)); do
+    for ((x = 0; x < width; x++)); do points+=("$((left + x)),$((top + y))"); done
+  done
+  mapfile -t drawn < <(pixels "$shot" "${points[@]}")
+  wrong=()
+  for i in "${!points[@]}"; do
+    move_to "${points[i]}"
+    # The first move of a run does not show a change when it reads what the
+    # last one read; each move's reading is awaited only when it differs.
+    if ! poll 3 swatch_colour_is "${drawn[i]}"; then
+      wrong+=("(${points[i]}) drawn ${drawn[i]}, read $seen")
+      [ ${#wrong[@]} -lt 4 ] || break
+    fi
+  done
+  if [ ${#wrong[@]} -eq 0 ]; then
+    pass "at scale $factor, each of the ${#points[@]} screen pixels over the picture reads the pixel drawn there"
+  else
+    fail "at scale $factor, each screen pixel over the picture reads the pixel drawn there"
+    printf '  %s\n' "${wrong[@]}"
+  fi
+  # The last screen pixel of the control, right and bottom, is on it; the
+  # next one is off it.
+  for edge in "right|$((left + $(device $control_width) - 1)),$((top + 10))|$((left + $(device $control_width))),$((top + 10))" \
+    "bottom|$((left + 10)),$((top + $(device $picture_height) - 1))|$((left + 10)),$((top + $(device $picture_height)))"; do
+    IFS='|' read -r side last next <<<"$edge"
+    move_to "$(picture_point 1 1)" # somewhere else first: a reading to replace
+    move_to "$last"
+    if poll 3 swatch_colour_is 000000 && reading_shown yes; then
+      pass "at scale $factor, the control's last screen pixel at its $side edge reads past the picture"
+    else
+      fail "at scale $factor, the control's last screen pixel at its $side edge reads past the picture"
+    fi
+    move_to "$next"
+    if poll 3 reading_shown no; then
+      pass "at scale $factor, the next screen pixel past its $side edge is off it: no reading"
+    else
+      fail "at scale $factor, the next screen pixel past its $side edge is off it: no reading"
+    fi
+  done
+  close_program
+done
 
 echo "RealWindow ($mode): $checks checks, $failures failed"
 [ "$failures" -eq 0 ]

@@ -283,16 +283,25 @@ TEST(BitmapRle, ReadsNoFurtherThanTheStatedSize) {
             (TColorGrid{4, 1, {Palette[1], Palette[2], Palette[0], Palette[0]}}));
 }
 
-TEST(BitmapRle, WithoutAStatedSizeReadsAsMuchAsTheRowsWouldHoldUncompressed) {
-  // Rows of 4 bytes, 2 rows: 8 bytes of the stream count.
-  TBmpRecipe Recipe =
-      RleRecipe(4, 2, TRleStream(8).Run(1, 1).Run(1, 2).Run(1, 3).Run(1, 1).Run(1, 2).Bytes());
-  Recipe.SizeImage = 0;
-  EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
-            (TColorGrid{4,
-                        2,
-                        {Palette[0], Palette[0], Palette[0], Palette[0],  //
-                         Palette[1], Palette[2], Palette[3], Palette[1]}}));
+TEST(BitmapRle, WithoutAStatedSizeReadsTheStreamToTheEndOfTheFile) {
+  // One run a pixel and the end of the picture: 10 bytes of stream, where the
+  // row would hold 4 bytes uncompressed.
+  const struct {
+    std::uint16_t BitCount;
+    std::uint32_t Compression;
+    std::uint8_t Values[4];
+  } Codings[] = {{8, BmpRle8, {1, 2, 3, 1}}, {4, BmpRle4, {0x10, 0x20, 0x30, 0x10}}};
+  for (const auto& Coding : Codings) {
+    TRleStream Stream(Coding.BitCount);
+    for (const std::uint8_t Value : Coding.Values) Stream.Run(1, Value);
+    TBmpRecipe Recipe = RleRecipe(4, 1, Stream.EndOfBitmap().Bytes());
+    Recipe.BitCount = Coding.BitCount;
+    Recipe.Compression = Coding.Compression;
+    Recipe.SizeImage = 0;
+    EXPECT_EQ(PictureOf(LoadBitmap(WriteBmp(Recipe))),
+              (TColorGrid{4, 1, {Palette[1], Palette[2], Palette[3], Palette[1]}}))
+        << "RLE" << Coding.BitCount;
+  }
 }
 
 TEST(BitmapRle, AStatedSizeBeyondTheFileStopsAtItsEnd) {

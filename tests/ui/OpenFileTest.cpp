@@ -22,12 +22,19 @@ public:
       return;
     }
           // As a user would: the whole path typed into the name box, which has
-          // the focus, then Enter.
+          // the focus, then Enter. Without the focus the dialog writes the
+          // name selected in its list over the box's text, and a typed name
+          // does not deselect the one offered: the dialog then opens that.
           auto* NameBox = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
           Dialog->activateWindow();
           EXPECT_TRUE(QTest::qWaitForWindowActive(Dialog));
-          EXPECT_TRUE(NameBox->hasFocus());
-          NameBox->setText(QString::fromStdString(Name));
+          EXPECT_TRUE(QTest::qWaitFor([NameBox] { return NameBox->hasFocus(); }));
+          const QString Typed = QString::fromStdString(Name);
+          NameBox->setText(Typed);
+          // The folder's listing comes in while the dialog runs.
+          QCoreApplication::processEvents();
+          EXPECT_EQ(NameBox->text(), Typed);
+          EXPECT_EQ(Dialog->selectedFiles().size(), 1);
           QTest::keyClick(NameBox, Qt::Key_Return);
         }) {}
 };
