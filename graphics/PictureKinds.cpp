@@ -19,6 +19,8 @@ std::unique_ptr<TGraphic> New() {
 
 using namespace LoadFailure;
 
+// Extension, reader, failures, whether the window opens it and whether
+// thermal-grid reads it. The tool's texts name its kinds in this order.
 constexpr TPictureKind Kinds[] = {
     {"bmp", New<TBitmap>, ReadError | InvalidBitmap | OutOfMemory, true, true},
     {"jpg", New<TJPEGImage>, JpegError | OutOfMemory, true, true},
