@@ -16,7 +16,7 @@
 
 namespace GridScene {
 
-inline constexpr BenchFiles::TCase Picture = {"grid24", 8000, 6000, 24, BenchFiles::BiRgb};
+inline constexpr BenchFiles::TCase Picture = {"grid24", 8000, 6000, 24, BmpRgb};
 inline constexpr double Top = 37.0;  // the window's range, °C
 inline constexpr double Bottom = 24.0;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Application.h"
+#include "platform/Report.h"
 #include "support/BmpWriter.h"
 #include "support/TempFolder.h"
 #include "ui/Unit1.h"

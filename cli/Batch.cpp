@@ -35,7 +35,7 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, st
     if (Error) {
       Notes.push_back(Input + ": " + Error.message());
     } else if (Inside.empty()) {
-      Notes.push_back(Input + ": no pictures (.bmp .jpg .jpeg .png) in this folder");
+      Notes.push_back(Input + ": no pictures (" + PictureExtensionsText() + ") in this folder");
     }
     std::sort(Inside.begin(), Inside.end());
     Files.insert(Files.end(), Inside.begin(), Inside.end());

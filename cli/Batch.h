@@ -7,8 +7,8 @@
 
 #include "cli/PictureJob.h"
 
-// The pictures named: files as given, folders as their pictures (.bmp .jpg
-// .jpeg .png in any case, not descending further) sorted by name. A folder
+// The pictures named: files as given, folders as their pictures (those
+// IsPictureName takes, not descending further) sorted by name. A folder
 // without pictures adds a note.
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes);
 

@@ -34,7 +34,7 @@ CLI::App* AddColorMapCommand(CLI::App& App, TColorMapOptions& Options) {
       "colormap",
       "Write a colour-map BMP for the window, cut from a picture's bar.\n"
       "  e.g. thermal-grid colormap scan.png --bar 300,20,12,200 -o ColorMap.bmp --rows 96");
-  Command->add_option("PICTURE", Options.Picture, "The picture (.bmp .jpg .jpeg .png)")->required();
+  Command->add_option("PICTURE", Options.Picture, "The picture (" + PictureExtensionsText() + ")")->required();
   Command->add_option("--bar", Options.BarGiven, "The bar's box, frame included. e.g. --bar 300,20,12,200")
       ->type_name("X,Y,W,H")
       ->required()

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <thread>
 
+#include "readings/Picture.h"
+
 namespace {
 
 std::vector<std::string> Split(const std::string& Text, char Separator) {
@@ -82,7 +84,7 @@ std::optional<TCalibrationPoint> ParseCalibration(const std::string& Text) {
 
 void AddReadingOptions(CLI::App& App, TOptions& Options) {
   App.add_option("PICTURE", Options.Inputs,
-                 "Pictures (.bmp .jpg .jpeg .png) and folders of them, read in name order")
+                 "Pictures (" + PictureExtensionsText() + ") and folders of them, read in name order")
       ->type_name("");
 
   CLI::Option_group* Bar = App.add_option_group("The bar", "Where the colour bar comes from (one of the two)");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 
+#include "graphics/Lowercase.h"
 #include "outputs/GridFiles.h"
 
 namespace {
@@ -10,9 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 bool EndsInPng(const std::string& Path) {
-  std::string Extension = fs::path(Path).extension().string();
-  for (char& C : Extension) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Extension == ".png";
+  return Lowercase(fs::path(Path).extension().string()) == ".png";
 }
 
 // One option's names: a file for a single picture (unless the path is a

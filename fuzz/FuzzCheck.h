@@ -13,20 +13,14 @@
 #include <string_view>
 
 #include "graphics/Errors.h"
+#include "graphics/PictureKinds.h"
 #include "graphics/Raster.h"
 
 namespace FuzzCheck {
 
-// The failures a reader may end in, as a set of bits.
-enum : unsigned {
-  ReadError = 1u << 0,         // EReadError "Stream read error"
-  InvalidBitmap = 1u << 1,     // EInvalidGraphic "Bitmap image is not valid"
-  OutOfMemory = 1u << 2,       // EOSError, the system's text for ENOMEM
-  JpegError = 1u << 3,         // EInvalidGraphic "JPEG error #<n>"
-  InvalidIcon = 1u << 4,       // EInvalidGraphic "Icon image is not valid"
-  InvalidMetafile = 1u << 5,   // EInvalidGraphic "Metafile is not valid"
-  UnknownExtension = 1u << 6,  // EInvalidGraphic "Unknown picture file extension (.<ext>)"
-};
+// The failures a reader may end in, as a set of bits: those the picture kinds
+// state.
+using namespace LoadFailure;
 
 [[noreturn]] inline void Fail(const std::string& What) {
   std::fprintf(stderr, "\nFUZZ INVARIANT BROKEN: %s\n", What.c_str());
@@ -63,6 +57,7 @@ inline bool Allows(const Exception& Error, unsigned Allowed) {
   if (Allowed & InvalidBitmap && Text == SInvalidBitmap) return true;
   if (Allowed & InvalidIcon && Text == SInvalidIcon) return true;
   if (Allowed & InvalidMetafile && Text == SInvalidMetafile) return true;
+  if (Allowed & PngError && Text.starts_with("PNG error: ")) return true;
   constexpr std::string_view Jpeg = "JPEG error #";
   if (Allowed & JpegError && Text.starts_with(Jpeg) && AllDigits(Text.substr(Jpeg.size()))) {
     return true;

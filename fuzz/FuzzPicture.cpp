@@ -6,7 +6,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include "FuzzFiles.h"
 #include "PictureExtensions.h"
 #include "graphics/Bitmap.h"
+#include "graphics/Lowercase.h"
+#include "graphics/PictureKinds.h"
 #include "platform/Picture.h"
 #include "support/BmpWriter.h"
 
@@ -23,20 +24,11 @@ namespace {
 
 using namespace FuzzCheck;
 
-std::string Lowercase(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Text;
-}
-
-// The failures each kind may end in. A kind not registered yet fails as
-// unknown, which is allowed for metafiles until their loader is.
-unsigned FailuresOf(const std::string& Kind) {
-  if (Kind == "bmp") return ReadError | InvalidBitmap | OutOfMemory;
-  if (Kind == "jpg" || Kind == "jpeg") return JpegError | OutOfMemory;
-  if (Kind == "ico") return ReadError | InvalidIcon | OutOfMemory;
-  if (Kind == "wmf" || Kind == "emf") return ReadError | InvalidMetafile;
-  return UnknownExtension;
+// The failures a load through the window's choice may end in: those of the
+// kind, or for an extension the window does not open, unknown.
+unsigned FailuresOf(const std::string& Extension) {
+  const TPictureKind* Kind = FindPictureKind(Extension);
+  return Kind && Kind->Window ? Kind->Failures : UnknownExtension;
 }
 
 }  // namespace
@@ -47,6 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char Name[] = "FuzzPicture";
   static char* Arguments[] = {Name, nullptr};
   static QGuiApplication App(ArgumentCount, Arguments);
+  Expect(CoversWindowKinds(), "a kind the window opens has no extension to fuzz it under");
   return 0;
 }
 
@@ -68,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Picture.LoadFromFile(Path);
   } catch (const Exception& Error) {
     FuzzFiles::Remove(Path);
-    CheckFailure(Error, FailuresOf(Lowercase(Extension)));
+    CheckFailure(Error, FailuresOf(Extension));
     Expect(FuzzFiles::LowestFreeDescriptor() == FreeBefore,
            "a failed load left a file descriptor open");
     if (Error.Message().starts_with("Unknown")) {

@@ -1,14 +1,17 @@
 #pragma once
 
 // The first byte of a FuzzPicture input chooses the extension of the file the
-// rest is written to: entry (byte modulo the count). The registered kinds in
-// several spellings, a name no kind takes, and a name without a full stop
-// (nullptr).
+// rest is written to: entry (byte modulo the count). Every kind the window
+// opens (graphics/PictureKinds.h), some in capitals too, a name no kind takes,
+// and a name without a full stop (nullptr). The seeds are written by index: a
+// new entry goes at the end.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+
+#include "graphics/PictureKinds.h"
 
 inline constexpr const char* PictureExtensions[] = {"bmp", "BMP", "jpg", "jpeg", "JPG",
                                                     "ico", "wmf", "emf", "txt",  nullptr};
@@ -28,4 +31,16 @@ inline std::uint8_t PictureExtensionByte(const char* Extension) {
     }
   }
   throw std::invalid_argument("no such picture extension");
+}
+
+// Whether every kind the window opens has its extension here, as it must for
+// the fuzzer to reach its reader.
+inline bool CoversWindowKinds() {
+  for (const TPictureKind& Kind : PictureKinds()) {
+    if (!Kind.Window) continue;
+    bool Found = false;
+    for (const char* Entry : PictureExtensions) Found = Found || (Entry && Kind.Extension == Entry);
+    if (!Found) return false;
+  }
+  return true;
 }

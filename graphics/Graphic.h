@@ -13,6 +13,16 @@ struct TRowSpan {
   friend bool operator==(const TRowSpan&, const TRowSpan&) = default;
 };
 
+class TRaster;
+
+// A picture's pixels as its kind holds them: decoded, or (an icon stored as
+// PNG) the PNG stream, which the window system decodes; neither for a
+// metafile, which holds drawing commands to be played.
+struct TPixels {
+  const TRaster* Decoded = nullptr;
+  std::span<const std::uint8_t> Png;
+};
+
 // A picture of one kind, read from a file's bytes. The picture kinds (bitmap,
 // JPEG, PNG, icon, metafile) derive from it; how one is shown is the window
 // system's business, not theirs.
@@ -28,6 +38,9 @@ public:
   virtual int Width() const noexcept = 0;
   virtual int Height() const noexcept = 0;
   bool Empty() const noexcept { return Width() == 0 || Height() == 0; }
+
+  // The pixels, if any: what shows the picture needs to know of its kind.
+  virtual TPixels Pixels() const noexcept { return {}; }
 
 protected:
   TGraphic() = default;

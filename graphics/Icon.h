@@ -37,6 +37,10 @@ public:
   // alpha channel for a 32-bit image that has one, else opaque where the
   // mask is clear and transparent where it is set.
   const TRaster& Raster() const noexcept { return FRaster; }
+  TPixels Pixels() const noexcept override {
+    if (IsPng()) return {nullptr, FPng};
+    return {&FRaster, {}};
+  }
 
 private:
   TRaster FRaster;

@@ -13,6 +13,7 @@ public:
   int Height() const noexcept override { return FRaster.Height(); }
 
   const TRaster& Raster() const noexcept { return FRaster; }
+  TPixels Pixels() const noexcept override { return {&FRaster, {}}; }
 
   // All rows, unless the file ended early: then the rows it is known to have
   // held whole (each kind says which).

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdarg>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "graphics/Errors.h"
+#include "graphics/Lowercase.h"
 #include "outputs/AtomicFile.h"
 
 // The NPY header says '<f4' and the values are written as they lie in memory.
@@ -152,10 +152,7 @@ struct TOptionsFreer {
 };
 
 std::string ExtensionOf(const std::string& Path) {
-  std::string Extension = std::filesystem::path(Path).extension().string();
-  std::transform(Extension.begin(), Extension.end(), Extension.begin(),
-                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Extension;
+  return Lowercase(std::filesystem::path(Path).extension().string());
 }
 
 }  // namespace

@@ -3,44 +3,18 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLocale>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QWindow>
 
 #include <optional>
 
-#include "graphics/Errors.h"
 #include "platform/Controls.h"
+#include "platform/FormatSettings.h"
 #include "platform/Forms.h"
+#include "platform/Report.h"
 
-TFormatSettings FormatSettings;
 TApplication* Application = nullptr;
-
-namespace {
-
-// The user's locale for numbers. Qt reads the system locale once; on Unix the
-// user's settings are the environment, read here again on every change.
-QLocale UserNumberLocale() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-  for (const char* Variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
-    const QString Name = qEnvironmentVariable(Variable);
-    if (Name.isEmpty()) continue;
-    if (Name == u"C" || Name == u"POSIX" || Name.startsWith(u"C.")) return QLocale::c();
-    return QLocale(Name);
-  }
-#endif
-  return QLocale::system();
-}
-
-}  // namespace
-
-void ReadFormatSettings() {
-  const QString Symbol = UserNumberLocale().decimalPoint();
-  const QList<uint> CodePoints = Symbol.toUcs4();
-  FormatSettings.DecimalSeparator = CodePoints.isEmpty() ? U'.' : char32_t{CodePoints.first()};
-}
 
 QString ApplicationTitleFromFileName(const QString& FileName) {
   QString Title = QFileInfo(FileName).fileName();
@@ -48,11 +22,6 @@ QString ApplicationTitleFromFileName(const QString& FileName) {
   if (Stop >= 0) Title.truncate(Stop);
   if (Title.size() > 1) Title = Title.left(1) + Title.mid(1).toLower();
   return Title;
-}
-
-QString ReportText(const QString& Message) {
-  if (!Message.isEmpty() && Message.back() > u'.') return Message + u'.';
-  return Message;
 }
 
 TApplication::TApplication(int& ArgumentCount, char** Arguments)
@@ -66,11 +35,15 @@ void TApplication::Initialize() {
   // is a PNG picture: named so, it is decoded at once, where a name without a
   // suffix has Qt sniff it with its MIME database and every image plugin.
   if (QPixmap Icon; Icon.load(QStringLiteral(":/MAINICON"), "PNG")) setWindowIcon(QIcon(Icon));
+  SetReportTitle(FTitle);
   ReadFormatSettings();
 }
 
 void TApplication::AdoptMainForm(TForm* Form) {
-  if (!FMainForm) FMainForm = Form;
+  if (!FMainForm) {
+    FMainForm = Form;
+    SetReportOwner(Form);
+  }
   RunHandler([Form] { Form->DoCreate(); });
 }
 
@@ -78,29 +51,10 @@ int TApplication::Run() {
   if (!FMainForm) return 0;
   FMainForm->Show();
   exec();
+  SetReportOwner(nullptr);
   FMainForm->Free();
   FMainForm = nullptr;
   return 0;
-}
-
-void ReportException(const std::exception& Error, TReportTiming Timing) {
-  if (Timing == TReportTiming::Now) {
-    Application->ShowException(Error);
-    return;
-  }
-  const QString Message = QString::fromUtf8(Error.what());
-  QMetaObject::invokeMethod(
-      Application, [Message] { Application->ShowException(Exception(Message.toStdString())); },
-      Qt::QueuedConnection);
-}
-
-void TApplication::ShowException(const std::exception& Error) {
-  TImage::CancelCapture();
-  if (QWidget* Grabber = QWidget::mouseGrabber()) Grabber->releaseMouse();
-  QWidget* Owner = FMainForm && FMainForm->isVisible() ? FMainForm : nullptr;
-  QMessageBox Box(QMessageBox::Critical, FTitle, ReportText(QString::fromUtf8(Error.what())),
-                  QMessageBox::Ok, Owner);
-  Box.exec();
 }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {

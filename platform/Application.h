@@ -3,26 +3,12 @@
 #include <QApplication>
 #include <QString>
 
-#include <exception>
-
 class TForm;
 
-// The user's number formatting, read from the system's locale at start-up and
-// again whenever the system announces a change of the user's settings.
-struct TFormatSettings {
-  char32_t DecimalSeparator = U'.';
-};
-extern TFormatSettings FormatSettings;
-void ReadFormatSettings();
-
-// The title the application shows in its message boxes: the executable's file
-// name up to its first full stop, every character after the first in lower case.
+// The title the application gives its failure reports (platform/Report.h):
+// the executable's file name up to its first full stop, every character after
+// the first in lower case.
 QString ApplicationTitleFromFileName(const QString& FileName);
-
-// A failure's message as the report shows it: a full stop is appended unless
-// the text is empty or already ends in a character at or below "." (".", ")",
-// "!", ",", a blank ...).
-QString ReportText(const QString& Message);
 
 // The application object. Every event reaches its handler through Notify, and
 // a failure that escapes a handler is reported there, at the edge of the
@@ -51,10 +37,6 @@ public:
   // Shows the main window and handles events until it is closed.
   int Run();
 
-  // The default exception report: cancels any pointer capture, then shows the
-  // message in a modal stop box titled with the application title.
-  void ShowException(const std::exception& Error);
-
   bool notify(QObject* Receiver, QEvent* Event) override;
 
 private:
@@ -65,20 +47,3 @@ private:
 };
 
 extern TApplication* Application;
-
-// When a failure raised inside painting is shown: never in the middle of the
-// paint, but as the next event.
-enum class TReportTiming { Now, AfterPaint };
-void ReportException(const std::exception& Error, TReportTiming Timing = TReportTiming::Now);
-
-// Runs one of the program's event handlers. This is the edge of the event: a
-// failure the handler raises ends it and goes to the default exception report,
-// and the program goes on with its next event.
-template <class THandler>
-void RunHandler(THandler&& Handler, TReportTiming Timing = TReportTiming::Now) {
-  try {
-    Handler();
-  } catch (const std::exception& Error) {
-    ReportException(Error, Timing);
-  }
-}

@@ -13,7 +13,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
-#include "platform/Application.h"
+#include "platform/Report.h"
 
 namespace {
 
@@ -61,6 +61,10 @@ const TImage::TPointerEvent* TImage::FPointer = nullptr;
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {
   setMouseTracking(true);
   setFocusPolicy(Qt::NoFocus);
+  // The capture is the images' together: one listener for all of them, from
+  // the first image on.
+  [[maybe_unused]] static const bool Listening =
+      (ListenForReportAboutToShow(&TImage::CancelCapture), true);
 }
 
 TImage::~TImage() {

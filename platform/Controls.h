@@ -57,8 +57,6 @@ public:
   // EInvalidOperation for a picture of any other kind.
   const TBitmap& BitmapCanvas() const;
 
-  // Ends a capture held by any image, as the failure report does.
-  static void CancelCapture();
   // Every pointer move the application receives for any other widget passes
   // here: a leave held back is delivered with the first move off the image,
   // and a move that Qt sends elsewhere while the pointer is over an image
@@ -111,6 +109,9 @@ protected:
   void leaveEvent(QEvent* Event) override;
 
 private:
+  // Ends a capture held by any image: the report's box is about to take the
+  // pointer (platform/Report.h).
+  static void CancelCapture();
   // Where the pointer is in Widget, to the fraction of a pixel: from the
   // window system's event being handled, if it is for Widget's window.
   static std::optional<QPointF> PointerFromWindowIn(const QWidget& Widget);

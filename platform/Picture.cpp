@@ -2,50 +2,38 @@
 
 #include <QPainter>
 
-#include <algorithm>
-#include <cctype>
-
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
-#include "graphics/Icon.h"
-#include "graphics/JPEGImage.h"
 #include "graphics/Metafile.h"
+#include "graphics/PictureKinds.h"
 #include "platform/Canvas.h"
 #include "platform/MetafilePainter.h"
 
 namespace {
 
-std::string Lowercase(std::string Text) {
-  std::transform(Text.begin(), Text.end(), Text.begin(),
-                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Text;
-}
-
+// The window opens the kinds of the table's rows that say so; any other
+// extension is unknown to it, whatever else reads it.
 std::unique_ptr<TGraphic> NewGraphicFor(const std::string& Extension) {
-  const std::string Kind = Lowercase(Extension);
-  if (Kind == "bmp") return std::make_unique<TBitmap>();
-  if (Kind == "jpg" || Kind == "jpeg") return std::make_unique<TJPEGImage>();
-  if (Kind == "ico") return std::make_unique<TIcon>();
-  if (Kind == "wmf" || Kind == "emf") return std::make_unique<TMetafile>();
-  throw EInvalidGraphic("Unknown picture file extension (." + Extension + ")");
+  const TPictureKind* Kind = FindPictureKind(Extension);
+  if (!Kind || !Kind->Window) {
+    throw EInvalidGraphic("Unknown picture file extension (." + Extension + ")");
+  }
+  return Kind->New();
 }
 
-// The image Qt shows for a graphic: a view of its pixels where it has them.
-// An icon stored as PNG is decoded here, as part of loading it.
+// The image Qt shows for a graphic: a view of its decoded pixels, or its PNG
+// stream (only an icon holds one) decoded here, as part of loading it; none
+// for a graphic that is played.
 QImage ImageOf(const TGraphic& Graphic) {
-  if (const auto* Bitmap = dynamic_cast<const TBitmap*>(&Graphic)) return RasterImage(Bitmap->Raster());
-  if (const auto* Jpeg = dynamic_cast<const TJPEGImage*>(&Graphic)) return RasterImage(Jpeg->Raster());
-  if (const auto* Icon = dynamic_cast<const TIcon*>(&Graphic)) {
-    if (!Icon->IsPng()) return RasterImage(Icon->Raster());
-    const std::span<const std::uint8_t> Png = Icon->PngImage();
-    QImage Image;
-    if (Png.size() > static_cast<std::size_t>(INT32_MAX) ||
-        !Image.loadFromData(Png.data(), static_cast<int>(Png.size()), "PNG")) {
-      throw EInvalidGraphic(SInvalidIcon);
-    }
-    return Image;
+  const TPixels Pixels = Graphic.Pixels();
+  if (Pixels.Decoded) return RasterImage(*Pixels.Decoded);
+  if (Pixels.Png.empty()) return QImage();
+  QImage Image;
+  if (Pixels.Png.size() > static_cast<std::size_t>(INT32_MAX) ||
+      !Image.loadFromData(Pixels.Png.data(), static_cast<int>(Pixels.Png.size()), "PNG")) {
+    throw EInvalidGraphic(SInvalidIcon);
   }
-  return QImage();
+  return Image;
 }
 
 }  // namespace
@@ -79,6 +67,8 @@ void TPicture::Assign(std::unique_ptr<TGraphic> Graphic) {
   FImage = std::move(Image);
 }
 
+// Asking for the kind itself: the canvas is the bitmap's alone, whatever
+// other kinds hold pixels.
 const TBitmap* TPicture::Bitmap() const noexcept {
   return dynamic_cast<const TBitmap*>(FGraphic.get());
 }

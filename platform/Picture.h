@@ -15,9 +15,8 @@ class TBitmap;
 // "\", ":" or "/" follows that stop; empty otherwise.
 std::string FileNameExtension(const std::string& FileName);
 
-// A picture of any registered kind, chosen by the file name's extension:
-// bmp (TBitmap), jpg and jpeg (TJPEGImage), ico (TIcon), wmf and emf
-// (TMetafile). It starts empty.
+// A picture of any kind the window opens (graphics/PictureKinds.h), chosen by
+// the file name's extension. It starts empty.
 class TPicture {
 public:
   TPicture();
@@ -26,8 +25,8 @@ public:
   TPicture& operator=(const TPicture&) = delete;
 
   // Reads the whole file into a new picture and only on success replaces the
-  // old one. Raises "Unknown picture file extension (.<ext>)" for a kind that
-  // is not registered, or the loader's error.
+  // old one. Raises "Unknown picture file extension (.<ext>)" for a kind the
+  // window does not open, or the loader's error.
   void LoadFromFile(const std::string& FileName);
   // Loads a BMP held in memory (the built-in picture).
   void LoadBitmapFromBytes(std::span<const std::uint8_t> Bytes);

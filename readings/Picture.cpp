@@ -1,14 +1,12 @@
 #include "readings/Picture.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
+#include <stdexcept>
 #include <utility>
 
-#include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
-#include "graphics/JPEGImage.h"
-#include "graphics/PNGImage.h"
+#include "graphics/PictureKinds.h"
+#include "graphics/RasterGraphic.h"
 
 namespace {
 
@@ -19,34 +17,39 @@ std::string ExtensionOf(const std::string& FileName) {
   return Extension;
 }
 
-std::string LowercaseExtension(const std::string& FileName) {
-  std::string Extension = ExtensionOf(FileName);
-  std::transform(Extension.begin(), Extension.end(), Extension.begin(),
-                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Extension;
-}
-
-template <class TKind>
-TPicture Decoded(const std::string& FileName) {
-  TKind Graphic;
-  Graphic.LoadFromFile(FileName);
-  const TRowSpan Whole = Graphic.WholeRows();
-  return {Graphic.TakeRaster(), Whole};
+// The tool reads the kinds of the table's rows that say so, all decoded whole
+// to a raster.
+const TPictureKind* ToolKindOf(const std::string& FileName) {
+  const TPictureKind* Kind = FindPictureKind(ExtensionOf(FileName));
+  return Kind && Kind->Tool ? Kind : nullptr;
 }
 
 }  // namespace
 
-bool IsPictureName(const std::string& FileName) {
-  const std::string Extension = LowercaseExtension(FileName);
-  return Extension == "bmp" || Extension == "jpg" || Extension == "jpeg" || Extension == "png";
+bool IsPictureName(const std::string& FileName) { return ToolKindOf(FileName) != nullptr; }
+
+std::string PictureExtensionsText() {
+  std::string Text;
+  for (const TPictureKind& Kind : PictureKinds()) {
+    if (!Kind.Tool) continue;
+    if (!Text.empty()) Text += ' ';
+    Text += '.';
+    Text += Kind.Extension;
+  }
+  return Text;
 }
 
 TPicture LoadPicture(const std::string& FileName) {
-  const std::string Extension = LowercaseExtension(FileName);
-  if (Extension == "bmp") return Decoded<TBitmap>(FileName);
-  if (Extension == "jpg" || Extension == "jpeg") return Decoded<TJPEGImage>(FileName);
-  if (Extension == "png") return Decoded<TPNGImage>(FileName);
-  throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
+  const TPictureKind* Kind = ToolKindOf(FileName);
+  if (!Kind) {
+    throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
+  }
+  const std::unique_ptr<TGraphic> Graphic = Kind->New();
+  auto* Raster = dynamic_cast<TRasterGraphic*>(Graphic.get());
+  if (!Raster) throw std::logic_error("a kind the tool reads is not decoded whole");
+  Raster->LoadFromFile(FileName);
+  const TRowSpan Whole = Raster->WholeRows();
+  return {Raster->TakeRaster(), Whole};
 }
 
 std::string DescribeWholeRows(const TPicture& Picture) {

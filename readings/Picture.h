@@ -13,8 +13,11 @@ struct TPicture {
   bool CutShort() const noexcept { return WholeRows.Count != Raster.Height(); }
 };
 
-// Whether the name ends in .bmp, .jpg, .jpeg or .png, in any case.
+// Whether the name ends in the extension, in any case, of a kind the tool
+// reads (graphics/PictureKinds.h: bmp, jpg, jpeg, png).
 bool IsPictureName(const std::string& FileName);
+// Those extensions as the tool's texts name them: ".bmp .jpg .jpeg .png".
+std::string PictureExtensionsText();
 
 // Raises the reader's own errors (graphics/Errors.h) and, for any other
 // extension, EInvalidGraphic "Unknown picture file extension (.<ext>)".

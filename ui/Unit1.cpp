@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "platform/Application.h"
+#include "platform/FormatSettings.h"
 #include "scale/TemperatureText.h"
 
 TForm1* Form1 = nullptr;

@@ -45,7 +45,7 @@ TEST(WholeRows, ABitmapCutShortHoldsTheRowsStoredFirst) {
   Rle.Width = Width;
   Rle.Height = Height;
   Rle.BitCount = 8;
-  Rle.Compression = BI_RLE8;
+  Rle.Compression = BmpRle8;
   Rle.Palette = std::vector<TColor>(8, clWhite);
   Rle.RawPixels = EncodeRle(8, Width, Height, Indices);
   TBmpRecipe RleEndsEarly = Rle;

@@ -7,6 +7,8 @@
 
 #include "graphics/Errors.h"
 #include "platform/Application.h"
+#include "platform/FormatSettings.h"
+#include "platform/Report.h"
 #include "support/ModalBox.h"
 
 TEST(ApplicationTitle, IsTheFileNameUpToItsFirstStopWithTheRestLowerCase) {

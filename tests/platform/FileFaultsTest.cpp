@@ -1,6 +1,6 @@
-// Faults around the file a picture is opened from, for every registered kind:
-// each gives its message, the previous picture stays, and no descriptor is
-// left open.
+// Faults around the file a picture is opened from, for every kind the window
+// opens: each gives its message, the previous picture stays, and no descriptor
+// is left open.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

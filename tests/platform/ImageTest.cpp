@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QTest>
 #include <QWindow>
 
 #include <string>
 #include <vector>
 
+#include "graphics/Errors.h"
 #include "platform/Controls.h"
+#include "platform/Report.h"
+#include "support/ModalBox.h"
 
 namespace {
 
@@ -81,6 +85,25 @@ TEST_F(ImagePointer, ACaptureReleasedOverTheImageKeepsTheReading) {
   QTest::mouseRelease(Handle, Qt::LeftButton, {}, QPoint(30, 30));
   QTest::mouseMove(Handle, QPoint(31, 30));
   EXPECT_EQ(Take(), (TEvents{"move 10,10", "move 90,10 left", "move 20,20 left", "move 21,20"}));
+}
+
+TEST_F(ImagePointer, AReportEndsTheCaptureAndTheLeaveWaitsForTheNextMove) {
+  QTest::mouseMove(Handle, QPoint(20, 20));
+  QTest::mousePress(Handle, Qt::LeftButton, {}, QPoint(20, 20));
+  // Where the box, once closed, finds the pointer: still over the image.
+  QCursor::setPos(Window.mapToGlobal(QPoint(20, 20)));
+  {
+    TMessageBoxAnswer Answer;
+    RunHandler([] { throw EReadError(SReadError); });
+    ASSERT_TRUE(Answer.Box().Shown);
+  }
+  EXPECT_EQ(Take(), (TEvents{"move 10,10"}));
+  // The button is still down, but the image no longer holds the pointer.
+  QMouseEvent Move(QEvent::MouseMove, QPointF(90, 10), Window.mapToGlobal(QPointF(100, 20)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(Image, &Move);
+  EXPECT_EQ(Take(), (TEvents{"leave"}));
+  QTest::mouseRelease(Handle, Qt::LeftButton, {}, QPoint(100, 20));
 }
 
 TEST_F(ImagePointer, TheRightButtonDoesNotCapture) {

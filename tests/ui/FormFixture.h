@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/Application.h"
+#include "platform/Report.h"
 #include "support/BmpWriter.h"
 #include "support/ModalBox.h"
 #include "support/TempFolder.h"

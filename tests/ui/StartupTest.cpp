@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Application.h"
 #include "ui/FormFixture.h"
 
 TEST_F(FormTest, AGoodColourMapFillsTheScaleWithNoReport) {

@@ -1,0 +1,43 @@
+#include "graphics/PictureKinds.h"
+
+#include <algorithm>
+#include <string>
+
+#include "graphics/Bitmap.h"
+#include "graphics/Icon.h"
+#include "graphics/JPEGImage.h"
+#include "graphics/Lowercase.h"
+#include "graphics/Metafile.h"
+#include "graphics/PNGImage.h"
+
+namespace {
+
+template <class TKind>
+std::unique_ptr<TGraphic> New() {
+  return std::make_unique<TKind>();
+}
+
+using namespace LoadFailure;
+
+// Extension, reader, failures, whether the window opens it and whether
+// thermal-grid reads it. The tool's texts name its kinds in this order.
+constexpr TPictureKind Kinds[] = {
+    {"bmp", New<TBitmap>, ReadError | InvalidBitmap | OutOfMemory, true, true},
+    {"jpg", New<TJPEGImage>, JpegError | OutOfMemory, true, true},
+    {"jpeg", New<TJPEGImage>, JpegError | OutOfMemory, true, true},
+    {"png", New<TPNGImage>, ReadError | PngError | OutOfMemory, false, true},
+    {"ico", New<TIcon>, ReadError | InvalidIcon | OutOfMemory, true, false},
+    {"wmf", New<TMetafile>, ReadError | InvalidMetafile, true, false},
+    {"emf", New<TMetafile>, ReadError | InvalidMetafile, true, false},
+};
+
+}  // namespace
+
+std::span<const TPictureKind> PictureKinds() noexcept { return Kinds; }
+
+const TPictureKind* FindPictureKind(std::string_view Extension) {
+  const std::string Lower = Lowercase(std::string(Extension));
+  const auto Found = std::find_if(std::begin(Kinds), std::end(Kinds),
+                                  [&Lower](const TPictureKind& Kind) { return Kind.Extension == Lower; });
+  return Found == std::end(Kinds) ? nullptr : Found;
+}
