@@ -229,6 +229,7 @@ def startup_rows(starts):
 GRID_PIXELS = 8000 * 6000
 BATCH_PICTURES = 500
 BATCH_PIXELS = 640 * 480
+BATCH_RUNS = 7
 
 
 def wall_seconds(command, runs, cwd=None):
@@ -278,9 +279,18 @@ def grid_measure(build, repetitions, python_runs, scratch):
     jpegs = scratch / "jpegs"
     jpegs.mkdir()
     subprocess.run([str(bench), "--write-jpegs", str(jpegs), str(BATCH_PICTURES)], check=True)
+    # the CSVs written so far (numpy's is not synced) reach the disk now, not
+    # on the system's threads while the batches run
+    os.sync()
     found["load"] = os.getloadavg()[0]  # other work on the machine takes cores from the 8 jobs
-    for jobs in (1, 8):
-        found[f"jobs{jobs}"] = wall_seconds(read + ["--jobs", str(jobs), str(jpegs)], 3)
+    # one and eight jobs taking turns, so that a change in the machine's load
+    # falls on both alike
+    times = {1: [], 8: []}
+    for _ in range(BATCH_RUNS):
+        for jobs in times:
+            times[jobs].append(wall_seconds(read + ["--jobs", str(jobs), str(jpegs)], 1))
+    for jobs, values in times.items():
+        found[f"jobs{jobs}"] = statistics.median(values)
     say("grid: peak memory")
     own = rss_of(read + [str(files / "tiny.bmp")])  # the process's own share
     found["peak"] = (rss_of(whole + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
