@@ -229,6 +229,7 @@ def startup_rows(starts):
 GRID_PIXELS = 8000 * 6000
 BATCH_PICTURES = 500
 BATCH_PIXELS = 640 * 480
+BATCH_RUNS = 7
 
 
 def wall_seconds(command, runs, cwd=None):
@@ -278,14 +279,26 @@ def grid_measure(build, repetitions, python_runs, scratch):
     jpegs = scratch / "jpegs"
     jpegs.mkdir()
     subprocess.run([str(bench), "--write-jpegs", str(jpegs), str(BATCH_PICTURES)], check=True)
+    # the CSVs written so far (numpy's is not synced) reach the disk now, not
+    # on the system's threads while the batches run
+    os.sync()
     found["load"] = os.getloadavg()[0]  # other work on the machine takes cores from the 8 jobs
-    for jobs in (1, 8):
-        found[f"jobs{jobs}"] = wall_seconds(read + ["--jobs", str(jobs), str(jpegs)], 3)
+    # one and eight jobs taking turns, so that a change in the machine's load
+    # falls on both alike
+    times = {1: [], 8: []}
+    for _ in range(BATCH_RUNS):
+        for jobs in times:
+            times[jobs].append(wall_seconds(read + ["--jobs", str(jobs), str(jpegs)], 1))
+    for jobs, values in times.items():
+        found[f"jobs{jobs}"] = statistics.median(values)
     say("grid: peak memory")
     own = rss_of(read + [str(files / "tiny.bmp")])  # the process's own share
     found["peak"] = (rss_of(whole + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
     found["peak_batch"] = (rss_of(read + ["--jobs", "8", str(jpegs)]) - own) / 8 / (2 * 4 * BATCH_PIXELS)
     return found
+
+
+GRID_THREADS = 8  # the benchmark's GridThreads
 
 
 def grid_rows(found):
@@ -294,9 +307,12 @@ def grid_rows(found):
     what = "grid, 8000 x 6000 24-bit"
     rows = [[what, "decode: TBitmap::LoadFromBytes", duration(decode), "", "", "", ""]]
     for scale, bound in ((96, 1.0), (3001, 2.0)):
-        match = m[f"grid/match/{scale}"]
-        rows.append([what, f"matching, {scale}-row bar", duration(match), f"{match / decode:.2f}x decode",
-                     "", "", verdict(match <= bound * decode)])
+        for threads in (GRID_THREADS, 1):
+            match = m[f"grid/match/{scale}/threads:{threads}"]
+            label = f"matching, {scale}-row bar, {threads} thread{'s' if threads > 1 else ''}"
+            # the tool reads one picture's grid on the threads its jobs leave idle
+            goal = f"{verdict(match <= bound * decode)}: <= {bound:g}x decode" if threads > 1 else ""
+            rows.append([what, label, duration(match), f"{match / decode:.2f}x decode", "", "", goal])
     rows.append([what, "CSV (288 MB, synced to the disk)", duration(m["grid/csv"]),
                  f"{m['grid/csv'] / decode:.2f}x decode", "", "", ""])
     python, unique = found["python"], found["python_unique"]
@@ -305,7 +321,8 @@ def grid_rows(found):
     else:
         whole, label = m["grid/whole/96"], "whole run in process (no thermal-grid --grid)"
     rows.append([what, label, duration(whole), f"{python / whole:.1f}x faster than numpy",
-                 f"{unique / whole:.1f}x numpy, unique", "", verdict(python >= 20 * whole)])
+                 f"{unique / whole:.1f}x numpy, unique", "",
+                 f"{verdict(python >= 20 * whole)}: >= 20x numpy"])
     rows.append([what, "numpy + scipy cKDTree, every pixel", duration(python), "", "", "", ""])
     rows.append([what, "numpy + scipy cKDTree, unique colours", duration(unique), "", "", "", ""])
     if not found["tool"]:
@@ -314,17 +331,18 @@ def grid_rows(found):
         label = "peak memory, thermal-grid --grid x.csv"
     else:
         label = "peak memory, thermal-grid (statistics)"
-    rows.append([what, label, "", "", "", f"{found['peak']:.3f}", verdict(found["peak"] <= 1.10)])
+    rows.append([what, label, "", "", "", f"{found['peak']:.3f}",
+                 f"{verdict(found['peak'] <= 1.10)}: <= 1.10"])
     if found["tool"]:
         one, eight = found["jobs1"], found["jobs8"]
         what = f"batch, {BATCH_PICTURES} JPEGs 640 x 480"
         rows.append([what, "thermal-grid --jobs 8", duration(eight), f"{one / eight:.2f}x --jobs 1",
-                     f"load average {found['load']:.1f} of {os.cpu_count()}", "",
-                     verdict(one >= 6 * eight)])
+                     f"load average {found['load']:.1f}", "",
+                     f"{verdict(one >= 6 * eight)}: >= 6x --jobs 1"])
         rows.append([what, "thermal-grid --jobs 1", duration(one),
                      f"{BATCH_PICTURES / one:.0f} pictures/s", "", "", ""])
         rows.append([what, "peak memory per job, --jobs 8", "", "", "", f"{found['peak_batch']:.3f}",
-                     verdict(found["peak_batch"] <= 1.10)])
+                     f"{verdict(found['peak_batch'] <= 1.10)}: <= 1.10"])
     return rows
 
 
@@ -348,6 +366,7 @@ def main():
     parser.add_argument("--parts", default="load,move,startup,grid")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
+    load_before = os.getloadavg()[0]
     bench = arguments.build.resolve() / "bench"
 
     with tempfile.TemporaryDirectory(prefix="thermal-bench-") as name:
@@ -381,7 +400,17 @@ def main():
             rows += grid_rows(grid_measure(arguments.build.resolve(), arguments.repetitions,
                                            arguments.python_runs, scratch))
 
+    print(machine_line(load_before))
+    print()
     print_table(rows)
+
+
+def machine_line(load_before):
+    """The cores the figures were taken on and how busy the machine was: other
+    work takes cores from the eight jobs and the matching's threads."""
+    ours = len(os.sched_getaffinity(0))
+    return (f"Machine: {os.cpu_count()} cores, this run on {ours} of them; "
+            f"load average {load_before:.1f} at the start, {os.getloadavg()[0]:.1f} at the end.")
 
 
 if __name__ == "__main__":

@@ -76,7 +76,17 @@ void TAtomicFile::Write(const void* Data, std::size_t Size) {
     }
     Bytes += Count;
     Size -= static_cast<std::size_t>(Count);
+    FWritten += static_cast<std::uint64_t>(Count);
   }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: Commit's fsync reports whatever fails.
+  constexpr std::uint64_t Step = std::uint64_t{8} << 20;
+  if (FWritten - FFlushing >= Step) {
+    ::sync_file_range(FDescriptor, static_cast<off_t>(FFlushing), static_cast<off_t>(FWritten - FFlushing),
+                      SYNC_FILE_RANGE_WRITE);
+    FFlushing = FWritten;
+  }
+#endif
 }
 
 void TAtomicFile::Commit() {

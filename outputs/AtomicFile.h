@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // A file that is written whole or not at all. The bytes go to a temporary file
@@ -22,7 +23,9 @@ public:
 
   const std::string& Target() const noexcept { return FTarget; }
 
-  // Appends the bytes at the current position.
+  // Appends the bytes at the current position. Every few megabytes the
+  // system is asked to start writing them to the disk, so that Commit waits
+  // for the last of a large file only, not for all of it.
   void Write(const void* Data, std::size_t Size);
 
   // The temporary file's descriptor, for an encoder that seeks back to patch
@@ -45,4 +48,6 @@ private:
   std::string FTarget;
   std::string FTemporary;
   int FDescriptor = -1;
+  std::uint64_t FWritten = 0;  // bytes through Write
+  std::uint64_t FFlushing = 0;  // of them, those handed to the disk so far
 };
