@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth xdotool imagemagick
   libx11-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng pkg-config libpng-dev
   "$@"
 )
 
