@@ -249,17 +249,24 @@ std::optional<TParsed> ReadAgreeing(TRecognizer& Reader, const TGrey& Image, con
   return Agreed;
 }
 
+bool Intersect(const TPixelBox& A, const TPixelBox& B) {
+  return A.X < B.X + B.Width && B.X < A.X + A.Width && A.Y < B.Y + B.Height && B.Y < A.Y + A.Height;
+}
+
 // Ink just beside the number that did not become a shape of its line (a
 // stroke too faint, or joined to the ground or cut by the search region's
 // edge) may be a minus sign or a digit: the number is then in doubt.
-bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels) {
+// The bar and its frame are no part of that.
+bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, const TPixelBox& Bar) {
   const int H = Line.Height;
+  const int Reach = (3 * H + 4) / 5;
   const int Needed = std::max(3, H / 3);
-  for (const int From : {Line.Box.X - H, Line.Box.X + Line.Box.Width}) {
+  const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
+  for (const int From : {Line.Box.X - Reach, Line.Box.X + Line.Box.Width}) {
     int Count = 0;
     for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
-      for (int X = From; X < From + H; ++X) {
-        if (X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height) continue;
+      for (int X = From; X < From + Reach; ++X) {
+        if (X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height || Intersect(Framed, {X, Y, 1, 1})) continue;
         const int Luma = LumaOf(Plane.At(X, Y));
         // Nearer the ink's level than a third of the way from it to the ground.
         if (3 * std::abs(Luma - Levels.Ink) < std::abs(Levels.Ground - Levels.Ink)) ++Count;
@@ -295,11 +302,11 @@ bool UnexplainedGap(const TTextLine& Line) {
   return false;
 }
 
-std::optional<TPrintedValue> ReadLine(const TPlane& Plane, const TTextLine& Line) {
+std::optional<TPrintedValue> ReadLine(const TPlane& Plane, const TTextLine& Line, const TPixelBox& Bar) {
   const TLineMarks Marks = MarksOf(Line);
   TInkLevels Levels;
   const TGrey Image = InkImage(Plane, Line, Levels);
-  if (UnclaimedInkBeside(Plane, Line, Levels) || UnexplainedGap(Line)) return std::nullopt;
+  if (UnclaimedInkBeside(Plane, Line, Levels, Bar) || UnexplainedGap(Line)) return std::nullopt;
   TRecognizer& Reader = Recognizer();
   std::optional<TParsed> Parsed = ReadAgreeing(Reader, Image, Marks, Parse);
   if (!Parsed && Marks.Tall == 1) Parsed = ReadAgreeing(Reader, PrintedTwice(Image, Line.Height / 2), Marks, ParseTwice);
@@ -313,9 +320,6 @@ int Gap(int Value, int Low, int Length) {
   return 0;
 }
 
-bool Intersect(const TPixelBox& A, const TPixelBox& B) {
-  return A.X < B.X + B.Width && B.X < A.X + A.Width && A.Y < B.Y + B.Height && B.Y < A.Y + A.Height;
-}
 
 // Where an end's number is looked for, and the point it is printed beside.
 struct TEndPlace {
@@ -326,7 +330,7 @@ struct TEndPlace {
 
 // The line nearest the end that reads as a number; the next nearest are
 // tried too, for pieces of a label box or the scene that look like ink.
-std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place) {
+std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place, const TPixelBox& Bar) {
   std::vector<TTextLine> Lines = FindTextLines(Plane, Place.Region);
   std::erase_if(Lines, [](const TTextLine& Line) {
     const int Tall = MarksOf(Line).Tall;
@@ -350,7 +354,7 @@ std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place
     });
     if (Overlaps) continue;
     Tried.push_back(&Line);
-    if (std::optional<TPrintedValue> Value = ReadLine(Plane, Line)) return Value;
+    if (std::optional<TPrintedValue> Value = ReadLine(Plane, Line, Bar)) return Value;
   }
   return std::nullopt;
 }
@@ -416,9 +420,9 @@ std::string UnitText(TPrintedUnit Unit) {
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation) {
   const TPlane Plane = PlaneOf(Picture);
   for (const TPlacement& Placement : PlacementsOf(Plane, Bar, Orientation)) {
-    std::optional<TPrintedValue> Start = ReadEnd(Plane, Placement.Start);
+    std::optional<TPrintedValue> Start = ReadEnd(Plane, Placement.Start, Bar);
     if (!Start) continue;
-    std::optional<TPrintedValue> End = ReadEnd(Plane, Placement.End);
+    std::optional<TPrintedValue> End = ReadEnd(Plane, Placement.End, Bar);
     if (!End || End->TextBox == Start->TextBox || End->Value == Start->Value) continue;
     if (Start->Unit != TPrintedUnit::None && End->Unit != TPrintedUnit::None && Start->Unit != End->Unit) continue;
     if (LostSignWouldReverse(*Start, *End, Orientation)) continue;

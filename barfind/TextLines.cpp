@@ -133,14 +133,11 @@ bool Inside(const TPixelBox& Inner, const TPixelBox& Outer) {
          Inner.Y + Inner.Height < Outer.Y + Outer.Height;
 }
 
-// A label box's outline, or a ring around a spot, holds other shapes; a
-// digit holds none of its own ink.
+// A label box's outline, or a ring around a spot, holds digits; a digit
+// holds at most a dot (the slashed or dotted zero of some fonts).
 bool Encloses(const std::vector<TShape>& Shapes, int Index) {
   const TPixelBox& Outer = Shapes[static_cast<std::size_t>(Index)].Box;
-  for (const TShape& Shape : Shapes) {
-    if (Shape.Pixels >= 2 && Inside(Shape.Box, Outer)) return true;
-  }
-  return false;
+  return std::any_of(Shapes.begin(), Shapes.end(), [&](const TShape& Shape) { return DigitLike(Shape) && Inside(Shape.Box, Outer); });
 }
 
 int HorizontalGap(const TPixelBox& A, const TPixelBox& B) {
