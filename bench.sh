@@ -10,7 +10,7 @@ scripts/setup.sh libbenchmark-dev libstb-dev python3 python3-pil time
 log=build-bench/bench-build.log
 mkdir -p build-bench
 if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTHERMAL_BENCH=ON &&
-       cmake --build build-bench --parallel "$(nproc)" --target load_bench move_bench startup_probe
+       cmake --build build-bench --parallel "$(nproc)" --target load_bench move_bench startup_probe barfind_bench
      } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1

@@ -232,21 +232,33 @@ bool RoughlyFlatAcross(const TPlane& Plane, const TStrip& Strip) {
   return static_cast<double>(Sum) <= 2 * MaxSpread * static_cast<double>(Count);
 }
 
+// The middle column's path between the coarse samples: what the medians'
+// path will be, give or take noise.
+int RoughCoarsePath(const TPlane& Plane, const TStrip& Strip) {
+  const int Centre = (Strip.Left + Strip.Right) / 2;
+  const int Length = Strip.Last - Strip.First + 1;
+  const int Samples = static_cast<int>(CoarseSamples);
+  int Coarse = 0;
+  for (int Index = 1; Index < Samples; ++Index) {
+    Coarse += ChannelDistance(Plane.At(Centre, Strip.First + (Index - 1) * (Length - 1) / (Samples - 1)),
+                              Plane.At(Centre, Strip.First + Index * (Length - 1) / (Samples - 1)));
+  }
+  return Coarse;
+}
+
+// Sixteen pixels tell a strip that ranges too little, before any other look.
+bool RoughlyRanging(const TPlane& Plane, const TStrip& Strip) { return 2 * RoughCoarsePath(Plane, Strip) >= MinCoarsePath; }
+
 // The middle column alone, looser than the test of the medians: most strips
 // that are flat across are a scene's patches whose colour zigzags along.
 bool RoughlySmooth(const TPlane& Plane, const TStrip& Strip) {
   const int Centre = (Strip.Left + Strip.Right) / 2;
-  const int Length = Strip.Last - Strip.First + 1;
-  int Coarse = 0;
-  for (int Index = 1; Index < static_cast<int>(CoarseSamples); ++Index) {
-    Coarse += ChannelDistance(Plane.At(Centre, Strip.First + (Index - 1) * (Length - 1) / (static_cast<int>(CoarseSamples) - 1)),
-                              Plane.At(Centre, Strip.First + Index * (Length - 1) / (static_cast<int>(CoarseSamples) - 1)));
-  }
+  const int Coarse = RoughCoarsePath(Plane, Strip);
   int Fine = 0;
   for (int Row = Strip.First + 1; Row <= Strip.Last; ++Row) {
     Fine += std::max(0, ChannelDistance(Plane.At(Centre, Row - 1), Plane.At(Centre, Row)) - 4);
   }
-  return 2 * Coarse >= MinCoarsePath && Fine <= 3 * Coarse;
+  return Fine <= 3 * Coarse;
 }
 
 // Rows at either end that jump away from the bar's progression (a frame, a
@@ -358,7 +370,7 @@ std::optional<TScored> BestStrip(const TPlane& Plane) {
     const int Across = Strip.Right - Strip.Left + 1;
     const int Untrimmed = Strip.Last - Strip.First + 1;
     if (Across < MinAcross || Untrimmed < MinLength || Untrimmed < MinAspect * Across) continue;
-    if (!RoughlyFlatAcross(Plane, Strip) || !RoughlySmooth(Plane, Strip)) continue;
+    if (!RoughlyRanging(Plane, Strip) || !RoughlyFlatAcross(Plane, Strip) || !RoughlySmooth(Plane, Strip)) continue;
     std::vector<std::uint32_t> Colors = RowColors(Plane, Strip);
     TrimEnds(Colors, Strip.First, Strip.Last);
     const int Length = Strip.Last - Strip.First + 1;

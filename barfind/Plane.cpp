@@ -1,5 +1,6 @@
 #include "barfind/Plane.h"
 
+#include <algorithm>
 #include <cstring>
 
 TPlane PlaneOf(const TRaster& Raster) {
@@ -27,14 +28,17 @@ TPlane Transposed(const TPlane& Plane) {
   Result.Height = Plane.Width;
   Result.Pixels.resize(Plane.Pixels.size());
   // In tiles, so that both the reads and the writes stay within the cache.
-  constexpr int Tile = 32;
+  constexpr int Tile = 64;
+  const auto InWidth = static_cast<std::size_t>(Plane.Width);
+  const auto OutWidth = static_cast<std::size_t>(Result.Width);
   for (int Y0 = 0; Y0 < Plane.Height; Y0 += Tile) {
+    const int Y1 = std::min(Plane.Height, Y0 + Tile);
     for (int X0 = 0; X0 < Plane.Width; X0 += Tile) {
-      for (int Y = Y0; Y < Y0 + Tile && Y < Plane.Height; ++Y) {
-        for (int X = X0; X < X0 + Tile && X < Plane.Width; ++X) {
-          Result.Pixels[static_cast<std::size_t>(X) * static_cast<std::size_t>(Result.Width) + static_cast<std::size_t>(Y)] =
-              Plane.At(X, Y);
-        }
+      const int X1 = std::min(Plane.Width, X0 + Tile);
+      for (int X = X0; X < X1; ++X) {
+        std::uint32_t* Out = Result.Pixels.data() + static_cast<std::size_t>(X) * OutWidth;
+        const std::uint32_t* In = Plane.Pixels.data() + static_cast<std::size_t>(X);
+        for (int Y = Y0; Y < Y1; ++Y) Out[Y] = In[static_cast<std::size_t>(Y) * InWidth];
       }
     }
   }

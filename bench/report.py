@@ -3,7 +3,8 @@ medians and ratios: picture load beside the peers and the floors, with the
 peak memory of each reader on the large files; the pointer move and its
 parts beside a bare repaint of the same drawing; start-up to the first paint
 beside a bare Qt window, and beside one that draws a single text (the least a
-window showing text pays: Qt sets up its font database on the first text).
+window showing text pays: Qt sets up its font database on the first text);
+the bar search and the range reading per picture.
 
   report.py BUILD_FOLDER [--repetitions N]
 """
@@ -222,6 +223,16 @@ def startup_rows(starts):
     ]
 
 
+def barfind_rows(bars):
+    """Per picture: the bar search alone, and the search with the range read."""
+    rows = []
+    for name, seconds in sorted(bars.items()):
+        _, what, picture = name.split("/", 2)
+        rows.append(["bar search" if what == "find" else "bar search + range read", picture,
+                     duration(seconds), "", "", "", ""])
+    return rows
+
+
 def print_table(rows):
     header = ["benchmark", "reader or part", "median", "ratio", "ratio",
               "peak / (picture + file)", "goal"]
@@ -262,9 +273,11 @@ def main():
         moves, _ = google_benchmark(bench / "move_bench", max(15, arguments.repetitions), scratch)
         say("start-up")
         starts = startup(bench / "startup_probe", arguments.startup_runs, scratch)
+        say("bar search and range reading")
+        bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)
 
     print_table(load_rows(loads, refused, pillow, peaks, small_pages) + move_rows(moves) +
-                startup_rows(starts))
+                startup_rows(starts) + barfind_rows(bars))
 
 
 if __name__ == "__main__":
