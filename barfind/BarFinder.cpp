@@ -194,15 +194,18 @@ std::vector<TStrip> GrowStrips(std::vector<TSeed> Seeds) {
 }
 
 // Each bar row is the per-channel median across the strip, so that JPEG
-// noise and blended edge columns do not move it.
+// noise and blended edge columns do not move it. Of a wide strip 16 columns
+// spread across it are enough for that.
 std::vector<std::uint32_t> RowColors(const TPlane& Plane, const TStrip& Strip) {
   std::vector<std::uint32_t> Colors;
   Colors.reserve(static_cast<std::size_t>(Strip.Last - Strip.First + 1));
   std::array<std::vector<int>, 3> Channels;
-  const auto Middle = static_cast<std::ptrdiff_t>((Strip.Right - Strip.Left + 1) / 2);
+  const int Across = Strip.Right - Strip.Left + 1;
+  const int Step = (Across + 15) / 16;
+  const auto Middle = static_cast<std::ptrdiff_t>((Across + Step - 1) / Step / 2);
   for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
     for (auto& Channel : Channels) Channel.clear();
-    for (int X = Strip.Left; X <= Strip.Right; ++X) {
+    for (int X = Strip.Left; X <= Strip.Right; X += Step) {
       const std::uint32_t Pixel = Plane.At(X, Row);
       Channels[0].push_back(RedOfRgb(Pixel));
       Channels[1].push_back(GreenOfRgb(Pixel));
