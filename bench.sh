@@ -5,12 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/setup.sh libbenchmark-dev libstb-dev python3 python3-pil time
+scripts/setup.sh libbenchmark-dev libstb-dev python3 python3-pil python3-numpy python3-scipy time
 
+targets=(load_bench move_bench startup_probe grid_bench barfind_bench)
+[ -f cli/CMakeLists.txt ] && targets+=(thermal-grid)
 log=build-bench/bench-build.log
 mkdir -p build-bench
 if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTHERMAL_BENCH=ON &&
-       cmake --build build-bench --parallel "$(nproc)" --target load_bench move_bench startup_probe barfind_bench
+       cmake --build build-bench --parallel "$(nproc)" --target "${targets[@]}"
      } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1

@@ -4,9 +4,11 @@ peak memory of each reader on the large files; the pointer move and its
 parts beside a bare repaint of the same drawing; start-up to the first paint
 beside a bare Qt window, and beside one that draws a single text (the least a
 window showing text pays: Qt sets up its font database on the first text);
-the bar search and the range reading per picture.
+the command-line tool's grid of a large picture beside a numpy + scipy
+script, its batches with one and with eight jobs, and its peak memory; the
+bar search and the range reading per picture.
 
-  report.py BUILD_FOLDER [--repetitions N]
+  report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
 """
 
 import argparse
@@ -60,10 +62,10 @@ def without_huge_pages():
     ctypes.CDLL(None).prctl(41, 1, 0, 0, 0)
 
 
-def google_benchmark(binary, repetitions, scratch, pattern=None, huge_pages=True):
+def google_benchmark(binary, repetitions, scratch, pattern=None, huge_pages=True, arguments=()):
     """Medians in seconds by run name, and the names that reported an error."""
     out = scratch / f"{binary.name}-{'huge' if huge_pages else 'small'}.json"
-    command = [str(binary), f"--benchmark_repetitions={repetitions}",
+    command = [str(binary), *arguments, f"--benchmark_repetitions={repetitions}",
                "--benchmark_report_aggregates_only=true", "--benchmark_min_time=0.2",
                # repetitions of all cases in random order, so that a change in the
                # machine's load shifts every case alike and the ratios hold
@@ -223,6 +225,98 @@ def startup_rows(starts):
     ]
 
 
+# ---- the command-line tool's grid ----
+
+GRID_PIXELS = 8000 * 6000
+BATCH_PICTURES = 500
+BATCH_PIXELS = 640 * 480
+
+
+def wall_seconds(command, runs, cwd=None):
+    """Median wall-clock seconds of a command run to its end, output dropped."""
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, cwd=cwd, stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def rss_of(command):
+    done = subprocess.run([TIME, "-v", *command], check=True, capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr).group(1)) * 1024
+
+
+def grid_measure(build, repetitions, python_runs, scratch):
+    bench = build / "bench" / "grid_bench"
+    tool = build / "cli" / "thermal-grid"
+    files = scratch / "grid"
+    files.mkdir()
+    say("grid: decode, matching and CSV of an 8000 x 6000 picture")
+    medians, _ = google_benchmark(bench, repetitions, scratch, arguments=[str(files)])
+    picture, bar96 = files / "grid.bmp", files / "colormap-96.bmp"
+    found = dict(medians=medians, tool=tool.exists())
+    say("grid: the numpy + scipy script")
+    script = [PYTHON, str(HERE / "grid_numpy.py"), str(picture), str(bar96), str(files / "numpy.csv")]
+    found["python"] = wall_seconds(script, python_runs)
+    found["python_unique"] = wall_seconds(script + ["--unique"], python_runs)
+    if not tool.exists():
+        say("grid: no thermal-grid in the build; the in-process run stands in for it")
+        baseline = rss_of([str(bench), "--grid-once", str(files), "0"])
+        found["peak"] = (rss_of([str(bench), "--grid-once", str(files), "96"]) - baseline) / (
+            2 * 4 * GRID_PIXELS)
+        return found
+    say("grid: the tool's whole run")
+    whole = [str(tool), "--colormap", str(bar96), "--grid", str(files / "tool.csv"), str(picture)]
+    found["whole"] = wall_seconds(whole, max(3, repetitions // 3))
+    say(f"grid: {BATCH_PICTURES} JPEG pictures with --jobs 1 and --jobs 8")
+    jpegs = scratch / "jpegs"
+    jpegs.mkdir()
+    subprocess.run([str(bench), "--write-jpegs", str(jpegs), str(BATCH_PICTURES)], check=True)
+    batch = [str(tool), "--colormap", str(bar96), "--region", "0,0,640,480"]
+    for jobs in (1, 8):
+        found[f"jobs{jobs}"] = wall_seconds(batch + ["--jobs", str(jobs), str(jpegs)], 3)
+    say("grid: peak memory")
+    one = str(next(iter(sorted(jpegs.iterdir()))))
+    own = rss_of(batch + ["--jobs", "1", one])  # the process with one small picture
+    found["peak"] = (rss_of(whole[:-1] + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
+    found["peak_batch"] = (rss_of(batch + ["--jobs", "8", str(jpegs)]) - own) / 8 / (2 * 4 * BATCH_PIXELS)
+    return found
+
+
+def grid_rows(found):
+    m = found["medians"]
+    decode = m["grid/decode"]
+    what = "grid, 8000 x 6000 24-bit"
+    rows = [[what, "decode: TBitmap::LoadFromBytes", duration(decode), "", "", "", ""]]
+    for scale, bound in ((96, 1.0), (3001, 2.0)):
+        match = m[f"grid/match/{scale}"]
+        rows.append([what, f"matching, {scale}-row bar", duration(match), f"{match / decode:.2f}x decode",
+                     "", "", verdict(match <= bound * decode)])
+    rows.append([what, "CSV (288 MB, synced to the disk)", duration(m["grid/csv"]),
+                 f"{m['grid/csv'] / decode:.2f}x decode", "", "", ""])
+    python, unique = found["python"], found["python_unique"]
+    if found["tool"]:
+        whole, label = found["whole"], "whole run: thermal-grid --grid x.csv"
+    else:
+        whole, label = m["grid/whole/96"], "whole run in process (no thermal-grid yet)"
+    rows.append([what, label, duration(whole), f"{python / whole:.1f}x faster than numpy",
+                 f"{unique / whole:.1f}x numpy, unique", f"{found['peak']:.3f}",
+                 verdict(python >= 20 * whole and found["peak"] <= 1.10)])
+    rows.append([what, "numpy + scipy cKDTree, every pixel", duration(python), "", "", "", ""])
+    rows.append([what, "numpy + scipy cKDTree, unique colours", duration(unique), "", "", "", ""])
+    if found["tool"]:
+        one, eight = found["jobs1"], found["jobs8"]
+        what = f"batch, {BATCH_PICTURES} JPEGs 640 x 480"
+        rows.append([what, "thermal-grid --jobs 8", duration(eight), f"{one / eight:.2f}x --jobs 1", "",
+                     f"{found['peak_batch']:.3f} per job", verdict(one >= 6 * eight and found["peak_batch"] <= 1.10)])
+        rows.append([what, "thermal-grid --jobs 1", duration(one),
+                     f"{BATCH_PICTURES / one:.0f} pictures/s", "", "", ""])
+    return rows
+
+
 def barfind_rows(bars):
     """Per picture: the bar search alone, and the search with the range read."""
     rows = []
@@ -235,7 +329,7 @@ def barfind_rows(bars):
 
 def print_table(rows):
     header = ["benchmark", "reader or part", "median", "ratio", "ratio",
-              "peak / (picture + file)", "goal"]
+              "peak / (picture + file or grid)", "goal"]
     widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
     line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
     print(line(header))
@@ -249,35 +343,48 @@ def main():
     parser.add_argument("build", type=pathlib.Path)
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
+    parser.add_argument("--python-runs", type=int, default=1)
+    parser.add_argument("--parts", default="load,move,startup,grid,bars")
     arguments = parser.parse_args()
+    parts = set(arguments.parts.split(","))
     bench = arguments.build.resolve() / "bench"
 
     with tempfile.TemporaryDirectory(prefix="thermal-bench-") as name:
         scratch = pathlib.Path(name)
         files = scratch / "files"
         files.mkdir()
-        say("picture load: our reader, Qt, stb_image and the floors")
-        loads, refused = google_benchmark(bench / "load_bench", arguments.repetitions, scratch)
-        say("picture load: ours and the conversion floor without huge pages")
-        small_pages, _ = google_benchmark(bench / "load_bench", arguments.repetitions, scratch,
-                                          "load/rgb(24|32)/(convert|ours)", huge_pages=False)
-        subprocess.run([str(bench / "load_bench"), "--write-files", str(files)], check=True)
-        say("picture load: Pillow")
-        pillow = json.loads(subprocess.run(
-            [PYTHON, str(HERE / "pillow_load.py"), "time", str(files),
-             str(max(3, arguments.repetitions // 2))],
-            check=True, capture_output=True, text=True).stdout)
-        say("picture load: peak memory, one process per load")
-        peaks = load_peaks(bench / "load_bench", files)
-        say("pointer move")
-        moves, _ = google_benchmark(bench / "move_bench", max(15, arguments.repetitions), scratch)
-        say("start-up")
-        starts = startup(bench / "startup_probe", arguments.startup_runs, scratch)
-        say("bar search and range reading")
-        bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)
+        rows = []
+        if "load" in parts:
+            say("picture load: our reader, Qt, stb_image and the floors")
+            loads, refused = google_benchmark(bench / "load_bench", arguments.repetitions, scratch)
+            say("picture load: ours and the conversion floor without huge pages")
+            small_pages, _ = google_benchmark(bench / "load_bench", arguments.repetitions, scratch,
+                                              "load/rgb(24|32)/(convert|ours)", huge_pages=False)
+            subprocess.run([str(bench / "load_bench"), "--write-files", str(files)], check=True)
+            say("picture load: Pillow")
+            pillow = json.loads(subprocess.run(
+                [PYTHON, str(HERE / "pillow_load.py"), "time", str(files),
+                 str(max(3, arguments.repetitions // 2))],
+                check=True, capture_output=True, text=True).stdout)
+            say("picture load: peak memory, one process per load")
+            peaks = load_peaks(bench / "load_bench", files)
+            rows += load_rows(loads, refused, pillow, peaks, small_pages)
+        if "move" in parts:
+            say("pointer move")
+            moves, _ = google_benchmark(bench / "move_bench", max(15, arguments.repetitions), scratch)
+            rows += move_rows(moves)
+        if "startup" in parts:
+            say("start-up")
+            rows += startup_rows(startup(bench / "startup_probe", arguments.startup_runs, scratch))
+        if "grid" in parts:
+            rows += grid_rows(grid_measure(arguments.build.resolve(), arguments.repetitions,
+                                           arguments.python_runs, scratch))
+        if "bars" in parts:
+            say("bar search and range reading")
+            bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)
+            rows += barfind_rows(bars)
 
-    print_table(load_rows(loads, refused, pillow, peaks, small_pages) + move_rows(moves) +
-                startup_rows(starts) + barfind_rows(bars))
+    print_table(rows)
 
 
 if __name__ == "__main__":

@@ -20,5 +20,8 @@ inline int BmpPictureRow(const TBmpLayout& Layout, std::int64_t StoredRow) noexc
   return static_cast<int>(Layout.TopDown ? StoredRow : Layout.Height - 1 - StoredRow);
 }
 
-void DecodeBmpRows(const TBmpLayout& Layout, TRaster& Raster);  // uncompressed, bit fields
-void DecodeBmpRle(const TBmpLayout& Layout, TRaster& Raster);   // BI_RLE8, BI_RLE4
+// Each returns how many stored rows, in stored order, the data held whole:
+// the layout's height unless the data ended early. An RLE stream that ends
+// with its end-of-bitmap op, or that moves past the last row, is whole.
+std::int64_t DecodeBmpRows(const TBmpLayout& Layout, TRaster& Raster);  // uncompressed, bit fields
+std::int64_t DecodeBmpRle(const TBmpLayout& Layout, TRaster& Raster);   // BI_RLE8, BI_RLE4

@@ -61,11 +61,12 @@ public:
     FindLine();
   }
 
-  void Decode() noexcept {
+  // The stored rows the stream held whole.
+  std::int64_t Decode() noexcept {
     bool More = true;
     while (More) {
       std::uint16_t Op;
-      if (!FData.ReadU16(Op)) return;
+      if (!FData.ReadU16(Op)) return FRow;
       const auto Count = static_cast<std::uint8_t>(Op & 0xFF);
       const auto Value = static_cast<std::uint8_t>(Op >> 8);
       switch (OpOf(Count, Value)) {
@@ -76,6 +77,7 @@ public:
         case TRleOp::Absolute: More = Absolute(Value); break;
       }
     }
+    return FCutShort ? FRow : FLayout.Height;
   }
 
 private:
@@ -126,7 +128,8 @@ private:
     const bool Whole = FData.ReadSpan(Bytes, Stored);
     // Cut short by the end of the data: what is there is kept, and that ends it.
     Literal(Whole ? Stored : FData.Rest(), Count);
-    return Whole && (Bytes % 2 == 0 || FData.Skip(1));
+    FCutShort = !Whole || (Bytes % 2 != 0 && !FData.Skip(1));
+    return !FCutShort;
   }
 
   bool EndOfLine() noexcept {
@@ -138,7 +141,10 @@ private:
 
   bool Delta() noexcept {
     std::uint8_t Right, Up;
-    if (!FData.ReadU8(Right) || !FData.ReadU8(Up)) return false;
+    if (!FData.ReadU8(Right) || !FData.ReadU8(Up)) {
+      FCutShort = true;
+      return false;
+    }
     FX += Right;
     FRow += Up;
     if (FRow >= FLayout.Height) return false;
@@ -155,14 +161,12 @@ private:
   std::int64_t FX = 0;
   std::int64_t FRow = 0;
   std::uint8_t* FLine = nullptr;
+  bool FCutShort = false;  // the data ended inside an op
 };
 
 }  // namespace
 
-void DecodeBmpRle(const TBmpLayout& Layout, TRaster& Raster) {
-  if (Layout.BitCount == 8) {
-    TRleDecoder<8>(Layout, Raster).Decode();
-  } else {
-    TRleDecoder<4>(Layout, Raster).Decode();
-  }
+std::int64_t DecodeBmpRle(const TBmpLayout& Layout, TRaster& Raster) {
+  if (Layout.BitCount == 8) return TRleDecoder<8>(Layout, Raster).Decode();
+  return TRleDecoder<4>(Layout, Raster).Decode();
 }

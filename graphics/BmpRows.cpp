@@ -182,7 +182,7 @@ private:
 
 }  // namespace
 
-void DecodeBmpRows(const TBmpLayout& Layout, TRaster& Raster) {
+std::int64_t DecodeBmpRows(const TBmpLayout& Layout, TRaster& Raster) {
   const TRowConverter Converter(Layout);
   const std::uint64_t Stride = BmpRowStride(Layout.Width, Layout.BitCount);
   const int Width = Raster.Width();
@@ -197,8 +197,9 @@ void DecodeBmpRows(const TBmpLayout& Layout, TRaster& Raster) {
       const std::uint64_t Whole =
           std::min<std::uint64_t>(Data.Remaining() * 8 / Bits, static_cast<std::uint64_t>(Width));
       if (Whole > 0) Converter.Convert(Data.Rest().data(), Line, static_cast<int>(Whole));
-      return;
+      return Stored;
     }
     Converter.Convert(Row.data(), Line, Width);
   }
+  return Layout.Height;
 }

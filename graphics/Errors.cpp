@@ -12,11 +12,27 @@ std::string SystemErrorText(int ErrorNumber) {
   return Text;
 }
 
-void RaiseOpenError(const std::string& FileName, int ErrorNumber) {
+namespace {
+
+std::string FullPathOf(const std::string& FileName) {
   std::error_code Ignored;
   std::filesystem::path FullPath = std::filesystem::absolute(FileName, Ignored).lexically_normal();
   if (FullPath.empty()) FullPath = FileName;
-  throw EFOpenError("Cannot open file \"" + FullPath.string() + "\". " + SystemErrorText(ErrorNumber));
+  return FullPath.string();
+}
+
+}  // namespace
+
+void RaiseOpenError(const std::string& FileName, int ErrorNumber) {
+  throw EFOpenError("Cannot open file \"" + FullPathOf(FileName) + "\". " + SystemErrorText(ErrorNumber));
+}
+
+void RaiseCreateError(const std::string& FileName, int ErrorNumber) {
+  RaiseCreateError(FileName, SystemErrorText(ErrorNumber));
+}
+
+void RaiseCreateError(const std::string& FileName, const std::string& Reason) {
+  throw EFCreateError("Cannot create file \"" + FullPathOf(FileName) + "\". " + Reason);
 }
 
 void RaiseSystemError(int ErrorNumber) {

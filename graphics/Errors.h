@@ -16,6 +16,7 @@ private:
 };
 
 class EFOpenError : public Exception { using Exception::Exception; };
+class EFCreateError : public Exception { using Exception::Exception; };
 class EReadError : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EOSError : public Exception { using Exception::Exception; };
@@ -36,6 +37,12 @@ std::string SystemErrorText(int ErrorNumber);
 
 // "Cannot open file "<absolute path>". <reason>"
 [[noreturn]] void RaiseOpenError(const std::string& FileName, int ErrorNumber);
+
+// "Cannot create file "<absolute path>". <reason>": a file that could not be
+// written whole, for whatever step of the writing failed.
+[[noreturn]] void RaiseCreateError(const std::string& FileName, int ErrorNumber);
+// The same for a reason that is no error number's, such as an encoder's own.
+[[noreturn]] void RaiseCreateError(const std::string& FileName, const std::string& Reason);
 
 // "System Error.  Code: <n>." CR LF "<reason>"
 [[noreturn]] void RaiseSystemError(int ErrorNumber);

@@ -4,8 +4,17 @@
 #include <span>
 #include <string>
 
+// The picture rows that a file held whole, top row first: Count rows from
+// First. A file that ends early keeps its missing rows as the fresh raster had
+// them, and this is how a reader says which rows are real.
+struct TRowSpan {
+  int First = 0;
+  int Count = 0;
+  friend bool operator==(const TRowSpan&, const TRowSpan&) = default;
+};
+
 // A picture of one kind, read from a file's bytes. The picture kinds (bitmap,
-// JPEG, icon, metafile) derive from it; how one is shown is the window
+// JPEG, PNG, icon, metafile) derive from it; how one is shown is the window
 // system's business, not theirs.
 class TGraphic {
 public:

@@ -41,6 +41,9 @@ struct TDecoder {
   jpeg_error_mgr Errors;
   jpeg_progress_mgr Progress;
   std::jmp_buf Escape;
+  bool MultiScan;
+  bool EndedEarly;  // the bytes ended before the end-of-image marker
+  int WholeRows;    // rows decoded whole by then
 };
 
 TDecoder& DecoderOf(j_common_ptr Info) { return *static_cast<TDecoder*>(Info->client_data); }
@@ -50,8 +53,23 @@ TDecoder& DecoderOf(j_common_ptr Info) { return *static_cast<TDecoder*>(Info->cl
 [[noreturn]] void EscapeOnError(j_common_ptr Info) { std::longjmp(DecoderOf(Info).Escape, 1); }
 
 // Warnings (damaged data, a premature end) are not failures: the decoder goes
-// on and fills what it could not read.
-void IgnoreMessage(j_common_ptr, int) {}
+// on and fills what it could not read. Of a premature end it notes how far
+// the rows were whole: those of the row groups already delivered in a
+// single-scan file, none in a multi-scan one, whose first scans cover the
+// whole picture coarsely. The decoder reads a little ahead of the rows it
+// delivers, so this errs by up to two row groups on the safe side.
+void NoteMessage(j_common_ptr Info, int Level) {
+  TDecoder& Decoder = DecoderOf(Info);
+  if (Level >= 0 || Info->err->msg_code != JWRN_JPEG_EOF || Decoder.EndedEarly) return;
+  const auto* Decompress = reinterpret_cast<j_decompress_ptr>(Info);
+  Decoder.EndedEarly = true;
+  const JDIMENSION Group = static_cast<JDIMENSION>(Decompress->max_v_samp_factor) * DCTSIZE;
+  if (Decompress->output_scanline >= Decompress->output_height) {
+    Decoder.WholeRows = static_cast<int>(Decompress->output_height);
+  } else if (!Decoder.MultiScan) {
+    Decoder.WholeRows = static_cast<int>(Decompress->output_scanline / Group * Group);
+  }
+}
 
 void LimitScans(j_common_ptr Info) {
   const auto* Decompress = reinterpret_cast<j_decompress_ptr>(Info);
@@ -86,6 +104,7 @@ bool ReadHeader(TDecoder& Decoder, std::span<const std::uint8_t> Bytes) {
   jpeg_mem_src(&Decoder.Info, Bytes.data(),
                static_cast<unsigned long>(std::min<std::size_t>(Bytes.size(), ULONG_MAX)));
   jpeg_read_header(&Decoder.Info, TRUE);
+  Decoder.MultiScan = jpeg_has_multiple_scans(&Decoder.Info) != FALSE;
   // CMYK and YCCK come out as CMYK and are turned into RGB here; any other
   // colour space the decoder turns into raster words itself, or refuses.
   const J_COLOR_SPACE Stored = Decoder.Info.jpeg_color_space;
@@ -147,7 +166,7 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   TDecoder Decoder{};
   Decoder.Info.err = jpeg_std_error(&Decoder.Errors);
   Decoder.Errors.error_exit = EscapeOnError;
-  Decoder.Errors.emit_message = IgnoreMessage;
+  Decoder.Errors.emit_message = NoteMessage;
   Decoder.Progress.progress_monitor = LimitScans;
   Decoder.Info.client_data = &Decoder;
   const TDecoderRelease Release(Decoder);
@@ -158,5 +177,6 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   TRaster Pixels =
       TRaster::Allocate(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
   if (!ReadPixels(Decoder, Pixels)) RaiseDecoderError(Decoder);
+  FWholeRows = {0, Decoder.EndedEarly ? Decoder.WholeRows : Pixels.Height()};
   FRaster = std::move(Pixels);
 }

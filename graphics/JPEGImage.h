@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <span>
 
-#include "graphics/Graphic.h"
-#include "graphics/Raster.h"
+#include "graphics/RasterGraphic.h"
 
 // A JPEG picture, decoded whole when it is read. It is shown, never sampled
 // or saved. A new JPEG picture is empty (0 x 0).
-class TJPEGImage final : public TGraphic {
+class TJPEGImage final : public TRasterGraphic {
 public:
   TJPEGImage() = default;
 
@@ -19,12 +18,8 @@ public:
   // data is no failure: what could be decoded is kept and the rest is grey.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
 
-  int Width() const noexcept override { return FRaster.Width(); }
-  int Height() const noexcept override { return FRaster.Height(); }
-
-  // Rgb32, rows top to bottom.
-  const TRaster& Raster() const noexcept { return FRaster; }
-
-private:
-  TRaster FRaster;
+  // The raster is Rgb32, rows top to bottom. WholeRows of a file that ends
+  // early are the rows known to be decoded whole from its bytes, up to two
+  // row groups fewer than there were (none for a progressive or other
+  // multi-scan file).
 };

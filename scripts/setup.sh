@@ -5,12 +5,14 @@ set -euo pipefail
 
 packages=(
   cmake g++ make
-  qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev
+  qt6-base-dev qt6-qpa-plugins libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libcli11-dev nlohmann-json3-dev
+  pkg-config libtiff-dev libspng-dev
   libgtest-dev libgmock-dev
   fonts-dejavu-core
   xvfb xauth xdotool imagemagick
   libx11-dev
-  libtesseract-dev libleptonica-dev tesseract-ocr-eng pkg-config libpng-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng
   "$@"
 )
 

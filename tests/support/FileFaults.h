@@ -1,8 +1,8 @@
 #pragma once
 
 // Faults around the files a loader reads, for tests: counting the process's
-// open descriptors, running a load as an unprivileged user, and a named pipe
-// that a second thread fills slowly while it is read.
+// open descriptors, running a load in a child process or as an unprivileged
+// user, and a named pipe that a second thread fills slowly while it is read.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -38,33 +38,26 @@ inline std::string OpenError(const std::filesystem::path& Path, const std::strin
          "\". " + Reason;
 }
 
-// What Body returned when run as a user without root's right to read every
-// file, or why that could not be arranged.
-struct TUnprivileged {
+// Body's result, run in a child process (so that what Body changes about its
+// process stays there); its result comes back through a pipe. Body must not
+// throw. "" with Ran false when no child could be had.
+struct TChildResult {
   bool Ran = false;
   std::string Result;
-  std::string SkipReason;
 };
 
-// A user that is not root runs Body here. Root runs it in a child process
-// that has given up root for the user "nobody" (65534); Body's result comes
-// back through a pipe. Body must not throw.
-inline TUnprivileged RunUnprivileged(const std::function<std::string()>& Body) {
-  if (::geteuid() != 0) return {true, Body(), ""};
+inline TChildResult RunInChild(const std::function<std::string()>& Body) {
   int Pipe[2];
-  if (::pipe(Pipe) != 0) return {false, "", "no pipe for the unprivileged child"};
+  if (::pipe(Pipe) != 0) return {};
   const pid_t Child = ::fork();
   if (Child < 0) {
     ::close(Pipe[0]);
     ::close(Pipe[1]);
-    return {false, "", "cannot fork an unprivileged child"};
+    return {};
   }
   if (Child == 0) {
     ::close(Pipe[0]);
-    constexpr uid_t Nobody = 65534;
-    const bool Dropped = ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 &&
-                         ::setuid(Nobody) == 0 && ::geteuid() == Nobody;
-    const std::string Result = Dropped ? "ran:" + Body() : "skip:";
+    const std::string Result = Body();
     for (std::size_t Done = 0; Done < Result.size();) {
       const ssize_t Count = ::write(Pipe[1], Result.data() + Done, Result.size() - Done);
       if (Count <= 0) break;
@@ -82,7 +75,29 @@ inline TUnprivileged RunUnprivileged(const std::function<std::string()>& Body) {
   ::close(Pipe[0]);
   int Status = 0;
   ::waitpid(Child, &Status, 0);
-  if (Answer.starts_with("ran:")) return {true, Answer.substr(4), ""};
+  return {true, Answer};
+}
+
+// What Body returned when run as a user without root's right to read every
+// file, or why that could not be arranged.
+struct TUnprivileged {
+  bool Ran = false;
+  std::string Result;
+  std::string SkipReason;
+};
+
+// A user that is not root runs Body here. Root runs it in a child process
+// that has given up root for the user "nobody" (65534). Body must not throw.
+inline TUnprivileged RunUnprivileged(const std::function<std::string()>& Body) {
+  if (::geteuid() != 0) return {true, Body(), ""};
+  const TChildResult Child = RunInChild([&Body] {
+    constexpr uid_t Nobody = 65534;
+    const bool Dropped = ::setgroups(0, nullptr) == 0 && ::setgid(Nobody) == 0 &&
+                         ::setuid(Nobody) == 0 && ::geteuid() == Nobody;
+    return Dropped ? "ran:" + Body() : std::string("skip:");
+  });
+  if (!Child.Ran) return {false, "", "cannot fork an unprivileged child"};
+  if (Child.Result.starts_with("ran:")) return {true, Child.Result.substr(4), ""};
   return {false, "", "this system does not let root become the user nobody"};
 }
 

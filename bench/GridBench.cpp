@@ -1,0 +1,192 @@
+// The whole-picture grid: decode an 8000 x 6000 bitmap, match every pixel
+// against a 96-row and a 3001-row bar, write the grid as CSV, and all of it
+// from the file on disk.
+//
+//   grid_bench FOLDER [benchmark flags]     the timings; FOLDER takes the files
+//   grid_bench --write-files FOLDER         grid.bmp, colormap-96.bmp and
+//                                           colormap-3001.bmp, for the tool
+//                                           and the Python script
+//   grid_bench --write-jpegs FOLDER COUNT   COUNT 640 x 480 JPEG pictures of
+//                                           the scene, for the batch runs
+//   grid_bench --grid-once FOLDER ROWS      one whole run in a fresh process,
+//                                           for its peak memory; prints sizes
+//                                           (ROWS 0: no run, the baseline)
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchFiles.h"
+#include "GridScene.h"
+#include "graphics/Bitmap.h"
+#include "outputs/ColorMapFile.h"
+#include "outputs/GridFiles.h"
+#include "readings/Grid.h"
+#include "readings/Matcher.h"
+#include "readings/Picture.h"
+#include "readings/RowTemperatures.h"
+#include "scale/ColorScale.h"
+#include "support/JpegWriter.h"
+
+namespace {
+
+// A bar with its matcher, as the tool builds it from a colour map and the
+// range, and the window's colour scale of the same colours for the check.
+struct TBar {
+  int Rows = 0;
+  TColorScale Scale;
+  std::unique_ptr<TBarMatcher> Matcher;
+};
+
+TBar MakeBar(int Rows) {
+  TBar Bar;
+  Bar.Rows = Rows;
+  Bar.Scale.ScaleColors = GridScene::Bar(Rows);
+  Bar.Matcher = std::make_unique<TBarMatcher>(
+      Bar.Scale.ScaleColors, RowTemperatures(Rows, {{0, GridScene::Top}, {Rows - 1, GridScene::Bottom}}),
+      TMatchOptions{});
+  return Bar;
+}
+
+// The grid of a picture as the tool reads it: each distinct colour matched
+// once, on a table of its own.
+std::vector<float> MatchGrid(const TRaster& Picture, const TBar& Bar) {
+  TColorValues Values(*Bar.Matcher);
+  return ReadGrid(Values, Picture);
+}
+
+// The grid against the full scan of each pixel, on a sample.
+bool SameAsFullScan(const TRaster& Picture, const TBar& Bar, const std::vector<float>& Grid) {
+  const std::vector<double>& Temperatures = Bar.Matcher->Temperatures();
+  for (int Y = 0; Y < Picture.Height(); Y += 1 + Picture.Height() / 211) {
+    for (int X = 0; X < Picture.Width(); X += 1 + Picture.Width() / 197) {
+      const int Row = Bar.Scale.FindNearestColor(Picture.Pixel(X, Y));
+      const auto Expected = static_cast<float>(Temperatures[static_cast<std::size_t>(Row)]);
+      if (Grid[static_cast<std::size_t>(Y) * Picture.Width() + X] != Expected) {
+        std::fprintf(stderr, "the grid differs from the full scan at (%d, %d)\n", X, Y);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string PicturePath(const std::string& Folder) { return Folder + "/grid.bmp"; }
+
+// The tool's work on one picture file: read, decode, match, write the CSV.
+std::size_t WholeRun(const std::string& Folder, const TBar& Bar) {
+  const TPicture Picture = LoadPicture(PicturePath(Folder));
+  const std::vector<float> Grid = MatchGrid(Picture.Raster, Bar);
+  WriteGridCsv(Folder + "/whole.csv", Grid, Picture.Raster.Width(), Picture.Raster.Height());
+  return static_cast<std::size_t>(Picture.Raster.Stride()) * Picture.Raster.Height();
+}
+
+bool WriteBytes(const std::string& Path, const std::vector<std::uint8_t>& Bytes) {
+  std::ofstream Out(Path, std::ios::binary);
+  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  return static_cast<bool>(Out);
+}
+
+int WriteFiles(const std::string& Folder) {
+  for (int Rows : {96, 3001}) {
+    const std::vector<TColor> Colors = GridScene::Bar(Rows);
+    WriteColorMapBmp(Folder + "/colormap-" + std::to_string(Rows) + ".bmp", Colors);
+  }
+  return WriteBytes(PicturePath(Folder), GridScene::MakePicture().Bytes) ? 0 : 1;
+}
+
+// Each picture the scene at 640 x 480, its blobs a little elsewhere, saved
+// at quality 90 as a camera's export is.
+int WriteJpegs(const std::string& Folder, int Count) {
+  const std::vector<TColor> Colors = GridScene::Bar(96);
+  for (int Index = 0; Index < Count; ++Index) {
+    JpegWriter::TJpegRecipe Recipe;
+    Recipe.Width = 640;
+    Recipe.Height = 480;
+    Recipe.Quality = 90;
+    Recipe.Samples.reserve(640 * 480 * 3);
+    for (int Y = 0; Y < 480; ++Y) {
+      for (int X = 0; X < 640; ++X) {
+        const int Shifted = (X + Index * 7) % 640;
+        const int Row = static_cast<int>(std::lround((1.0 - GridScene::Field(Shifted, Y, 640, 480)) * 95));
+        const TColor Color = Colors[static_cast<std::size_t>(Row)];
+        Recipe.Samples.push_back(static_cast<std::uint8_t>(RedOf(Color)));
+        Recipe.Samples.push_back(static_cast<std::uint8_t>(GreenOf(Color)));
+        Recipe.Samples.push_back(static_cast<std::uint8_t>(BlueOf(Color)));
+      }
+    }
+    char Name[32];
+    std::snprintf(Name, sizeof Name, "/picture-%04d.jpg", Index);
+    if (!WriteBytes(Folder + Name, JpegWriter::WriteJpeg(Recipe))) return 1;
+  }
+  return 0;
+}
+
+int GridOnce(const std::string& Folder, int Rows) {
+  const std::size_t PictureBytes = Rows == 0 ? 0 : WholeRun(Folder, MakeBar(Rows));
+  const std::size_t Pixels = static_cast<std::size_t>(GridScene::Picture.Width) * GridScene::Picture.Height;
+  std::printf("{\"picture_bytes\": %zu, \"grid_bytes\": %zu}\n", PictureBytes, Pixels * sizeof(float));
+  return 0;
+}
+
+void Register(const std::string& Folder, const BenchFiles::TFile& File, const TBitmap& Decoded,
+              const std::vector<TBar>& Bars, const std::vector<float>& Grid) {
+  const std::span<const std::uint8_t> Bytes(File.Bytes.data(), File.Bytes.size());
+  benchmark::RegisterBenchmark("grid/decode", [Bytes](benchmark::State& State) {
+    for (auto _ : State) {
+      TBitmap Bitmap;
+      Bitmap.LoadFromBytes(Bytes);
+      benchmark::DoNotOptimize(Bitmap.Raster().Bits());
+    }
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  for (const TBar& Bar : Bars) {
+    const std::string Name = "grid/match/" + std::to_string(Bar.Rows);
+    benchmark::RegisterBenchmark(Name.c_str(), [&Decoded, &Bar](benchmark::State& State) {
+      for (auto _ : State) benchmark::DoNotOptimize(MatchGrid(Decoded.Raster(), Bar).data());
+    })->Unit(benchmark::kMillisecond)->UseRealTime();
+  }
+  benchmark::RegisterBenchmark("grid/csv", [Folder, &Grid, &Decoded](benchmark::State& State) {
+    for (auto _ : State) WriteGridCsv(Folder + "/grid.csv", Grid, Decoded.Width(), Decoded.Height());
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  benchmark::RegisterBenchmark("grid/whole/96", [Folder, &Bars](benchmark::State& State) {
+    for (auto _ : State) WholeRun(Folder, Bars.front());
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+int main(int ArgumentCount, char** Arguments) {
+  const std::string Mode = ArgumentCount > 1 ? Arguments[1] : "";
+  if (Mode == "--write-files" && ArgumentCount == 3) return WriteFiles(Arguments[2]);
+  if (Mode == "--write-jpegs" && ArgumentCount == 4) return WriteJpegs(Arguments[2], std::atoi(Arguments[3]));
+  if (Mode == "--grid-once" && ArgumentCount == 4) return GridOnce(Arguments[2], std::atoi(Arguments[3]));
+  if (ArgumentCount < 2 || Mode.starts_with("--")) {
+    std::fprintf(stderr, "usage: grid_bench FOLDER [benchmark flags]\n");
+    return 2;
+  }
+  const std::string Folder = Mode;
+  benchmark::Initialize(&ArgumentCount, Arguments);
+  if (WriteFiles(Folder) != 0) return 1;
+  const BenchFiles::TFile File = GridScene::MakePicture();
+  TBitmap Decoded;
+  Decoded.LoadFromBytes(File.Bytes);
+  const std::vector<TBar> Bars = [] {
+    std::vector<TBar> Made;
+    Made.push_back(MakeBar(96));
+    Made.push_back(MakeBar(3001));
+    return Made;
+  }();
+  for (const TBar& Bar : Bars) {
+    if (!SameAsFullScan(Decoded.Raster(), Bar, MatchGrid(Decoded.Raster(), Bar))) return 1;
+  }
+  const std::vector<float> Grid = MatchGrid(Decoded.Raster(), Bars.front());
+  Register(Folder, File, Decoded, Bars, Grid);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/PictureJob.h"
+
+// The pictures named: files as given, folders as their pictures (.bmp .jpg
+// .jpeg .png in any case, not descending further) sorted by name. A folder
+// without pictures adds a note.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes);
+
+// Runs Work for each of Count pictures on Jobs threads, each taking the next
+// picture not yet taken, and hands every result to Done in input order, on
+// the calling thread, as soon as it and all before it are there.
+void RunBatch(std::size_t Count, int Jobs, const std::function<TPictureResult(std::size_t)>& Work,
+              const std::function<void(std::size_t, TPictureResult&)>& Done);
+
+// A progress line on stderr: pictures done, rate and time left, redrawn in
+// place. It draws nothing unless Shown (stderr being a terminal).
+class TProgress {
+public:
+  TProgress(std::size_t Total, bool Shown);
+  void Update(std::size_t Done);
+  // Takes the line away, so that a message can be written; the next Update
+  // draws it again.
+  void Clear();
+
+private:
+  std::size_t FTotal;
+  bool FShown;
+  bool FDrawn = false;
+  double FStart;
+};

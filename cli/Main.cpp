@@ -1,0 +1,120 @@
+// thermal-grid: temperatures read off whole false-colour thermal pictures,
+// in batches, from the command line.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "cli/Batch.h"
+#include "cli/Options.h"
+#include "cli/PictureJob.h"
+#include "cli/Report.h"
+#include "readings/Picture.h"
+#include "scale/ColorScale.h"
+
+namespace {
+
+constexpr const char* Program = "thermal-grid";
+
+// Exit statuses.
+constexpr int AllRead = 0;
+constexpr int SomeFailed = 1;
+constexpr int UsageError = 2;
+
+constexpr const char* Examples = R"(Examples:
+  thermal-grid --bar 300,20,12,200 --top 40 --bottom 20 --at 120,40 scan.jpg
+  thermal-grid --colormap ColorMap.bmp --region 10,10,100,80 --json pictures/
+  thermal-grid --bar 300,20,12,200 --calibrate 120,40=31.5 --interpolate --max-distance 20 scan.png
+
+Exit status: 0 when every picture was read, 1 when any failed, 2 for a usage error.)";
+
+int Usage(const std::string& Message) {
+  std::cerr << Program << ": " << Message << "\nRun with --help for more information.\n";
+  return UsageError;
+}
+
+void Report(TProgress& Progress, const std::string& Text) {
+  Progress.Clear();
+  std::cerr << Program << ": " << Text << '\n';
+}
+
+// The colour map, loaded once for the whole run; a cut-short file is read
+// as the window reads it, with a warning.
+bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std::string>& Warnings) {
+  TColorScale Scale;
+  try {
+    Scale.LoadColorScale(Options.ColorMap);
+  } catch (const std::exception& Error) {
+    std::cerr << Program << ": --colormap " << Options.ColorMap << ": " << Error.what() << '\n';
+    return false;
+  }
+  if (Scale.ScaleColors.size() < 2) {
+    std::cerr << Program << ": --colormap " << Options.ColorMap << ": a colour map needs at least two rows, this one has "
+              << Scale.ScaleColors.size() << '\n';
+    return false;
+  }
+  const TRowSpan Whole = Scale.ColorMap->WholeRows();
+  const TPicture Map{Scale.ColorMap->TakeRaster(), Whole};
+  if (Map.CutShort()) {
+    Warnings.push_back("--colormap " + Options.ColorMap + ": the file ends early: it holds " + DescribeWholeRows(Map) +
+                       " whole; the others read as black");
+  }
+  Context.ColorMapColors = Scale.ScaleColors;
+  return true;
+}
+
+int RunReadings(TOptions& Options) {
+  if (const std::string Problem = CheckOptions(Options); !Problem.empty()) return Usage(Problem);
+  std::vector<std::string> Notes;
+  const std::vector<std::string> Files = ExpandInputs(Options.Inputs, Notes);
+  for (const std::string& Note : Notes) std::cerr << Program << ": " << Note << '\n';
+  if (Files.empty()) return Usage("no picture to read");
+
+  TRunContext Context;
+  std::vector<std::string> RunWarnings;
+  if (!Options.ColorMap.empty() && !LoadColorMap(Options, Context, RunWarnings)) return SomeFailed;
+  for (const std::string& Warning : RunWarnings) std::cerr << Program << ": warning: " << Warning << '\n';
+
+  TProgress Progress(Files.size(), ::isatty(STDERR_FILENO) == 1);
+  std::vector<TPictureResult> Results(Files.size());
+  int Failed = 0;
+  RunBatch(
+      Files.size(), Options.Jobs,
+      [&](std::size_t Index) { return ReadPictureJob(Files[Index], Options, Context); },
+      [&](std::size_t Index, TPictureResult& Result) {
+        for (const std::string& Warning : Result.Warnings) Report(Progress, Result.File + ": warning: " + Warning);
+        if (!Result.Ok) {
+          Report(Progress, Result.File + ": " + Result.Error);
+          ++Failed;
+        }
+        Results[Index] = std::move(Result);
+        Progress.Update(Index + 1);
+      });
+  Progress.Clear();
+  if (Options.Json) {
+    WriteJson(std::cout, Options, RunWarnings, Results);
+  } else {
+    WriteTables(std::cout, Options, Results);
+  }
+  std::cout.flush();
+  return Failed == 0 ? AllRead : SomeFailed;
+}
+
+}  // namespace
+
+int main(int ArgumentCount, char** Arguments) {
+  CLI::App App("Reads temperatures off false-colour thermal pictures: points, regions and whole grids,\n"
+               "matched against the picture's colour bar.",
+               Program);
+  App.footer(Examples);
+  TOptions Options;
+  AddReadingOptions(App, Options);
+  try {
+    App.parse(ArgumentCount, Arguments);
+  } catch (const CLI::ParseError& Error) {
+    return App.exit(Error) == 0 ? AllRead : UsageError;
+  }
+  return RunReadings(Options);
+}

@@ -1,0 +1,190 @@
+#include "cli/Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+std::vector<std::string> Split(const std::string& Text, char Separator) {
+  std::vector<std::string> Parts(1);
+  for (const char C : Text) {
+    if (C == Separator) {
+      Parts.emplace_back();
+    } else {
+      Parts.back() += C;
+    }
+  }
+  return Parts;
+}
+
+std::optional<int> ParseInteger(const std::string& Text) {
+  int Value = 0;
+  const char* End = Text.data() + Text.size();
+  const auto [Stop, Error] = std::from_chars(Text.data(), End, Value);
+  if (Text.empty() || Error != std::errc() || Stop != End) return std::nullopt;
+  return Value;
+}
+
+// A validator for an option whose value Parse must accept; the message says
+// what was wanted, with an example.
+template <class TParse>
+CLI::Validator Expecting(TParse Parse, const std::string& What) {
+  return CLI::Validator(
+      [Parse, What](std::string& Value) -> std::string {
+        if (Parse(Value)) return "";
+        return "expected " + What + ", got '" + Value + "'";
+      },
+      "", "value");
+}
+
+}  // namespace
+
+std::optional<TBox> ParseBox(const std::string& Text) {
+  const std::vector<std::string> Parts = Split(Text, ',');
+  if (Parts.size() != 4) return std::nullopt;
+  std::optional<int> Values[4];
+  for (int I = 0; I < 4; ++I) {
+    Values[I] = ParseInteger(Parts[static_cast<std::size_t>(I)]);
+    if (!Values[I]) return std::nullopt;
+  }
+  const TBox Box{*Values[0], *Values[1], *Values[2], *Values[3]};
+  if (Box.X < 0 || Box.Y < 0 || Box.Width < 1 || Box.Height < 1) return std::nullopt;
+  return Box;
+}
+
+std::optional<TPoint> ParsePoint(const std::string& Text) {
+  const std::vector<std::string> Parts = Split(Text, ',');
+  if (Parts.size() != 2) return std::nullopt;
+  const std::optional<int> X = ParseInteger(Parts[0]), Y = ParseInteger(Parts[1]);
+  if (!X || !Y || *X < 0 || *Y < 0) return std::nullopt;
+  return TPoint{*X, *Y, Text};
+}
+
+std::optional<double> ParseNumber(const std::string& Text) {
+  double Value = 0;
+  const char* End = Text.data() + Text.size();
+  const auto [Stop, Error] = std::from_chars(Text.data(), End, Value, std::chars_format::fixed);
+  if (Text.empty() || Error != std::errc() || Stop != End || !std::isfinite(Value)) return std::nullopt;
+  return Value;
+}
+
+std::optional<TCalibrationPoint> ParseCalibration(const std::string& Text) {
+  const std::size_t Equals = Text.find('=');
+  if (Equals == std::string::npos) return std::nullopt;
+  const std::optional<TPoint> Point = ParsePoint(Text.substr(0, Equals));
+  const std::optional<double> Temperature = ParseNumber(Text.substr(Equals + 1));
+  if (!Point || !Temperature) return std::nullopt;
+  return TCalibrationPoint{Point->X, Point->Y, *Temperature, Text};
+}
+
+void AddReadingOptions(CLI::App& App, TOptions& Options) {
+  App.add_option("PICTURE", Options.Inputs,
+                 "Pictures (.bmp .jpg .jpeg .png) and folders of them, read in name order")
+      ->type_name("");
+
+  CLI::Option_group* Bar = App.add_option_group("The bar", "Where the colour bar comes from (one of the two)");
+  CLI::Option* ColorMap = Bar->add_option("--colormap", Options.ColorMap,
+                  "A colour-map BMP in the window's form: column 1, hottest row at the top\n"
+                  "  e.g. --colormap ColorMap.bmp")
+      ->type_name("FILE");
+  CLI::Option* Box = Bar->add_option_function<std::string>(
+         "--bar",
+         [&Options](const std::string& Text) {
+           Options.Bar = ParseBox(Text);
+           Options.BarGiven = Text;
+         },
+         "The bar's box on each picture, frame included: cut it out, each row the per-channel median\n"
+         "  across the bar, ends that break its progression trimmed. Vertical: hottest at the top;\n"
+         "  wider than high: hottest at the right. e.g. --bar 300,20,12,200")
+      ->type_name("X,Y,W,H")
+      ->check(Expecting(ParseBox, "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
+  ColorMap->excludes(Box);
+  Bar->add_flag("--bar-reversed", Options.BarReversed,
+                "With --bar: the bar runs the other way, hottest at the bottom (or at the left)");
+
+  CLI::Option_group* Range = App.add_option_group("The range", "Temperatures of the bar's ends");
+  Range->add_option_function<std::string>(
+           "--top", [&Options](const std::string& Text) { Options.TopGiven = ParseNumber(Text); },
+           "Temperature of the hottest row (default 37 °C, 98.6 °F). e.g. --top 40.5")
+      ->type_name("T")
+      ->check(Expecting(ParseNumber, "a number like 37 or 36.5"));
+  Range->add_option_function<std::string>(
+           "--bottom", [&Options](const std::string& Text) { Options.BottomGiven = ParseNumber(Text); },
+           "Temperature of the coldest row (default 24 °C, 75.2 °F). e.g. --bottom 18")
+      ->type_name("T")
+      ->check(Expecting(ParseNumber, "a number like 24 or -5.5"));
+  Range->add_flag("--fahrenheit", Options.Fahrenheit,
+                  "--top, --bottom and --calibrate are in °F, and so is every output");
+  Range->add_option_function<std::vector<std::string>>(
+           "--calibrate",
+           [&Options](const std::vector<std::string>& Texts) {
+             for (const std::string& Text : Texts) Options.Calibration.push_back(*ParseCalibration(Text));
+           },
+           "A known temperature at a picture point (repeatable): rows map to temperatures piecewise\n"
+           "  linearly through the ends and the points' matched rows. e.g. --calibrate 120,40=31.5")
+      ->type_name("X,Y=T")
+      ->allow_extra_args(false)
+      ->check(Expecting(ParseCalibration, "X,Y=T like 120,40=31.5"));
+
+  CLI::Option_group* Match = App.add_option_group("Matching", "How colours become readings");
+  Match->add_flag("--interpolate", Options.Match.Interpolate,
+                  "Read between the matched row and its better neighbour, by projecting the colour\n"
+                  "  onto the segment between their colours");
+  Match->add_option_function<std::string>(
+           "--max-distance",
+           [&Options](const std::string& Text) { Options.Match.MaxDistance = *ParseNumber(Text); },
+           "No reading where the colour is farther than D RGB units from every bar row\n"
+           "  (empty in CSV, NaN in NPY and TIFF). e.g. --max-distance 20")
+      ->type_name("D")
+      ->check(Expecting([](const std::string& Text) { return ParseNumber(Text).value_or(-1) >= 0; },
+                        "a distance of 0 or more like 20"));
+
+  CLI::Option_group* Out = App.add_option_group("Outputs", "What is read and written");
+  Out->add_option_function<std::vector<std::string>>(
+         "--at",
+         [&Options](const std::vector<std::string>& Texts) {
+           for (const std::string& Text : Texts) Options.Points.push_back(*ParsePoint(Text));
+         },
+         "A point to read (repeatable): temperature, row, distance, flags. e.g. --at 120,40")
+      ->type_name("X,Y")
+      ->allow_extra_args(false)
+      ->check(Expecting(ParsePoint, "X,Y (two integers >= 0) like 120,40"));
+  Out->add_option_function<std::vector<std::string>>(
+         "--region",
+         [&Options](const std::vector<std::string>& Texts) {
+           for (const std::string& Text : Texts) Options.Regions.push_back({*ParseBox(Text), Text});
+         },
+         "A region's statistics (repeatable): count, no-reading count, min, max, mean, median,\n"
+         "  standard deviation. Without --at and --region: the whole picture. e.g. --region 0,0,100,80")
+      ->type_name("X,Y,W,H")
+      ->allow_extra_args(false)
+      ->check(Expecting(ParseBox, "X,Y,W,H (X, Y >= 0; W, H >= 1) like 0,0,100,80"));
+  Out->add_flag("--json", Options.Json, "One JSON document for the whole run on stdout instead of the table");
+  Out->add_option("--jobs", Options.Jobs, "Pictures read at once (default: the hardware threads). e.g. --jobs 4")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+}
+
+std::string NumberText(double Value) {
+  char Text[32];
+  const auto [End, Error] = std::to_chars(Text, Text + sizeof Text, Value);
+  return Error == std::errc() ? std::string(Text, End) : "?";
+}
+
+std::string CheckOptions(TOptions& Options) {
+  if (Options.Inputs.empty()) return "no picture given";
+  if (Options.ColorMap.empty() && !Options.Bar) return "say where the bar is: --colormap FILE or --bar X,Y,W,H";
+  if (!Options.ColorMap.empty() && Options.BarReversed) return "--bar-reversed goes with --bar, not --colormap";
+  Options.Top = Options.TopGiven.value_or(Options.Fahrenheit ? DefaultTopFahrenheit : DefaultTopCelsius);
+  Options.Bottom =
+      Options.BottomGiven.value_or(Options.Fahrenheit ? DefaultBottomFahrenheit : DefaultBottomCelsius);
+  if (!(Options.Top > Options.Bottom)) {
+    return "--top must be above --bottom (they are " + NumberText(Options.Top) + " and " +
+           NumberText(Options.Bottom) + ")";
+  }
+  if (Options.Jobs == 0) Options.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return "";
+}

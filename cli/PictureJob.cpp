@@ -1,0 +1,93 @@
+#include "cli/PictureJob.h"
+
+#include <exception>
+
+#include "readings/Calibration.h"
+#include "readings/Grid.h"
+#include "readings/OptionError.h"
+#include "readings/Picture.h"
+
+namespace {
+
+std::string PictureSize(const TRaster& Raster) {
+  return std::to_string(Raster.Width()) + " x " + std::to_string(Raster.Height());
+}
+
+// The bar of one picture: the run's colour map, or the box cut from it.
+TBarUsed ResolveBar(const TPicture& Picture, const TOptions& Options, const TRunContext& Context) {
+  TBarUsed Bar;
+  if (!Options.ColorMap.empty()) {
+    Bar.FromColorMap = true;
+    Bar.Cut.Colors = Context.ColorMapColors;
+    Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
+    return Bar;
+  }
+  Bar.Box = *Options.Bar;
+  Bar.Cut = CutBar(Picture.Raster, Bar.Box, Options.BarReversed, "--bar");
+  return Bar;
+}
+
+void ReadPoints(const TPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,
+                TPictureResult& Result) {
+  const TRowSpan Whole = Picture.WholeRows;
+  for (const TPoint& Point : Options.Points) {
+    if (Point.X >= Picture.Raster.Width() || Point.Y >= Picture.Raster.Height()) {
+      throw EOptionError("--at " + Point.Given + ": the point is not on the picture (" +
+                         PictureSize(Picture.Raster) + ")");
+    }
+    TPointResult Read;
+    Read.Point = Point;
+    Read.Color = Picture.Raster.Pixel(Point.X, Point.Y);
+    Read.Reading = Matcher.Read(Read.Color);
+    Read.InFile = Point.Y >= Whole.First && Point.Y < Whole.First + Whole.Count;
+    Result.Points.push_back(Read);
+  }
+}
+
+void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& Options,
+                 TPictureResult& Result) {
+  std::vector<TOptions::TRegion> Regions = Options.Regions;
+  if (Regions.empty() && Options.Points.empty()) {
+    Regions.push_back({{0, 0, Picture.Raster.Width(), Picture.Raster.Height()}, "all"});
+  }
+  for (const TOptions::TRegion& Region : Regions) {
+    if (!BoxInside(Region.Box, Picture.Raster.Width(), Picture.Raster.Height())) {
+      throw EOptionError("--region " + Region.Given + ": the region is not inside the picture (" +
+                         PictureSize(Picture.Raster) + ")");
+    }
+    Result.Regions.push_back({Region.Given, Region.Box, RegionStats(ReadBox(Values, Picture.Raster, Region.Box))});
+  }
+}
+
+void Read(const std::string& File, const TOptions& Options, const TRunContext& Context, TPictureResult& Result) {
+  const TPicture Picture = LoadPicture(File);
+  Result.Width = Picture.Raster.Width();
+  Result.Height = Picture.Raster.Height();
+  if (Picture.CutShort()) {
+    Result.Warnings.push_back("the file ends early: it holds " + DescribeWholeRows(Picture) +
+                              " whole; the readings of the others are not real");
+  }
+  if (Picture.Raster.Empty()) throw EOptionError("the picture is empty (0 x 0)");
+  Result.Bar = ResolveBar(Picture, Options, Context);
+  const std::vector<TColor>& Colors = Result.Bar.Cut.Colors;
+  Result.Anchors = CalibrationAnchors(Colors, Picture.Raster, Options.Top, Options.Bottom, Options.Calibration);
+  const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors),
+                            Options.Match);
+  TColorValues Values(Matcher);
+  ReadPoints(Picture, Matcher, Options, Result);
+  ReadRegions(Picture, Values, Options, Result);
+}
+
+}  // namespace
+
+TPictureResult ReadPictureJob(const std::string& File, const TOptions& Options, const TRunContext& Context) {
+  TPictureResult Result;
+  Result.File = File;
+  try {
+    Read(File, Options, Context, Result);
+    Result.Ok = true;
+  } catch (const std::exception& Error) {
+    Result.Error = Error.what();
+  }
+  return Result;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/Options.h"
+#include "readings/Bar.h"
+#include "readings/Matcher.h"
+#include "readings/RowTemperatures.h"
+#include "readings/Stats.h"
+
+// What the whole run shares, read-only once the jobs start.
+struct TRunContext {
+  std::vector<TColor> ColorMapColors;  // with --colormap: its rows, hottest first
+};
+
+// The bar a picture was read with.
+struct TBarUsed {
+  bool FromColorMap = false;
+  TBox Box;  // with --bar
+  TBarCut Cut;
+};
+
+struct TPointResult {
+  TPoint Point;
+  TColor Color = 0;
+  TReading Reading;
+  bool InFile = true;  // on a row the file held whole
+};
+
+struct TRegionResult {
+  std::string Given;  // as written, or "all" for the whole picture
+  TBox Box;
+  TRegionStats Stats;
+};
+
+// Everything read off one picture, or why it could not be.
+struct TPictureResult {
+  std::string File;
+  bool Ok = false;
+  std::string Error;  // the reader's or the option's message
+  int Width = 0;
+  int Height = 0;
+  TBarUsed Bar;
+  std::vector<TAnchor> Anchors;  // the row-to-temperature map's
+  std::vector<std::string> Warnings;
+  std::vector<TPointResult> Points;
+  std::vector<TRegionResult> Regions;
+  std::string GridPath;
+  std::string PreviewPath;
+};
+
+// Reads one picture as the options say. Every failure of it ends up in the
+// result: this is the edge of one picture's work, and the batch goes on.
+TPictureResult ReadPictureJob(const std::string& File, const TOptions& Options, const TRunContext& Context);

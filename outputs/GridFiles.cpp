@@ -1,0 +1,273 @@
+#include "outputs/GridFiles.h"
+
+#include <tiffio.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "graphics/Errors.h"
+#include "outputs/AtomicFile.h"
+
+// The NPY header says '<f4' and the values are written as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "grid files are written from little-endian floats");
+
+namespace {
+
+void CheckGrid(std::span<const float> Values, int Width, int Height) {
+  if (Width < 1 || Height < 1 ||
+      Values.size() != static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height)) {
+    throw EInvalidOperation("A grid of " + std::to_string(Width) + " x " + std::to_string(Height) +
+                            " cannot hold " + std::to_string(Values.size()) + " values");
+  }
+}
+
+// ---- CSV
+
+// Below this the value times 100 is an integer-valued double exactly, and an
+// int64 holds it.
+constexpr double LargestHundredths = 1e15;
+
+// Appends Value with two decimals. The float times 100 is exact in a double
+// (24 + 7 significant bits), so rounding that double to an integer, an exact
+// half to the even one, is the correct rounding of the float's own value:
+// what std::to_chars gives, at about three times its speed.
+char* AppendValue(char* At, float Value) {
+  if (std::isnan(Value)) return At;
+  const double Scaled = static_cast<double>(Value) * 100.0;
+  if (!(std::fabs(Scaled) < LargestHundredths)) {
+    return std::to_chars(At, At + 64, Value, std::chars_format::fixed, 2).ptr;
+  }
+  const double Floor = std::floor(Scaled);
+  const double Fraction = Scaled - Floor;  // exact: both are below 2^53
+  auto Hundredths = static_cast<std::int64_t>(Floor);
+  if (Fraction > 0.5 || (Fraction == 0.5 && (Hundredths & 1) != 0)) ++Hundredths;
+  if (Hundredths < 0) *At++ = '-';  // a value that rounds to zero has no sign
+  auto Magnitude = static_cast<std::uint64_t>(Hundredths < 0 ? -Hundredths : Hundredths);
+  static constexpr char Pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char Digits[24];
+  char* Start = std::end(Digits) - 2;
+  std::memcpy(Start, Pairs + 2 * (Magnitude % 100), 2);
+  Magnitude /= 100;
+  *--Start = '.';
+  while (Magnitude >= 100) {
+    Start -= 2;
+    std::memcpy(Start, Pairs + 2 * (Magnitude % 100), 2);
+    Magnitude /= 100;
+  }
+  if (Magnitude >= 10) {
+    Start -= 2;
+    std::memcpy(Start, Pairs + 2 * Magnitude, 2);
+  } else {
+    *--Start = static_cast<char>('0' + Magnitude);
+  }
+  const auto Count = static_cast<std::size_t>(std::end(Digits) - Start);
+  std::memcpy(At, Start, Count);
+  return At + Count;
+}
+
+// ---- TIFF: libtiff writes through the temporary file's descriptor, and says
+// what failed to this object instead of the process's stderr.
+
+struct TTiffSink {
+  int Descriptor = -1;
+  int ErrorNumber = 0;
+  std::string Message;
+};
+
+TTiffSink& SinkOf(thandle_t Handle) { return *static_cast<TTiffSink*>(Handle); }
+
+tmsize_t TiffRead(thandle_t Handle, void* Data, tmsize_t Size) {
+  const ssize_t Count = ::read(SinkOf(Handle).Descriptor, Data, static_cast<std::size_t>(Size));
+  if (Count < 0) SinkOf(Handle).ErrorNumber = errno;
+  return Count;
+}
+
+tmsize_t TiffWrite(thandle_t Handle, void* Data, tmsize_t Size) {
+  TTiffSink& Sink = SinkOf(Handle);
+  const auto* Bytes = static_cast<const char*>(Data);
+  tmsize_t Done = 0;
+  while (Done < Size) {
+    const ssize_t Count = ::write(Sink.Descriptor, Bytes + Done, static_cast<std::size_t>(Size - Done));
+    if (Count < 0) {
+      if (errno == EINTR) continue;
+      Sink.ErrorNumber = errno;
+      return -1;
+    }
+    Done += Count;
+  }
+  return Done;
+}
+
+toff_t TiffSeek(thandle_t Handle, toff_t Offset, int Whence) {
+  const off_t At = ::lseek(SinkOf(Handle).Descriptor, static_cast<off_t>(Offset), Whence);
+  if (At < 0) SinkOf(Handle).ErrorNumber = errno;
+  return static_cast<toff_t>(At);
+}
+
+int TiffClose(thandle_t) { return 0; }  // the descriptor is the atomic file's
+
+toff_t TiffSize(thandle_t Handle) {
+  struct stat Status {};
+  return ::fstat(SinkOf(Handle).Descriptor, &Status) == 0 ? static_cast<toff_t>(Status.st_size) : 0;
+}
+
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+int TiffError(TIFF*, void* Handle, const char*, const char* Format, va_list Arguments) {
+  TTiffSink& Sink = SinkOf(Handle);
+  if (Sink.Message.empty()) {
+    char Text[512];
+    std::vsnprintf(Text, sizeof Text, Format, Arguments);
+    Sink.Message = Text;
+  }
+  return 1;  // handled: nothing on stderr
+}
+
+int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TTiffCloser {
+  void operator()(TIFF* Tiff) const noexcept { TIFFClose(Tiff); }
+};
+struct TOptionsFreer {
+  void operator()(TIFFOpenOptions* Options) const noexcept { TIFFOpenOptionsFree(Options); }
+};
+
+std::string ExtensionOf(const std::string& Path) {
+  std::string Extension = std::filesystem::path(Path).extension().string();
+  std::transform(Extension.begin(), Extension.end(), Extension.begin(),
+                 [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+  return Extension;
+}
+
+}  // namespace
+
+void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height) {
+  CheckGrid(Values, Width, Height);
+  TAtomicFile File(Path);
+  constexpr std::size_t Chunk = std::size_t{1} << 20;
+  constexpr std::size_t Room = 128;  // the longest value, its comma and a line end
+  std::vector<char> Buffer(Chunk + Room);
+  char* At = Buffer.data();
+  // Neighbouring readings are often equal (a bar has few rows): the text of
+  // the last value is kept and copied when its bits come again.
+  char Last[64];
+  std::size_t LastLength = 0;
+  std::uint32_t LastBits = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+  for (int Y = 0; Y < Height; ++Y) {
+    const float* Row = Values.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width);
+    for (int X = 0; X < Width; ++X) {
+      if (X != 0) *At++ = ',';
+      const auto Bits = std::bit_cast<std::uint32_t>(Row[X]);
+      if (Bits == LastBits) {
+        std::memcpy(At, Last, LastLength);
+        At += LastLength;
+      } else {
+        char* const Start = At;
+        At = AppendValue(At, Row[X]);
+        const auto Length = static_cast<std::size_t>(At - Start);
+        if (Length <= sizeof Last) {
+          std::memcpy(Last, Start, Length);
+          LastLength = Length;
+          LastBits = Bits;
+        }
+      }
+      if (static_cast<std::size_t>(At - Buffer.data()) >= Chunk) {
+        File.Write(Buffer.data(), static_cast<std::size_t>(At - Buffer.data()));
+        At = Buffer.data();
+      }
+    }
+    *At++ = '\n';
+  }
+  File.Write(Buffer.data(), static_cast<std::size_t>(At - Buffer.data()));
+  File.Commit();
+}
+
+void WriteGridNpy(const std::string& Path, std::span<const float> Values, int Width, int Height) {
+  CheckGrid(Values, Width, Height);
+  // Magic, version 1.0, the header's length, then the header padded with
+  // spaces and ended by "\n" so that the data begins at a multiple of 64.
+  std::string Header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" + std::to_string(Height) +
+                       ", " + std::to_string(Width) + "), }";
+  Header.append((64 - (10 + Header.size() + 1) % 64) % 64, ' ');
+  Header += '\n';
+  std::string Preamble = "\x93NUMPY\x01";
+  Preamble += '\0';
+  Preamble += static_cast<char>(Header.size() & 0xFF);
+  Preamble += static_cast<char>(Header.size() >> 8);
+  TAtomicFile File(Path);
+  File.Write(Preamble.data(), Preamble.size());
+  File.Write(Header.data(), Header.size());
+  File.Write(Values.data(), Values.size_bytes());
+  File.Commit();
+}
+
+void WriteGridTiff(const std::string& Path, std::span<const float> Values, int Width, int Height) {
+  CheckGrid(Values, Width, Height);
+  TAtomicFile File(Path);
+  TTiffSink Sink;
+  Sink.Descriptor = File.Descriptor();
+  const std::unique_ptr<TIFFOpenOptions, TOptionsFreer> Options(TIFFOpenOptionsAlloc());
+  TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), TiffError, &Sink);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), TiffWarning, &Sink);
+  auto Fail = [&]() {
+    if (Sink.ErrorNumber != 0) File.Fail(Sink.ErrorNumber);
+    File.Fail(Sink.Message.empty() ? std::string("TIFF error") : Sink.Message);
+  };
+  std::unique_ptr<TIFF, TTiffCloser> Tiff(TIFFClientOpenExt(Path.c_str(), "w", &Sink, TiffRead, TiffWrite,
+                                                            TiffSeek, TiffClose, TiffSize, TiffMap,
+                                                            TiffUnmap, Options.get()));
+  if (!Tiff) Fail();
+  TIFF* T = Tiff.get();
+  TIFFSetField(T, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(Width));
+  TIFFSetField(T, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(Height));
+  TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, 32);
+  TIFFSetField(T, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+  TIFFSetField(T, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(T, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(T, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(T, 0));
+  // libtiff may encode a row in place (its floating-point predictor does), so
+  // it is handed a copy, never the caller's values.
+  std::vector<float> Row(static_cast<std::size_t>(Width));
+  for (int Y = 0; Y < Height; ++Y) {
+    std::copy_n(Values.data() + static_cast<std::size_t>(Y) * Row.size(), Row.size(), Row.data());
+    if (TIFFWriteScanline(T, Row.data(), static_cast<std::uint32_t>(Y), 0) != 1) Fail();
+  }
+  if (TIFFFlush(T) != 1) Fail();
+  Tiff.reset();
+  if (Sink.ErrorNumber != 0 || !Sink.Message.empty()) Fail();
+  File.Commit();
+}
+
+bool IsGridExtension(const std::string& Path) {
+  const std::string Extension = ExtensionOf(Path);
+  return Extension == ".csv" || Extension == ".npy" || Extension == ".tif" || Extension == ".tiff";
+}
+
+void WriteGrid(const std::string& Path, std::span<const float> Values, int Width, int Height) {
+  const std::string Extension = ExtensionOf(Path);
+  if (Extension == ".csv") return WriteGridCsv(Path, Values, Width, Height);
+  if (Extension == ".npy") return WriteGridNpy(Path, Values, Width, Height);
+  if (Extension == ".tif" || Extension == ".tiff") return WriteGridTiff(Path, Values, Width, Height);
+  throw EInvalidOperation("Cannot tell the grid format of \"" + Path + "\": use .csv, .npy, .tif or .tiff");
+}

@@ -1,0 +1,108 @@
+#include "readings/Bar.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "readings/OptionError.h"
+
+namespace {
+
+// The lower middle of the values.
+int MedianOf(std::vector<int>& Values) {
+  const auto Middle = Values.begin() + static_cast<std::ptrdiff_t>((Values.size() - 1) / 2);
+  std::nth_element(Values.begin(), Middle, Values.end());
+  return *Middle;
+}
+
+// The colours along the bar's length, in picture order (top to bottom or left
+// to right), each the median across the bar.
+std::vector<TColor> MedianRows(const TRaster& Picture, const TBox& Box, bool Horizontal) {
+  const int Length = Horizontal ? Box.Width : Box.Height;
+  const int Across = Horizontal ? Box.Height : Box.Width;
+  std::vector<TColor> Rows(static_cast<std::size_t>(Length));
+  std::array<std::vector<int>, 3> Channels;
+  for (auto& Channel : Channels) Channel.resize(static_cast<std::size_t>(Across));
+  for (int Along = 0; Along < Length; ++Along) {
+    for (int Step = 0; Step < Across; ++Step) {
+      const TColor Color = Horizontal ? Picture.Pixel(Box.X + Along, Box.Y + Step)
+                                      : Picture.Pixel(Box.X + Step, Box.Y + Along);
+      const auto At = static_cast<std::size_t>(Step);
+      Channels[0][At] = RedOf(Color);
+      Channels[1][At] = GreenOf(Color);
+      Channels[2][At] = BlueOf(Color);
+    }
+    Rows[static_cast<std::size_t>(Along)] =
+        RGB(MedianOf(Channels[0]), MedianOf(Channels[1]), MedianOf(Channels[2]));
+  }
+  return Rows;
+}
+
+// How many rows to drop from the front of Steps' rows: the pieces before each
+// large step, while they stay within the limit.
+int TrimFront(const std::vector<double>& Steps, double Large, int Limit) {
+  int Trim = 0;
+  for (std::size_t Step = 0; Step < Steps.size(); ++Step) {
+    if (Steps[Step] <= Large) continue;
+    const int Before = static_cast<int>(Step) + 1;  // rows before this step
+    if (Before > Limit) break;
+    Trim = Before;
+  }
+  return Trim;
+}
+
+[[noreturn]] void Refuse(const std::string& Option, const TBox& Box, const std::string& Why) {
+  throw EOptionError(Option + " " + BoxText(Box) + ": " + Why);
+}
+
+}  // namespace
+
+std::string BoxText(const TBox& Box) {
+  return std::to_string(Box.X) + "," + std::to_string(Box.Y) + "," + std::to_string(Box.Width) + "," +
+         std::to_string(Box.Height);
+}
+
+bool BoxInside(const TBox& Box, int Width, int Height) noexcept {
+  return Box.X >= 0 && Box.Y >= 0 && Box.Width > 0 && Box.Height > 0 &&
+         std::int64_t{Box.X} + Box.Width <= Width && std::int64_t{Box.Y} + Box.Height <= Height;
+}
+
+int SquaredColorDistance(TColor A, TColor B) noexcept {
+  const int R = RedOf(A) - RedOf(B), G = GreenOf(A) - GreenOf(B), Bl = BlueOf(A) - BlueOf(B);
+  return R * R + G * G + Bl * Bl;
+}
+
+double ColorDistance(TColor A, TColor B) noexcept { return std::sqrt(SquaredColorDistance(A, B)); }
+
+TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option) {
+  if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
+    Refuse(Option, Box,
+           "the box is not inside the picture (" + std::to_string(Picture.Width()) + " x " +
+               std::to_string(Picture.Height()) + ")");
+  }
+  TBarCut Cut;
+  Cut.Horizontal = Box.Width > Box.Height;
+  std::vector<TColor> Rows = MedianRows(Picture, Box, Cut.Horizontal);
+  // Hottest first: the top of a vertical bar, the right of a horizontal one.
+  if (Cut.Horizontal != Reversed) std::reverse(Rows.begin(), Rows.end());
+  Cut.RowsCut = static_cast<int>(Rows.size());
+  if (Rows.size() < 2) Refuse(Option, Box, "a bar needs at least two rows along its length");
+
+  std::vector<double> Steps;
+  for (std::size_t Row = 0; Row + 1 < Rows.size(); ++Row) Steps.push_back(ColorDistance(Rows[Row], Rows[Row + 1]));
+  std::vector<double> Sorted = Steps;
+  const auto Middle = Sorted.begin() + static_cast<std::ptrdiff_t>((Sorted.size() - 1) / 2);
+  std::nth_element(Sorted.begin(), Middle, Sorted.end());
+  const double Large = std::max(16.0, 4 * *Middle);
+  const int Limit = std::max(1, Cut.RowsCut / 10);
+  Cut.TrimmedHot = TrimFront(Steps, Large, Limit);
+  std::reverse(Steps.begin(), Steps.end());
+  Cut.TrimmedCold = TrimFront(Steps, Large, Limit);
+
+  // At most a tenth goes at each end, and a bar of two rows keeps both (its
+  // one step is its median): at least two rows stay.
+  const int Kept = Cut.RowsCut - Cut.TrimmedHot - Cut.TrimmedCold;
+  Cut.Colors.assign(Rows.begin() + Cut.TrimmedHot, Rows.begin() + Cut.TrimmedHot + Kept);
+  return Cut;
+}

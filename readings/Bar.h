@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "graphics/Raster.h"
+#include "graphics/TColor.h"
+
+// A rectangle of picture pixels: X, Y of its top-left corner, its width and
+// height.
+struct TBox {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TBox&, const TBox&) = default;
+};
+
+std::string BoxText(const TBox& Box);  // "X,Y,W,H"
+
+// Whether the whole box lies on the picture.
+bool BoxInside(const TBox& Box, int Width, int Height) noexcept;
+
+// A colour bar cut from a picture.
+struct TBarCut {
+  // One colour per bar row, hottest first, after the trim.
+  std::vector<TColor> Colors;
+  bool Horizontal = false;  // the box was wider than high
+  int RowsCut = 0;          // bar rows across the box, before the trim
+  int TrimmedHot = 0;       // rows dropped at the hot end
+  int TrimmedCold = 0;      // and at the cold end
+};
+
+// Cuts the bar in Box out of the picture. A box at least as high as wide is
+// a vertical bar, hottest at the top; a wider one is horizontal, coldest at
+// the left; Reversed swaps the ends. Each bar row is the per-channel median
+// of the pixels across the bar (the lower middle one of an even count), so
+// that noise across it does not move it.
+//
+// Then the rows at either end that break the bar's progression are trimmed:
+// the steps between neighbouring rows (in RGB units) are cut at every step
+// larger than max(16, 4 x the median step), and at each end the pieces before
+// the first such cut are dropped while together they hold at most a tenth of
+// the rows (at least 1). So a frame, a border or ringing a few rows deep
+// goes, and a bar whose colours jump somewhere in the middle keeps its jump.
+//
+// Raises EOptionError with the message naming Option ("--bar") when the box
+// is not wholly on the picture or is one row long.
+TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option);
+
+// The squared distance the nearest-colour search compares (top bytes
+// ignored), and the distance in RGB units, its square root.
+int SquaredColorDistance(TColor A, TColor B) noexcept;
+double ColorDistance(TColor A, TColor B) noexcept;

@@ -1,0 +1,151 @@
+// How the program ends: its exit status and what it says, for every kind of
+// bad input, and that one bad picture does not stop the batch.
+#include <fstream>
+
+#include "CliFixture.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct TCase {
+  const char* Name;
+  std::vector<std::string> Arguments;  // "{bar}", "{png}", ... stand for the fixture's
+  int ExitCode;
+  std::string Err;  // what stderr holds, "" for nothing at all
+};
+
+class CliErrors : public TCliTest {
+protected:
+  CliErrors() { std::filesystem::create_directory(Folder.Path() / "empty"); }
+
+  std::vector<std::string> Expand(const std::vector<std::string>& Arguments) const {
+    std::vector<std::string> Result;
+    for (std::string Argument : Arguments) {
+      const auto Replace = [&Argument](const std::string& Key, const std::string& Value) {
+        for (std::size_t At; (At = Argument.find(Key)) != std::string::npos;) Argument.replace(At, Key.size(), Value);
+      };
+      Replace("{bar}", BarBox);
+      Replace("{png}", Png);
+      Replace("{bmp}", Bmp);
+      Replace("{jpg}", Jpeg);
+      Replace("{map}", ColorMap);
+      Replace("{dir}", Folder.Path().string());
+      Result.push_back(Argument);
+    }
+    return Result;
+  }
+
+  void Check(const std::vector<TCase>& Cases) const {
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(Case.Name);
+      const std::vector<std::string> Arguments = Expand(Case.Arguments);
+      const TCommandResult Result = Run(Arguments);
+      EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Result.Err;
+      const std::string Err = Expand({Case.Err}).front();
+      if (Err.empty()) {
+        EXPECT_EQ(Result.Err, "");
+      } else {
+        EXPECT_THAT(Result.Err, HasSubstr(Err));
+      }
+    }
+  }
+};
+
+TEST_F(CliErrors, UsageErrorsExitWithTwoAndSayWhatWasWrong) {
+  Check({
+      {"nothing", {}, 2, "thermal-grid: no picture given\nRun with --help for more information.\n"},
+      {"no bar", {"{png}"}, 2, "say where the bar is: --colormap FILE or --bar X,Y,W,H"},
+      {"unknown option", {"--bogus", "{png}"}, 2, "The following argument was not expected: --bogus"},
+      {"box of three", {"--bar", "1,2,3", "{png}"}, 2, "--bar: expected X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200, got '1,2,3'"},
+      {"box of five", {"--bar", "1,2,3,4,5", "{png}"}, 2, "got '1,2,3,4,5'"},
+      {"empty box", {"--bar", "1,2,0,4", "{png}"}, 2, "got '1,2,0,4'"},
+      {"point of three", {"--bar", "{bar}", "--at", "1,2,3", "{png}"}, 2, "--at: expected X,Y (two integers >= 0) like 120,40, got '1,2,3'"},
+      {"negative point", {"--bar", "{bar}", "--at", "-1,2", "{png}"}, 2, "got '-1,2'"},
+      {"point with a fraction", {"--bar", "{bar}", "--at", "1.5,2", "{png}"}, 2, "got '1.5,2'"},
+      {"region of two", {"--bar", "{bar}", "--region", "1,2", "{png}"}, 2, "--region: expected X,Y,W,H"},
+      {"calibration without =", {"--bar", "{bar}", "--calibrate", "1,2", "{png}"}, 2, "--calibrate: expected X,Y=T like 120,40=31.5, got '1,2'"},
+      {"calibration of words", {"--bar", "{bar}", "--calibrate", "1,2=hot", "{png}"}, 2, "got '1,2=hot'"},
+      {"top not a number", {"--bar", "{bar}", "--top", "abc", "{png}"}, 2, "--top: expected a number like 37 or 36.5, got 'abc'"},
+      {"bottom infinite", {"--bar", "{bar}", "--bottom", "inf", "{png}"}, 2, "--bottom: expected a number"},
+      {"top below bottom", {"--bar", "{bar}", "--top", "20", "--bottom", "30.5", "{png}"}, 2, "--top must be above --bottom (they are 20 and 30.5)"},
+      {"top below default bottom", {"--bar", "{bar}", "--top", "20", "{png}"}, 2, "(they are 20 and 24)"},
+      {"negative distance", {"--bar", "{bar}", "--max-distance", "-1", "{png}"}, 2, "--max-distance: expected a distance of 0 or more like 20, got '-1'"},
+      {"no jobs", {"--bar", "{bar}", "--jobs", "0", "{png}"}, 2, "--jobs"},
+      {"both bars", {"--bar", "{bar}", "--colormap", "{map}", "{png}"}, 2, "--colormap excludes --bar"},
+      {"reversed colour map", {"--colormap", "{map}", "--bar-reversed", "{png}"}, 2, "--bar-reversed goes with --bar, not --colormap"},
+      {"a folder without pictures", {"--bar", "{bar}", "{dir}/empty"}, 2, "{dir}/empty: no pictures (.bmp .jpg .jpeg .png) in this folder"},
+  });
+}
+
+TEST_F(CliErrors, HelpExitsWithZeroEvenAfterABadOption) {
+  for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"--help"}, {"--bogus", "-h"}}) {
+    const TCommandResult Result = Run(Arguments);
+    EXPECT_EQ(Result.ExitCode, 0);
+    EXPECT_EQ(Result.Err, "");
+    EXPECT_THAT(Result.Out, HasSubstr("Usage: thermal-grid"));
+  }
+}
+
+TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn) {
+  const std::vector<std::uint8_t> Junk = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  Folder.Write("junk.bmp", Junk);
+  Folder.Write("junk.jpg", Junk);
+  Folder.Write("junk.png", Junk);
+  Folder.Write("junk.gif", Junk);
+  std::vector<std::uint8_t> OneRow = BmpWriter::WriteBmp24(2, 1, {clWhite, clWhite});
+  Folder.Write("onerow.bmp", OneRow);
+  const std::string Bar = "--bar";
+  Check({
+      {"missing", {Bar, "{bar}", "{dir}/missing.png", "{png}"}, 1,
+       "thermal-grid: {dir}/missing.png: Cannot open file \"{dir}/missing.png\". No such file or directory\n"},
+      {"bitmap", {Bar, "{bar}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid\n"},
+      {"jpeg", {Bar, "{bar}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53\n"},
+      {"png", {Bar, "{bar}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file\n"},
+      {"other kind", {Bar, "{bar}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif)\n"},
+      {"bar off the picture", {Bar, "300,10,30,100", "{png}"}, 1,
+       "{png}: --bar 300,10,30,100: the box is not inside the picture (320 x 240)\n"},
+      {"bar of one row", {Bar, "10,10,1,1", "{png}"}, 1, "{png}: --bar 10,10,1,1: a bar needs at least two rows along its length\n"},
+      {"point off the picture", {Bar, "{bar}", "--at", "320,0", "{png}"}, 1, "{png}: --at 320,0: the point is not on the picture (320 x 240)\n"},
+      {"region off the picture", {Bar, "{bar}", "--region", "300,200,21,10", "{png}"}, 1,
+       "{png}: --region 300,200,21,10: the region is not inside the picture (320 x 240)\n"},
+      {"calibration off the picture", {Bar, "{bar}", "--calibrate", "10,240=30", "{png}"}, 1,
+       "{png}: --calibrate 10,240=30: the point is not on the picture (320 x 240)\n"},
+      {"calibration out of order", {Bar, "{bar}", "--calibrate", "10,10=20", "{png}"}, 1,
+       "{png}: --calibrate: temperatures must fall from the top of the bar to its bottom, but the bottom of the "
+       "bar (24.00) is not below --calibrate 10,10=20 (bar row 88)\n"},
+      {"colour map missing", {"--colormap", "{dir}/nomap.bmp", "{png}"}, 1,
+       "thermal-grid: --colormap {dir}/nomap.bmp: Cannot open file \"{dir}/nomap.bmp\". No such file or directory\n"},
+      {"colour map of one row", {"--colormap", "{dir}/onerow.bmp", "{png}"}, 1,
+       "--colormap {dir}/onerow.bmp: a colour map needs at least two rows, this one has 1\n"},
+  });
+  // The good picture after the bad one is still read.
+  const TCommandResult Result = Run(Expand({Bar, "{bar}", "--at", "5,5", "{dir}/junk.bmp", "{png}"}));
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_THAT(Result.Out, HasSubstr(Png + "  5,5"));
+  EXPECT_THAT(Result.Out, ::testing::Not(HasSubstr("junk.bmp")));
+}
+
+TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
+  std::vector<std::uint8_t> File = BmpWriter::WriteBmp24(Scene.Width, Scene.Height, Scene.Pixels);
+  File.resize(File.size() - 100 * 960);  // the top 100 rows of a bottom-up file
+  const std::string Cut = Folder.Write("cut.bmp", File);
+  const TCommandResult Result = Run({"--bar", BarBox, "--at", "5,200", Cut});
+  EXPECT_EQ(Result.ExitCode, 0);
+  EXPECT_EQ(Result.Err, "thermal-grid: " + Cut +
+                            ": warning: the file ends early: it holds rows 100-239 of 240 whole; the readings of "
+                            "the others are not real\n");
+  const TCommandResult Json = Run({"--bar", BarBox, "--at", "5,50", "--json", Cut});
+  EXPECT_THAT(Json.Out, HasSubstr("\"warnings\": [\n        \"the file ends early: it holds rows 100-239"));
+  EXPECT_THAT(Json.Out, HasSubstr("\"in_file\": false"));
+
+  std::vector<std::uint8_t> Map = BmpWriter::WriteBmp24(2, Scene.Rows, std::vector<TColor>(2 * Scene.Rows, clWhite));
+  Map.resize(Map.size() - 8 * 10);
+  const std::string CutMap = Folder.Write("cutmap.bmp", Map);
+  const TCommandResult MapResult = Run({"--colormap", CutMap, Png});
+  EXPECT_EQ(MapResult.ExitCode, 0);
+  EXPECT_EQ(MapResult.Err, "thermal-grid: warning: --colormap " + CutMap +
+                               ": the file ends early: it holds rows 10-95 of 96 whole; the others read as black\n");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "readings/Bar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "readings/OptionError.h"
+#include "support/ThermalScene.h"
+
+namespace {
+
+TRaster RasterOf(int Width, int Height, const std::vector<TColor>& Pixels) {
+  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      const std::uint32_t Word = OpaqueArgbFromColor(Pixels[static_cast<std::size_t>(Y) * Width + X]);
+      std::memcpy(Raster.Line(Y) + 4 * X, &Word, 4);
+    }
+  }
+  return Raster;
+}
+
+TRaster SceneRaster(const ThermalScene::TScene& Scene) { return RasterOf(Scene.Width, Scene.Height, Scene.Pixels); }
+
+TBox FramedBar(const ThermalScene::TScene& Scene) {
+  return {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight};
+}
+
+TEST(Bar, AFramedBarLosesItsFrameAndKeepsEveryRow) {
+  const ThermalScene::TScene Scene = ThermalScene::MakeScene(160, 120, 96);
+  const TBarCut Cut = CutBar(SceneRaster(Scene), FramedBar(Scene), false, "--bar");
+  EXPECT_FALSE(Cut.Horizontal);
+  EXPECT_EQ(Cut.RowsCut, 100);
+  EXPECT_EQ(Cut.TrimmedHot, 2);
+  EXPECT_EQ(Cut.TrimmedCold, 2);
+  EXPECT_EQ(Cut.Colors, Scene.Palette);
+}
+
+TEST(Bar, TheBoxesShapeSetsTheDirectionAndReversedSwapsTheEnds) {
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(30);  // hottest first
+  std::vector<TColor> Reversed(Palette.rbegin(), Palette.rend());
+  // Horizontal: coldest at the left, three rows high.
+  std::vector<TColor> Across;
+  for (int Y = 0; Y < 3; ++Y) Across.insert(Across.end(), Reversed.begin(), Reversed.end());
+  const TRaster Wide = RasterOf(30, 3, Across);
+  // Vertical, stored coldest at the top.
+  std::vector<TColor> Down;
+  for (const TColor Color : Reversed) Down.insert(Down.end(), 2, Color);
+  const TRaster Tall = RasterOf(2, 30, Down);
+  struct TCase {
+    const char* Name;
+    const TRaster& Picture;
+    TBox Box;
+    bool Reversed;
+    bool Horizontal;
+    std::vector<TColor> Colors;
+  };
+  const TCase Cases[] = {
+      {"horizontal", Wide, {0, 0, 30, 3}, false, true, Palette},
+      {"horizontal reversed", Wide, {0, 0, 30, 3}, true, true, Reversed},
+      {"vertical", Tall, {0, 0, 2, 30}, false, false, Reversed},
+      {"vertical reversed", Tall, {0, 0, 2, 30}, true, false, Palette},
+      {"square: vertical", Tall, {0, 0, 2, 2}, false, false, {Reversed[0], Reversed[1]}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TBarCut Cut = CutBar(Case.Picture, Case.Box, Case.Reversed, "--bar");
+    EXPECT_EQ(Cut.Horizontal, Case.Horizontal);
+    EXPECT_EQ(Cut.TrimmedHot + Cut.TrimmedCold, 0);
+    EXPECT_EQ(Cut.Colors, Case.Colors);
+  }
+}
+
+TEST(Bar, EachRowIsTheMedianAcrossTheBarPerChannel) {
+  // Across the bar: three of five agree per channel, the other two are off in
+  // different channels; of four, the lower middle one is taken.
+  const std::vector<TColor> Five = {RGB(10, 20, 30), RGB(200, 21, 31), RGB(11, 20, 250), RGB(12, 0, 30),
+                                    RGB(255, 255, 29)};
+  const std::vector<TColor> Four(Five.begin(), Five.begin() + 4);
+  for (const auto& [Across, Median] : {std::pair{Five, RGB(12, 20, 30)}, std::pair{Four, RGB(11, 20, 30)}}) {
+    std::vector<TColor> Pixels;
+    for (int Y = 0; Y < 6; ++Y) Pixels.insert(Pixels.end(), Across.begin(), Across.end());
+    const int Width = static_cast<int>(Across.size());
+    const TBarCut Cut = CutBar(RasterOf(Width, 6, Pixels), {0, 0, Width, 6}, false, "--bar");
+    EXPECT_FALSE(Cut.Horizontal);
+    EXPECT_EQ(Cut.Colors, std::vector<TColor>(6, Median));
+  }
+}
+
+TEST(Bar, NoiseAcrossTheBarDoesNotMoveItsRows) {
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(50);
+  std::mt19937 Random(3);
+  std::vector<TColor> Pixels;
+  for (const TColor Color : Palette) {
+    for (int X = 0; X < 9; ++X) {
+      // Two of nine pixels per row wildly off; the rest exact.
+      Pixels.push_back(X == 2 || X == 6 ? static_cast<TColor>(Random() & 0xFFFFFF) : Color);
+    }
+  }
+  EXPECT_EQ(CutBar(RasterOf(9, 50, Pixels), {0, 0, 9, 50}, false, "--bar").Colors, Palette);
+}
+
+TEST(Bar, AJumpInsideTheBarIsKeptAndOnlyShortEndsAreTrimmed) {
+  // A bar with a sharp jump a third of the way down, and a thick white border
+  // at the top that is more than a tenth of it: neither is trimmed.
+  std::vector<TColor> Column;
+  for (int Row = 0; Row < 60; ++Row) {
+    Column.push_back(Row < 20 ? RGB(255, 4 * Row, 0) : RGB(0, 4 * (Row - 20), 255));
+  }
+  const TBarCut Jump = CutBar(RasterOf(1, 60, Column), {0, 0, 1, 60}, false, "--bar");
+  EXPECT_EQ(Jump.TrimmedHot + Jump.TrimmedCold, 0);
+  std::vector<TColor> Bordered(8, clWhite);
+  Bordered.insert(Bordered.end(), Column.begin(), Column.end());
+  const TBarCut Thick = CutBar(RasterOf(1, 68, Bordered), {0, 0, 1, 68}, false, "--bar");
+  EXPECT_EQ(Thick.TrimmedHot, 0);
+  // Within a tenth it goes, together with a one-row ringing just inside it.
+  std::vector<TColor> Thin = {clWhite, clWhite, clWhite, RGB(200, 90, 90)};
+  Thin.insert(Thin.end(), Column.begin(), Column.end());
+  const TBarCut Trimmed = CutBar(RasterOf(1, 64, Thin), {0, 0, 1, 64}, false, "--bar");
+  EXPECT_EQ(Trimmed.TrimmedHot, 4);
+  EXPECT_EQ(Trimmed.Colors, Column);
+}
+
+TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheOption) {
+  const TRaster Picture = RasterOf(40, 30, std::vector<TColor>(1200, clWhite));
+  struct TCase {
+    TBox Box;
+    std::string Message;
+  };
+  const TCase Cases[] = {
+      {{30, 0, 11, 5}, "--bar 30,0,11,5: the box is not inside the picture (40 x 30)"},
+      {{-1, 0, 5, 5}, "--bar -1,0,5,5: the box is not inside the picture (40 x 30)"},
+      {{0, 25, 2, 6}, "--bar 0,25,2,6: the box is not inside the picture (40 x 30)"},
+      {{0, 0, 0, 6}, "--bar 0,0,0,6: the box is not inside the picture (40 x 30)"},
+      {{3, 3, 1, 1}, "--bar 3,3,1,1: a bar needs at least two rows along its length"},
+  };
+  for (const TCase& Case : Cases) {
+    try {
+      CutBar(Picture, Case.Box, false, "--bar");
+      ADD_FAILURE() << "no error for " << BoxText(Case.Box);
+    } catch (const EOptionError& Error) {
+      EXPECT_EQ(Error.Message(), Case.Message);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "readings/Matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+#include "readings/Grid.h"
+#include "readings/RowTemperatures.h"
+#include "support/ThermalScene.h"
+
+namespace {
+
+TBarMatcher MatcherOf(std::vector<TColor> Colors, TMatchOptions Options = {}) {
+  const int Rows = static_cast<int>(Colors.size());
+  return TBarMatcher(std::move(Colors), RowTemperatures(Rows, {{0, 37}, {Rows - 1, 24}}), Options);
+}
+
+TEST(Matcher, MatchesTheRowTheWindowFindsWithItsDistanceAndTemperature) {
+  const std::vector<TColor> Bar = ThermalScene::IronPalette(96);
+  const TBarMatcher Matcher = MatcherOf(Bar);
+  TColorScale Window;
+  Window.MinTemperature = 24;
+  Window.MaxTemperature = 37;
+  Window.ScaleColors = Bar;
+  std::mt19937 Random(7);
+  for (int I = 0; I < 20000; ++I) {
+    const auto Color = static_cast<TColor>(Random() & 0xFFFFFF);
+    const TReading Reading = Matcher.Read(Color);
+    const int Row = Window.FindNearestColor(Color);
+    ASSERT_EQ(Reading.Row, Row);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(Reading.Temperature),
+              std::bit_cast<std::uint64_t>(Window.EstimateTemperature(Row)));
+    const TColor Nearest = Bar[static_cast<std::size_t>(Row)];
+    const int R = RedOf(Color) - RedOf(Nearest), G = GreenOf(Color) - GreenOf(Nearest),
+              B = BlueOf(Color) - BlueOf(Nearest);
+    ASSERT_EQ(Reading.Distance, std::sqrt(double(R * R + G * G + B * B)));
+    ASSERT_EQ(Reading.Position, Row);
+  }
+}
+
+TEST(Matcher, AReadingFartherThanTheMaximumDistanceIsNone) {
+  TMatchOptions Options;
+  Options.MaxDistance = 5;
+  const TBarMatcher Matcher = MatcherOf({RGB(255, 0, 0), RGB(0, 0, 255)}, Options);
+  // 3, 4, 0 away: 5 units, still a reading; one more and none.
+  const TReading Near = Matcher.Read(RGB(252, 4, 0));
+  EXPECT_FALSE(Near.NoReading);
+  EXPECT_EQ(Near.Temperature, 37);
+  const TReading Far = Matcher.Read(RGB(252, 5, 0));
+  EXPECT_TRUE(Far.NoReading);
+  EXPECT_TRUE(std::isnan(Far.Temperature));
+  EXPECT_EQ(Far.Row, 0);
+  EXPECT_TRUE(std::isnan(Matcher.Value(RGB(252, 5, 0))));
+}
+
+TEST(Matcher, AFarRowNearlyAsNearMakesTheReadingAmbiguous) {
+  // Eleven rows from red to blue, then red again at the bottom: a tenth of
+  // the bar is one row, so row 9 is far from row 0 and row 1 is not.
+  std::vector<TColor> Bar;
+  for (int Row = 0; Row < 10; ++Row) Bar.push_back(RGB(255 - 25 * Row, 0, 25 * Row));
+  Bar.push_back(RGB(254, 0, 0));
+  const TBarMatcher Matcher = MatcherOf(Bar);
+  struct TCase {
+    TColor Color;
+    bool Ambiguous;
+  };
+  const TCase Cases[] = {
+      {RGB(255, 0, 0), true},     // 0 from row 0, 1 from row 10: within 2 + 0
+      {RGB(130, 0, 125), false},  // mid-bar colours have no twin
+      {RGB(155, 0, 100), false},
+      {RGB(253, 0, 0), true},     // 1 from row 10, 2 from row 0: within 2 + 0.1
+      {RGB(255, 40, 0), true},    // 40 and 40.01: far from both, yet as near
+      {RGB(180, 0, 75), false},   // row 3; row 10 is 94 away
+  };
+  for (const TCase& Case : Cases) {
+    EXPECT_EQ(Matcher.Read(Case.Color).Ambiguous, Case.Ambiguous) << std::hex << Case.Color;
+  }
+  // Nothing is ambiguous on a bar without twins.
+  const TBarMatcher Iron = MatcherOf(ThermalScene::IronPalette(96));
+  for (const TColor Color : ThermalScene::IronPalette(96)) EXPECT_FALSE(Iron.Read(Color).Ambiguous);
+}
+
+TEST(Matcher, InterpolationProjectsOntoTheSegmentToTheBetterNeighbour) {
+  TMatchOptions Options;
+  Options.Interpolate = true;
+  // Five rows 40 units apart in red; 37 .. 24 at 3.25 a row.
+  const TBarMatcher Matcher = MatcherOf(
+      {RGB(200, 0, 0), RGB(160, 0, 0), RGB(120, 0, 0), RGB(80, 0, 0), RGB(40, 0, 0)}, Options);
+  struct TCase {
+    TColor Color;
+    double Position;
+  };
+  const TCase Cases[] = {
+      {RGB(160, 0, 0), 1},      // on a row
+      {RGB(150, 0, 0), 1.25},   // towards row 2
+      {RGB(170, 0, 0), 0.75},   // towards row 0
+      {RGB(140, 0, 0), 1.5},    // a tie: the upper row, half way down
+      {RGB(150, 30, 0), 1.25},  // off the line: only its projection counts
+      {RGB(255, 0, 0), 0},      // beyond the hot end: clamped there
+      {RGB(0, 0, 0), 4},        // beyond the cold end
+  };
+  for (const TCase& Case : Cases) {
+    const TReading Reading = Matcher.Read(Case.Color);
+    EXPECT_EQ(Reading.Position, Case.Position) << std::hex << Case.Color;
+    EXPECT_EQ(Reading.Temperature, 37 - 3.25 * Case.Position) << std::hex << Case.Color;
+    EXPECT_EQ(Matcher.Value(Case.Color), static_cast<float>(Reading.Temperature));
+  }
+}
+
+// A picture of noise: every pixel its own colour nearly, far more colours
+// than the table starts with, so that it grows many times over.
+TRaster NoisePicture(int Width, int Height) {
+  TRaster Picture = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
+  std::mt19937 Random(11);
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      // Runs of equal colours too, for the shortcut past the table.
+      const std::uint32_t Word = X % 7 == 3 ? 0xFF000000u | (Random() & 0xFFFFFF) : 0xFF123456u;
+      std::memcpy(Picture.Line(Y) + 4 * X, &Word, 4);
+      if (X % 7 != 3 && X % 3 == 0) {
+        const std::uint32_t Other = 0xFF000000u | (Random() & 0xFFFFFF);
+        std::memcpy(Picture.Line(Y) + 4 * X, &Other, 4);
+      }
+    }
+  }
+  return Picture;
+}
+
+TEST(Grid, EachColourMatchedOnceGivesExactlyWhatTheFullScanGives) {
+  for (const bool Interpolate : {false, true}) {
+    TMatchOptions Options;
+    Options.Interpolate = Interpolate;
+    Options.MaxDistance = 60;
+    const TBarMatcher Matcher = MatcherOf(ThermalScene::IronPalette(96), Options);
+    const TRaster Picture = NoisePicture(300, 200);
+    TColorValues Values(Matcher);
+    const std::vector<float> Grid = ReadGrid(Values, Picture);
+    EXPECT_GT(Values.DistinctColors(), 20000u);
+    for (int Y = 0; Y < Picture.Height(); ++Y) {
+      for (int X = 0; X < Picture.Width(); ++X) {
+        const float Full = static_cast<float>(Matcher.Read(Picture.Pixel(X, Y)).Temperature);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y) * 300 + X]),
+                  std::bit_cast<std::uint32_t>(Full))
+            << X << "," << Y;
+      }
+    }
+    const std::vector<float> Box = ReadBox(Values, Picture, {17, 33, 40, 9});
+    for (int Y = 0; Y < 9; ++Y) {
+      for (int X = 0; X < 40; ++X) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(Box[static_cast<std::size_t>(Y) * 40 + X]),
+                  std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y + 33) * 300 + X + 17]));
+      }
+    }
+  }
+}
+
+TEST(Grid, APaletteRasterReadsThroughItsEntries) {
+  const TBarMatcher Matcher = MatcherOf(ThermalScene::IronPalette(20));
+  TRaster Picture = TRaster::Allocate(TPixelFormat::Indexed8, 5, 2);
+  Picture.Palette()[3] = 0xFF0000FFu;  // blue
+  Picture.Line(1)[4] = 3;
+  TColorValues Values(Matcher);
+  const std::vector<float> Grid = ReadGrid(Values, Picture);
+  EXPECT_EQ(Grid[9], Matcher.Value(RGB(0, 0, 255)));
+  EXPECT_EQ(Grid[0], Matcher.Value(clBlack));  // entry 0 is black
+}
+
+}  // namespace
