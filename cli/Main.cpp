@@ -8,7 +8,9 @@
 #include <iostream>
 
 #include "cli/Batch.h"
+#include "cli/ColorMapCommand.h"
 #include "cli/Options.h"
+#include "cli/OutputNames.h"
 #include "cli/PictureJob.h"
 #include "cli/Report.h"
 #include "readings/Picture.h"
@@ -24,9 +26,12 @@ constexpr int SomeFailed = 1;
 constexpr int UsageError = 2;
 
 constexpr const char* Examples = R"(Examples:
+  thermal-grid --bar 300,20,12,200 --grid scan.csv --preview scan-preview.png scan.jpg
   thermal-grid --bar 300,20,12,200 --top 40 --bottom 20 --at 120,40 scan.jpg
   thermal-grid --colormap ColorMap.bmp --region 10,10,100,80 --json pictures/
   thermal-grid --bar 300,20,12,200 --calibrate 120,40=31.5 --interpolate --max-distance 20 scan.png
+  thermal-grid --bar 300,20,12,200 --jobs 8 --grid grids/ --grid-format npy pictures/
+  thermal-grid colormap scan.png --bar 300,20,12,200 -o ColorMap.bmp
 
 Exit status: 0 when every picture was read, 1 when any failed, 2 for a usage error.)";
 
@@ -71,6 +76,8 @@ int RunReadings(TOptions& Options) {
   const std::vector<std::string> Files = ExpandInputs(Options.Inputs, Notes);
   for (const std::string& Note : Notes) std::cerr << Program << ": " << Note << '\n';
   if (Files.empty()) return Usage("no picture to read");
+  std::vector<TOutputNames> Outputs;
+  if (const std::string Problem = PlanOutputs(Options, Files, Outputs); !Problem.empty()) return Usage(Problem);
 
   TRunContext Context;
   std::vector<std::string> RunWarnings;
@@ -82,7 +89,7 @@ int RunReadings(TOptions& Options) {
   int Failed = 0;
   RunBatch(
       Files.size(), Options.Jobs,
-      [&](std::size_t Index) { return ReadPictureJob(Files[Index], Options, Context); },
+      [&](std::size_t Index) { return ReadPictureJob(Files[Index], Outputs[Index], Options, Context); },
       [&](std::size_t Index, TPictureResult& Result) {
         for (const std::string& Warning : Result.Warnings) Report(Progress, Result.File + ": warning: " + Warning);
         if (!Result.Ok) {
@@ -111,10 +118,14 @@ int main(int ArgumentCount, char** Arguments) {
   App.footer(Examples);
   TOptions Options;
   AddReadingOptions(App, Options);
+  TColorMapOptions ColorMap;
+  const CLI::App* ColorMapCommand = AddColorMapCommand(App, ColorMap);
+  App.require_subcommand(0, 1);
   try {
     App.parse(ArgumentCount, Arguments);
   } catch (const CLI::ParseError& Error) {
     return App.exit(Error) == 0 ? AllRead : UsageError;
   }
+  if (ColorMapCommand->parsed()) return RunColorMapCommand(ColorMap);
   return RunReadings(Options);
 }

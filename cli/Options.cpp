@@ -162,6 +162,20 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
       ->type_name("X,Y,W,H")
       ->allow_extra_args(false)
       ->check(Expecting(ParseBox, "X,Y,W,H (X, Y >= 0; W, H >= 1) like 0,0,100,80"));
+  Out->add_option("--grid", Options.GridPath,
+                  "Write each picture's whole temperature grid, by extension: .csv (a line per picture row,\n"
+                  "  two decimals, empty for no reading), .npy (float32, NaN for none) or .tif/.tiff (32-bit\n"
+                  "  float). With several pictures PATH is a folder and each grid is named after its\n"
+                  "  picture, in --grid-format. e.g. --grid scan.csv, --grid grids/")
+      ->type_name("PATH");
+  Out->add_option("--grid-format", Options.GridFormat, "The grids' kind in a --grid folder (default csv)")
+      ->type_name("csv|npy|tif")
+      ->check(CLI::IsMember({"csv", "npy", "tif"}));
+  Out->add_option("--preview", Options.PreviewPath,
+                  "Write a PNG of each picture beside a grey rendering of its grid (hot white, cold black,\n"
+                  "  no reading magenta) with a legend. With several pictures PATH is a folder of\n"
+                  "  <picture>.png. e.g. --preview scan-preview.png")
+      ->type_name("PATH");
   Out->add_flag("--json", Options.Json, "One JSON document for the whole run on stdout instead of the table");
   Out->add_option("--jobs", Options.Jobs, "Pictures read at once (default: the hardware threads). e.g. --jobs 4")
       ->type_name("N")

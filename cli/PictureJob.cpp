@@ -6,6 +6,8 @@
 #include "readings/Grid.h"
 #include "readings/OptionError.h"
 #include "readings/Picture.h"
+#include "outputs/GridFiles.h"
+#include "outputs/Preview.h"
 
 namespace {
 
@@ -59,7 +61,26 @@ void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& 
   }
 }
 
-void Read(const std::string& File, const TOptions& Options, const TRunContext& Context, TPictureResult& Result) {
+// The whole grid, only when a file wants it, and freed once written.
+void WriteOutputs(const TPicture& Picture, TColorValues& Values, const TOutputNames& Outputs,
+                  const TOptions& Options, TPictureResult& Result) {
+  if (Outputs.Grid.empty() && Outputs.Preview.empty()) return;
+  const std::vector<float> Grid = ReadGrid(Values, Picture.Raster);
+  const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
+  if (!Outputs.Grid.empty()) {
+    WriteGrid(Outputs.Grid, Grid, Width, Height);
+    Result.GridPath = Outputs.Grid;
+  }
+  if (!Outputs.Preview.empty()) {
+    // The legend spans the bar's ends, which calibration points may have moved.
+    WritePreviewPng(Outputs.Preview, Picture.Raster, Grid, Width, Height, Result.Anchors.back().Temperature,
+                    Result.Anchors.front().Temperature, Options.Unit());
+    Result.PreviewPath = Outputs.Preview;
+  }
+}
+
+void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& Options, const TRunContext& Context,
+          TPictureResult& Result) {
   const TPicture Picture = LoadPicture(File);
   Result.Width = Picture.Raster.Width();
   Result.Height = Picture.Raster.Height();
@@ -76,15 +97,17 @@ void Read(const std::string& File, const TOptions& Options, const TRunContext& C
   TColorValues Values(Matcher);
   ReadPoints(Picture, Matcher, Options, Result);
   ReadRegions(Picture, Values, Options, Result);
+  WriteOutputs(Picture, Values, Outputs, Options, Result);
 }
 
 }  // namespace
 
-TPictureResult ReadPictureJob(const std::string& File, const TOptions& Options, const TRunContext& Context) {
+TPictureResult ReadPictureJob(const std::string& File, const TOutputNames& Outputs, const TOptions& Options,
+                              const TRunContext& Context) {
   TPictureResult Result;
   Result.File = File;
   try {
-    Read(File, Options, Context, Result);
+    Read(File, Outputs, Options, Context, Result);
     Result.Ok = true;
   } catch (const std::exception& Error) {
     Result.Error = Error.what();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Options.h"
+#include "cli/OutputNames.h"
 #include "readings/Bar.h"
 #include "readings/Matcher.h"
 #include "readings/RowTemperatures.h"
@@ -52,4 +53,5 @@ struct TPictureResult {
 
 // Reads one picture as the options say. Every failure of it ends up in the
 // result: this is the edge of one picture's work, and the batch goes on.
-TPictureResult ReadPictureJob(const std::string& File, const TOptions& Options, const TRunContext& Context);
+TPictureResult ReadPictureJob(const std::string& File, const TOutputNames& Outputs, const TOptions& Options,
+                              const TRunContext& Context);

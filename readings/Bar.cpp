@@ -75,6 +75,23 @@ int SquaredColorDistance(TColor A, TColor B) noexcept {
 
 double ColorDistance(TColor A, TColor B) noexcept { return std::sqrt(SquaredColorDistance(A, B)); }
 
+std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
+  std::vector<TColor> Result;
+  const auto Last = static_cast<std::int64_t>(Colors.size()) - 1;
+  for (std::int64_t Row = 0; Row < Rows; ++Row) {
+    // In integers: Row * Last / (Rows - 1) = Below + Part / (Rows - 1).
+    const std::int64_t Scaled = Row * Last;
+    const std::int64_t Below = Scaled / (Rows - 1), Part = Scaled % (Rows - 1);
+    const TColor A = Colors[static_cast<std::size_t>(Below)];
+    const TColor B = Colors[static_cast<std::size_t>(std::min(Below + 1, Last))];
+    const auto Mix = [&](int From, int To) {
+      return static_cast<int>((From * (Rows - 1 - Part) + To * Part + (Rows - 1) / 2) / (Rows - 1));
+    };
+    Result.push_back(RGB(Mix(RedOf(A), RedOf(B)), Mix(GreenOf(A), GreenOf(B)), Mix(BlueOf(A), BlueOf(B))));
+  }
+  return Result;
+}
+
 TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option) {
   if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
     Refuse(Option, Box,

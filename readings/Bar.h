@@ -48,6 +48,11 @@ struct TBarCut {
 // is not wholly on the picture or is one row long.
 TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option);
 
+// The bar resampled to Rows rows (at least 2), hottest first: row i takes
+// the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel
+// linear between the two rows around it and rounded to the nearest level.
+std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows);
+
 // The squared distance the nearest-colour search compares (top bytes
 // ignored), and the distance in RGB units, its square root.
 int SquaredColorDistance(TColor A, TColor B) noexcept;

@@ -147,3 +147,21 @@ TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheOption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bar, ResamplingKeepsTheEndsAndMixesBetweenRows) {
+  const std::vector<TColor> Three = {RGB(200, 0, 0), RGB(100, 50, 0), RGB(0, 100, 255)};
+  EXPECT_EQ(ResampleBar(Three, 3), Three);
+  EXPECT_EQ(ResampleBar(Three, 2), (std::vector<TColor>{Three[0], Three[2]}));
+  EXPECT_EQ(ResampleBar(Three, 5), (std::vector<TColor>{RGB(200, 0, 0), RGB(150, 25, 0), RGB(100, 50, 0),
+                                                        RGB(50, 75, 128), RGB(0, 100, 255)}));
+  // Fewer rows than given: each output row lands on or between given ones.
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(200);
+  const std::vector<TColor> Small = ResampleBar(Palette, 96);
+  ASSERT_EQ(Small.size(), 96u);
+  EXPECT_EQ(Small.front(), Palette.front());
+  EXPECT_EQ(Small.back(), Palette.back());
+}
+
+}  // namespace

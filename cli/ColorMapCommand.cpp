@@ -1,0 +1,66 @@
+#include "cli/ColorMapCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <iostream>
+
+#include "cli/Options.h"
+#include "outputs/ColorMapFile.h"
+#include "readings/Bar.h"
+#include "readings/Picture.h"
+
+namespace {
+
+// The one edge of the command: what goes wrong is said once, with the
+// picture's name.
+std::string Write(const TColorMapOptions& Options) {
+  const TPicture Picture = LoadPicture(Options.Picture);
+  if (Picture.CutShort()) {
+    std::cerr << "thermal-grid: " << Options.Picture << ": warning: the file ends early: it holds "
+              << DescribeWholeRows(Picture) << " whole; the others read as black\n";
+  }
+  const TBarCut Cut = CutBar(Picture.Raster, *ParseBox(Options.BarGiven), Options.BarReversed, "--bar");
+  WriteColorMapBmp(Options.Output, ResampleBar(Cut.Colors, Options.Rows));
+  return Options.Output + ": " + std::to_string(Options.Rows) + " rows from the bar " + Options.BarGiven + " of " +
+         Options.Picture + " (" + std::to_string(Cut.RowsCut) + " rows cut, " + std::to_string(Cut.TrimmedHot) +
+         " trimmed at the hot end, " + std::to_string(Cut.TrimmedCold) + " at the cold end)";
+}
+
+}  // namespace
+
+CLI::App* AddColorMapCommand(CLI::App& App, TColorMapOptions& Options) {
+  CLI::App* Command = App.add_subcommand(
+      "colormap",
+      "Write a colour-map BMP for the window, cut from a picture's bar.\n"
+      "  e.g. thermal-grid colormap scan.png --bar 300,20,12,200 -o ColorMap.bmp --rows 96");
+  Command->add_option("PICTURE", Options.Picture, "The picture (.bmp .jpg .jpeg .png)")->required();
+  Command->add_option("--bar", Options.BarGiven, "The bar's box, frame included. e.g. --bar 300,20,12,200")
+      ->type_name("X,Y,W,H")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& Text) -> std::string {
+            return ParseBox(Text) ? "" : "expected X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200, got '" + Text + "'";
+          },
+          "", "box"));
+  Command->add_flag("--bar-reversed", Options.BarReversed,
+                    "The bar runs the other way: hottest at the bottom (or at the left)");
+  Command->add_option("-o,--output", Options.Output, "The colour map to write. e.g. -o ColorMap.bmp")
+      ->type_name("MAP.bmp")
+      ->required();
+  Command->add_option("--rows", Options.Rows,
+                      "Rows of the map (default 96, which fits the window's panel with its estimate line)")
+      ->type_name("N")
+      ->check(CLI::Range(2, 100000));
+  return Command;
+}
+
+int RunColorMapCommand(const TColorMapOptions& Options) {
+  try {
+    std::cout << Write(Options) << '\n';
+  } catch (const std::exception& Error) {
+    std::cerr << "thermal-grid: " << Options.Picture << ": " << Error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
