@@ -106,7 +106,7 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
          "  top (vertical) or the right (horizontal)")
       ->type_name("X,Y,W,H|auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto" || ParseBox(Text); },
-                        "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200, or auto"));
+                        "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
   ColorMap->excludes(Box);
   Bar->add_flag("--bar-reversed", Options.BarReversed,
                 "With --bar: the bar runs the other way, hottest at the bottom (or at the left)");
@@ -224,7 +224,7 @@ std::string CheckAutoOptions(const TOptions& Options) {
 std::string CheckOptions(TOptions& Options) {
   if (Options.Inputs.empty()) return "no picture given";
   if (Options.ColorMap.empty() && !Options.Bar && !Options.BarAuto) {
-    return "say where the bar is: --colormap FILE, --bar X,Y,W,H or --bar auto";
+    return "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)";
   }
   if (!Options.ColorMap.empty() && Options.BarReversed) return "--bar-reversed goes with --bar, not --colormap";
   if (const std::string Problem = CheckAutoOptions(Options); !Problem.empty()) return Problem;
