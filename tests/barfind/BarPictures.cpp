@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "support/JpegWriter.h"
+
 namespace BarPictures {
 namespace {
 
@@ -128,6 +130,22 @@ TRaster RasterOf(const QImage& Picture) {
   TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Rgb.width(), Rgb.height());
   for (int Y = 0; Y < Rgb.height(); ++Y) std::memcpy(Raster.Line(Y), Rgb.constScanLine(Y), static_cast<std::size_t>(Rgb.width()) * 4);
   return Raster;
+}
+
+std::vector<std::uint8_t> JpegFile(const TRaster& Picture, int Quality) {
+  JpegWriter::TJpegRecipe Recipe;
+  Recipe.Width = Picture.Width();
+  Recipe.Height = Picture.Height();
+  Recipe.Quality = Quality;
+  for (int Y = 0; Y < Picture.Height(); ++Y) {
+    for (int X = 0; X < Picture.Width(); ++X) {
+      const TColor Color = Picture.Pixel(X, Y);
+      Recipe.Samples.insert(Recipe.Samples.end(), {static_cast<std::uint8_t>(RedOf(Color)),
+                                                   static_cast<std::uint8_t>(GreenOf(Color)),
+                                                   static_cast<std::uint8_t>(BlueOf(Color))});
+    }
+  }
+  return JpegWriter::WriteJpeg(Recipe);
 }
 
 std::string Describe(const TLayout& Layout) {

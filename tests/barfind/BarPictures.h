@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "barfind/ColorBar.h"
 #include "graphics/Raster.h"
@@ -42,6 +44,9 @@ TDrawn Draw(const TLayout& Layout);
 
 // The picture as the library takes it: Rgb32.
 TRaster RasterOf(const QImage& Picture);
+
+// The picture as a camera's JPEG file at Quality.
+std::vector<std::uint8_t> JpegFile(const TRaster& Picture, int Quality);
 
 std::string Describe(const TLayout& Layout);
 

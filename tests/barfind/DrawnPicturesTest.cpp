@@ -11,7 +11,6 @@
 #include "PngFile.h"
 #include "barfind/ColorBar.h"
 #include "graphics/JPEGImage.h"
-#include "support/JpegWriter.h"
 
 namespace {
 
@@ -22,20 +21,8 @@ enum class TFileKind { Png, Jpeg75 };
 TRaster SavedAndRead(const QImage& Picture, TFileKind Kind) {
   const TRaster Raster = RasterOf(Picture);
   if (Kind == TFileKind::Png) return PngFile::Read(PngFile::Write(Raster));
-  JpegWriter::TJpegRecipe Recipe;
-  Recipe.Width = Raster.Width();
-  Recipe.Height = Raster.Height();
-  Recipe.Quality = 75;
-  for (int Y = 0; Y < Raster.Height(); ++Y) {
-    for (int X = 0; X < Raster.Width(); ++X) {
-      const TColor Color = Raster.Pixel(X, Y);
-      Recipe.Samples.insert(Recipe.Samples.end(), {static_cast<std::uint8_t>(RedOf(Color)),
-                                                   static_cast<std::uint8_t>(GreenOf(Color)),
-                                                   static_cast<std::uint8_t>(BlueOf(Color))});
-    }
-  }
   TJPEGImage Jpeg;
-  Jpeg.LoadFromBytes(JpegWriter::WriteJpeg(Recipe));
+  Jpeg.LoadFromBytes(JpegFile(Raster, 75));
   TRaster Copy = TRaster::Allocate(TPixelFormat::Rgb32, Jpeg.Width(), Jpeg.Height());
   for (int Y = 0; Y < Jpeg.Height(); ++Y) std::memcpy(Copy.Line(Y), Jpeg.Raster().Line(Y), static_cast<std::size_t>(Jpeg.Width()) * 4);
   return Copy;
