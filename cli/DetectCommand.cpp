@@ -136,6 +136,11 @@ CLI::App* AddDetectCommand(CLI::App& App, TDetectOptions& Options) {
                       "  a folder of <picture>.png. e.g. --preview scan-found.png")
       ->type_name("PATH");
   Command->add_flag("--json", Options.Json, "One JSON document for the whole run on stdout instead of the text");
+  Command->footer(
+      "Examples:\n"
+      "  thermal-grid detect scan.jpg --preview scan-found.png\n"
+      "  thermal-grid detect --json --preview found/ pictures/\n\n"
+      "Exit status: 0 when every picture gave its bar and range, 1 when any did not, 2 for a usage error.");
   return Command;
 }
 
