@@ -17,4 +17,6 @@ if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTHERMAL_BENCH=ON &
   cat "$log" >&2
   exit 1
 fi
+# Tesseract's OpenMP runtime, for any code that does not hold it to one thread.
+export OMP_THREAD_LIMIT=1
 exec /usr/bin/python3 bench/report.py build-bench "$@"

@@ -7,6 +7,7 @@
 // where the text has one, a minus sign where there is a dash. Tesseract drops
 // the minus of "-5" and reads a lone "8" as nothing; the dash is taken from
 // the shapes, and a lone digit is read again printed twice.
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <leptonica/allheaders.h>
 
@@ -52,6 +53,12 @@ using TPixPointer = std::unique_ptr<Pix, TPixDeleter>;
 class TRecognizer {
 public:
   TRecognizer() {
+    // Tesseract asks OpenMP for a team of threads per line it reads; on a few
+    // digits the team costs more than it saves, and batches run side by side
+    // already. No parallel level in this thread, then: every team is of one.
+    // (OMP_THREAD_LIMIT does the same for a whole process, but is read once,
+    // as the process starts.)
+    omp_set_max_active_levels(0);
     int Status = -1;
     if (std::getenv("TESSDATA_PREFIX") == nullptr) Status = FApi.Init(DebianTessdata, "eng", tesseract::OEM_LSTM_ONLY);
     if (Status != 0) Status = FApi.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY);

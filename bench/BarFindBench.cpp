@@ -83,7 +83,6 @@ const TRaster* Keep(TRaster Picture) {
 }  // namespace
 
 int main(int ArgumentCount, char** Arguments) {
-  ::setenv("OMP_THREAD_LIMIT", "1", 0);
   const std::string Source = THERMAL_SOURCE_DIR;
   const TRaster* Sample = Keep(Load(Source + "/assets/SourceImage.bmp"));
   benchmark::RegisterBenchmark("barfind/find/sample-320x240", Find, Sample)->Unit(benchmark::kMillisecond);

@@ -9,8 +9,6 @@
 
 int main(int ArgumentCount, char** Arguments) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // Tesseract's OpenMP threads only contend with the parallel test runs.
-  ::setenv("OMP_THREAD_LIMIT", "1", 0);
   ::testing::InitGoogleTest(&ArgumentCount, Arguments);
   QGuiApplication Application(ArgumentCount, Arguments);
   return RUN_ALL_TESTS();
