@@ -7,7 +7,9 @@
 // where the text has one, a minus sign where there is a dash. Tesseract drops
 // the minus of "-5" and reads a lone "8" as nothing; the dash is taken from
 // the shapes, and a lone digit is read again printed twice.
+#ifdef _OPENMP
 #include <omp.h>
+#endif
 #include <tesseract/baseapi.h>
 #include <leptonica/allheaders.h>
 
@@ -58,7 +60,9 @@ public:
     // already. No parallel level in this thread, then: every team is of one.
     // (OMP_THREAD_LIMIT does the same for a whole process, but is read once,
     // as the process starts.)
+#ifdef _OPENMP
     omp_set_max_active_levels(0);
+#endif
     int Status = -1;
     if (std::getenv("TESSDATA_PREFIX") == nullptr) Status = FApi.Init(DebianTessdata, "eng", tesseract::OEM_LSTM_ONLY);
     if (Status != 0) Status = FApi.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY);
