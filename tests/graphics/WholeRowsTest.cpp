@@ -25,7 +25,9 @@ std::vector<TColor> Pixels() {
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> File, std::size_t Bytes) {
-  File.resize(File.size() - Bytes);
+  // (erase, not resize: GCC 12 under the sanitizers takes the shrinking
+  // resize for a growing one of a wrapped size, and warns.)
+  File.erase(File.end() - static_cast<std::ptrdiff_t>(Bytes), File.end());
   return File;
 }
 
