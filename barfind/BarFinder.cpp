@@ -266,6 +266,8 @@ bool RoughlySmooth(const TPlane& Plane, const TStrip& Strip) {
 
 // Rows at either end that jump away from the bar's progression (a frame, a
 // border, ringing) are not part of it.
+constexpr std::size_t EndReach = 4;
+
 void TrimEnds(std::vector<std::uint32_t>& Colors, int& First, int& Last) {
   std::vector<int> Steps;
   for (std::size_t Index = 1; Index < Colors.size(); ++Index) Steps.push_back(ChannelDistance(Colors[Index - 1], Colors[Index]));
@@ -273,10 +275,23 @@ void TrimEnds(std::vector<std::uint32_t>& Colors, int& First, int& Last) {
   std::vector<int> Sorted = Steps;
   std::nth_element(Sorted.begin(), Sorted.begin() + static_cast<std::ptrdiff_t>(Sorted.size() / 2), Sorted.end());
   const int Jump = std::max(24, 4 * Sorted[Sorted.size() / 2]);
+  // The deepest jump among the last few steps at each end: a frame or a
+  // band of label ground may be a few rows thick, and flat itself.
   std::size_t Begin = 0;
   std::size_t End = Colors.size();
-  for (int Count = 0; Count < 3 && End - Begin > 2 && Steps[Begin] > Jump; ++Count) ++Begin;
-  for (int Count = 0; Count < 3 && End - Begin > 2 && Steps[End - 2] > Jump; ++Count) --End;
+  const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
+  for (std::size_t Step = Reach; Step-- > 0;) {
+    if (Steps[Step] >= Jump) {
+      Begin = Step + 1;
+      break;
+    }
+  }
+  for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
+    if (Steps[Step] >= Jump) {
+      End = Step + 1;
+      break;
+    }
+  }
   First += static_cast<int>(Begin);
   Last -= static_cast<int>(Colors.size() - End);
   Colors = std::vector<std::uint32_t>(Colors.begin() + static_cast<std::ptrdiff_t>(Begin),

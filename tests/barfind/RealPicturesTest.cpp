@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TRealPicture{"flir_t420_solar_halo.jpg", {310, 44, 10, 156}, V, 0.0, -32.0, true},
                       TRealPicture{"flir_e30bx_photovoltaic.jpg", {734, 75, 33, 450}, V, 12.6, -5.5, true},
                       TRealPicture{"unit_IMG_ROI.bmp", {225, 58, 10, 195}, V, 63.5, 21.2, true},
+                      // Its black cold end runs on into black rows and a
+                      // three-row band of label ground.
+                      TRealPicture{"unit_IMG_LargeRange.bmp", {225, 58, 10, 195}, V, 150.0, 18.5, true},
                       // Its "-40.0" stands on a light ground where the minus
                       // joins the ground; read without it, it must not pass.
                       TRealPicture{"flir_t440_windmill_kujawy.jpg", {306, 69, 8, 102}, V, -0.2, -40.0, false},
