@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 seconds=${1:-60}
 shift || true
-all_targets=(FuzzBmp FuzzColorScale FuzzJpeg FuzzIcon FuzzMetafile FuzzPicture)
+all_targets=(FuzzBmp FuzzColorScale FuzzJpeg FuzzIcon FuzzMetafile FuzzPicture FuzzPng FuzzBarCut)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -22,6 +22,7 @@ targets=("$@")
 declare -A max_len=(
   [FuzzBmp]=16384 [FuzzColorScale]=8192 [FuzzJpeg]=32768
   [FuzzIcon]=16384 [FuzzMetafile]=16384 [FuzzPicture]=32768
+  [FuzzPng]=32768 [FuzzBarCut]=8192
 )
 
 scripts/setup.sh clang libclang-rt-14-dev

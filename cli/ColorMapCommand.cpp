@@ -44,12 +44,14 @@ CLI::App* AddColorMapCommand(CLI::App& App, TColorMapOptions& Options) {
           },
           "", "box"));
   Command->add_flag("--bar-reversed", Options.BarReversed,
-                    "The bar runs the other way: hottest at the bottom (or at the left)");
+                    "The bar runs the other way: hottest at the bottom (or at the left).\n"
+                    "  e.g. --bar 20,300,200,12 --bar-reversed");
   Command->add_option("-o,--output", Options.Output, "The colour map to write. e.g. -o ColorMap.bmp")
       ->type_name("MAP.bmp")
       ->required();
   Command->add_option("--rows", Options.Rows,
-                      "Rows of the map (default 96, which fits the window's panel with its estimate line)")
+                      "Rows of the map (default 96, which fits the window's panel with its estimate line).\n"
+                      "  e.g. --rows 64")
       ->type_name("N")
       ->check(CLI::Range(2, 100000));
   return Command;

@@ -109,7 +109,8 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
                         "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
   ColorMap->excludes(Box);
   Bar->add_flag("--bar-reversed", Options.BarReversed,
-                "With --bar: the bar runs the other way, hottest at the bottom (or at the left)");
+                "With --bar: the bar runs the other way, hottest at the bottom (or at the left).\n"
+                "  e.g. --bar 20,300,200,12 --bar-reversed");
 
   CLI::Option_group* Range = App.add_option_group("The range", "Temperatures of the bar's ends");
   Range->add_option_function<std::string>(
@@ -131,7 +132,8 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
       ->type_name("auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto"; }, "auto"));
   Range->add_flag("--fahrenheit", Options.Fahrenheit,
-                  "--top, --bottom and --calibrate are in °F, and so is every output");
+                  "--top, --bottom and --calibrate are in °F, and so is every output.\n"
+                  "  e.g. --fahrenheit --top 100 --bottom 70");
   Range->add_option_function<std::vector<std::string>>(
            "--calibrate",
            [&Options](const std::vector<std::string>& Texts) {
@@ -146,7 +148,7 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
   CLI::Option_group* Match = App.add_option_group("Matching", "How colours become readings");
   Match->add_flag("--interpolate", Options.Match.Interpolate,
                   "Read between the matched row and its better neighbour, by projecting the colour\n"
-                  "  onto the segment between their colours");
+                  "  onto the segment between their colours. e.g. --interpolate");
   Match->add_option_function<std::string>(
            "--max-distance",
            [&Options](const std::string& Text) { Options.Match.MaxDistance = *ParseNumber(Text); },
@@ -182,7 +184,7 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
                   "  float). With several pictures PATH is a folder and each grid is named after its\n"
                   "  picture, in --grid-format. e.g. --grid scan.csv, --grid grids/")
       ->type_name("PATH");
-  Out->add_option("--grid-format", Options.GridFormat, "The grids' kind in a --grid folder (default csv)")
+  Out->add_option("--grid-format", Options.GridFormat, "The grids' kind in a --grid folder (default csv). e.g. --grid grids/ --grid-format tif")
       ->type_name("csv|npy|tif")
       ->check(CLI::IsMember({"csv", "npy", "tif"}));
   Out->add_option("--preview", Options.PreviewPath,
@@ -190,7 +192,8 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
                   "  no reading magenta) with a legend. With several pictures PATH is a folder of\n"
                   "  <picture>.png. e.g. --preview scan-preview.png")
       ->type_name("PATH");
-  Out->add_flag("--json", Options.Json, "One JSON document for the whole run on stdout instead of the table");
+  Out->add_flag("--json", Options.Json, "One JSON document for the whole run on stdout instead of the table.\n"
+                "  e.g. --json > readings.json");
   Out->add_option("--jobs", Options.Jobs, "Pictures read at once (default: the hardware threads). e.g. --jobs 4")
       ->type_name("N")
       ->check(CLI::Range(1, 1024));

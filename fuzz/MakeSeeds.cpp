@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "GridSeeds.h"
 #include "PictureExtensions.h"
 #include "graphics/Metafile.h"
 #include "support/BmpWriter.h"
@@ -790,5 +791,7 @@ int main(int ArgumentCount, char** Arguments) {
   WriteSeeds(Corpus / "FuzzIcon", Icon);
   WriteSeeds(Corpus / "FuzzMetafile", Metafile);
   WriteSeeds(Corpus / "FuzzPicture", PictureSeeds(Bmp, Jpeg, Icon, Metafile));
+  WriteSeeds(Corpus / "FuzzPng", GridSeeds::PngSeeds());
+  WriteSeeds(Corpus / "FuzzBarCut", GridSeeds::BarCutSeeds());
   return 0;
 }

@@ -35,8 +35,8 @@ protected:
              std::to_string(Scene.BarBoxWidth) + "," + std::to_string(Scene.BarBoxHeight);
   }
 
-  static TCommandResult Run(const std::vector<std::string>& Arguments) {
-    return RunCommand(THERMAL_GRID_PROGRAM, Arguments);
+  static TCommandResult Run(const std::vector<std::string>& Arguments, TErrTo ErrTo = TErrTo::Pipe) {
+    return RunCommand(THERMAL_GRID_PROGRAM, Arguments, ErrTo);
   }
 
   // The bar row painted at a field pixel.

@@ -1,6 +1,8 @@
 // How the program ends: its exit status and what it says, for every kind of
 // bad input, and that one bad picture does not stop the batch.
 #include <fstream>
+#include <sstream>
+#include <utility>
 
 #include "CliFixture.h"
 
@@ -87,6 +89,42 @@ TEST_F(CliErrors, HelpExitsWithZeroEvenAfterABadOption) {
   }
 }
 
+// Each option's entry in the help (its line, which starts with its names a
+// few columns in, and the more deeply indented lines under it).
+std::vector<std::pair<std::string, std::string>> HelpEntries(const std::string& Help) {
+  std::vector<std::pair<std::string, std::string>> Entries;
+  std::istringstream Lines(Help);
+  std::size_t Indent = 0;
+  for (std::string Line; std::getline(Lines, Line);) {
+    const std::size_t Start = Line.find_first_not_of(' ');
+    if (Start == std::string::npos) {
+      Indent = std::string::npos;
+    } else if (Line[Start] == '-' && Start > 0 && Start < 8) {
+      Entries.emplace_back(Line.substr(Start, Line.find(' ', Start) - Start), Line);
+      Indent = Start;
+    } else if (Indent != std::string::npos && Start > Indent && !Entries.empty()) {
+      Entries.back().second += "\n" + Line;
+    } else {
+      Indent = std::string::npos;
+    }
+  }
+  return Entries;
+}
+
+TEST_F(CliErrors, TheHelpGivesAnExampleForEveryOption) {
+  for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"--help"}, {"colormap", "--help"}}) {
+    SCOPED_TRACE(Arguments.front());
+    const TCommandResult Result = Run(Arguments);
+    ASSERT_EQ(Result.ExitCode, 0);
+    const auto Entries = HelpEntries(Result.Out);
+    EXPECT_GE(Entries.size(), Arguments.size() == 1 ? 16u : 5u) << Result.Out;
+    for (const auto& [Names, Entry] : Entries) {
+      if (Names == "-h,--help") continue;
+      EXPECT_THAT(Entry, HasSubstr("e.g. ")) << Names;
+    }
+  }
+}
+
 TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn) {
   const std::vector<std::uint8_t> Junk = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   Folder.Write("junk.bmp", Junk);
@@ -138,6 +176,11 @@ TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
   const TCommandResult Json = Run({"--bar", BarBox, "--at", "5,50", "--json", Cut});
   EXPECT_THAT(Json.Out, HasSubstr("\"warnings\": [\n        \"the file ends early: it holds rows 100-239"));
   EXPECT_THAT(Json.Out, HasSubstr("\"in_file\": false"));
+  const TCommandResult Command = Run({"colormap", Cut, "--bar", BarBox, "-o", Path("cut-map.bmp")});
+  EXPECT_EQ(Command.ExitCode, 0);
+  EXPECT_EQ(Command.Err, "thermal-grid: " + Cut +
+                         ": warning: the file ends early: it holds rows 100-239 of 240 whole; the others read as "
+                         "black\n");
 
   std::vector<std::uint8_t> Map = BmpWriter::WriteBmp24(2, Scene.Rows, std::vector<TColor>(2 * Scene.Rows, clWhite));
   Map.resize(Map.size() - 8 * 10);

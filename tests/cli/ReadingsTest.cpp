@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <iterator>
+#include <map>
+#include <stdexcept>
 
 #include "CliFixture.h"
 #include "readings/RowTemperatures.h"
@@ -116,6 +119,63 @@ TEST_F(CliReadings, CalibrationPointsReadAsGivenAndBendTheRowsBetween) {
   const TJson& Picture = Run["pictures"][0];
   EXPECT_EQ(Picture["anchors"][1]["row"], Row);
   EXPECT_EQ(Picture["points"][0]["temperature"], 30.0);
+
+  // Two points, given coldest first: the rows between them read on the
+  // straight line through both, those beyond on the lines to the ends.
+  std::map<int, int> ColumnOfRow;  // along the picture's row 120
+  for (int X = 0; X < Scene.FieldWidth; ++X) ColumnOfRow.emplace(PaintedRow(X, 120), X);
+  ASSERT_GE(ColumnOfRow.size(), 20u);
+  const auto Nth = [&](std::size_t N) { return *std::next(ColumnOfRow.begin(), static_cast<std::ptrdiff_t>(N)); };
+  const auto [HotRow, HotX] = Nth(4);
+  const auto [ColdRow, ColdX] = Nth(ColumnOfRow.size() - 4);
+  const auto [MidRow, MidX] = Nth(ColumnOfRow.size() / 2);
+  const auto [HotterRow, HotterX] = Nth(1);
+  const auto At = [](int X) { return std::to_string(X) + ",120"; };
+  const TJson Two = RunJson({"--bar", BarBox, "--calibrate", At(ColdX) + "=26", "--calibrate", At(HotX) + "=34",
+                             "--at", At(MidX), "--at", At(HotterX), "--at", At(HotX), Png});
+  const TJson& Bent = Two["pictures"][0];
+  EXPECT_EQ(Bent["anchors"], TJson::parse("[{\"row\": 0, \"temperature\": 37.0}, {\"row\": " + std::to_string(HotRow) +
+                                          ", \"temperature\": 34.0}, {\"row\": " + std::to_string(ColdRow) +
+                                          ", \"temperature\": 26.0}, {\"row\": 95, \"temperature\": 24.0}]"));
+  EXPECT_NEAR(Bent["points"][0]["temperature"].get<double>(),
+              34 - 8.0 * (MidRow - HotRow) / (ColdRow - HotRow), 1e-9);
+  EXPECT_NEAR(Bent["points"][1]["temperature"].get<double>(), 37 - 3.0 * HotterRow / HotRow, 1e-9);
+  EXPECT_EQ(Bent["points"][2]["temperature"], 34.0);
+}
+
+TEST_F(CliReadings, AHorizontalBarRunsColdToHotUnlessReversedAndTwinColoursAreAmbiguous) {
+  // Thirty rows, hottest first: red to blue, then red again to yellow, so
+  // that pure red is both row 0 and row 15. Laid across the top of the
+  // picture hottest at the left: the wrong way round unless reversed.
+  std::vector<TColor> Bar;
+  for (int Row = 0; Row < 15; ++Row) Bar.push_back(RGB(255 - 17 * Row, 0, 17 * Row));
+  for (int Row = 15; Row < 30; ++Row) Bar.push_back(RGB(255, 17 * (Row - 15), 0));
+  std::vector<TColor> Pixels(40 * 12, ThermalScene::Background);
+  for (int Y = 0; Y < 3; ++Y) std::copy(Bar.begin(), Bar.end(), Pixels.begin() + Y * 40);
+  Pixels[8 * 40 + 5] = Bar[7];
+  Pixels[8 * 40 + 6] = RGB(255, 0, 0);
+  const std::string Picture = Folder.Write("across.bmp", BmpWriter::WriteBmp24(40, 12, Pixels));
+  const std::vector<std::string> Reading = {"--bar", "0,0,30,3", "--at", "5,8", "--at", "6,8", Picture};
+
+  std::vector<std::string> Reversed = Reading;
+  Reversed.push_back("--bar-reversed");
+  const TJson Right = RunJson(Reversed);
+  const TJson& Cut = Right["pictures"][0]["bar"];
+  EXPECT_EQ(Cut["horizontal"], true);
+  EXPECT_EQ(Cut["rows"], 30);
+  EXPECT_EQ(Cut["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));  // the jump in the middle stays
+  const TJson& Points = Right["pictures"][0]["points"];
+  EXPECT_EQ(Points[0]["row"], 7);
+  EXPECT_EQ(Points[0]["temperature"].get<double>(), LinearTemperature(37, 24, 29, 7));
+  EXPECT_EQ(Points[0]["ambiguous"], false);
+  EXPECT_EQ(Points[1]["row"], 0);  // the lower of two equal rows, as the window's search
+  EXPECT_EQ(Points[1]["ambiguous"], true);
+  EXPECT_THAT(Run(Reversed).Out, ::testing::ContainsRegex("  6,8 +37\\.00 +0 +0\\.00  ambiguous\n"));
+
+  const TJson Wrong = RunJson(Reading);
+  EXPECT_EQ(Wrong["pictures"][0]["points"][0]["row"], 22);
+  EXPECT_EQ(Wrong["pictures"][0]["points"][1]["row"], 14);
+  EXPECT_EQ(Wrong["pictures"][0]["points"][1]["ambiguous"], true);
 }
 
 TEST_F(CliReadings, MaxDistanceAndInterpolateShowInTheFlagsAndRows) {
@@ -154,6 +214,29 @@ TEST_F(CliReadings, WithoutPointsOrRegionsTheWholePictureIsSummarised) {
   EXPECT_THAT(Result.Out, ::testing::ContainsRegex(Png + "  +all +76800 +0 +"));
   // No terminal: no progress line.
   EXPECT_EQ(Result.Err, "");
+}
+
+TEST_F(CliReadings, OnATerminalAProgressLineCountsThePicturesAndMakesWayForMessages) {
+  const std::vector<std::uint8_t> Junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  const std::string Bad = Folder.Write("junk.png", Junk);
+  const std::vector<std::string> Arguments = {"--bar", BarBox, "--jobs", "1", "--at", "5,5", Png, Bad, Bmp};
+  TCommandResult Result;
+  try {
+    Result = Run(Arguments, TErrTo::Terminal);
+  } catch (const std::runtime_error& Error) {
+    GTEST_SKIP() << Error.what();
+  }
+  EXPECT_EQ(Result.ExitCode, 1);
+  // Each picture done redraws the line in place: a bar, the count, the rate
+  // and, until the last, the time left.
+  const std::string Redraw = "\r\033[K";
+  EXPECT_THAT(Result.Err, ::testing::ContainsRegex("\\[#{10} {20}\\] 1/3 pictures, [0-9.]+/s, [0-9]+ s left"));
+  EXPECT_THAT(Result.Err, ::testing::ContainsRegex("\\[#{30}\\] 3/3 pictures, [0-9.]+/s\r"));
+  EXPECT_THAT(Result.Err, ::testing::EndsWith("/s" + Redraw));  // and the line is gone at the end
+  // A message takes the line away first, and the line comes back after it.
+  EXPECT_THAT(Result.Err, HasSubstr(Redraw + "thermal-grid: " + Bad + ": PNG error: Not a PNG file\n" + Redraw + "["));
+  // The results on stdout are those of a run without a terminal.
+  EXPECT_EQ(Result.Out, Run(Arguments).Out);
 }
 
 }  // namespace

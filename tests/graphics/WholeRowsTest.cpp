@@ -25,8 +25,8 @@ std::vector<TColor> Pixels() {
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> File, std::size_t Bytes) {
-  // (erase, not resize: GCC 12 under the sanitizers takes the shrinking
-  // resize for a growing one of a wrapped size, and warns.)
+  // erase, not resize: GCC's sanitizer build cannot tell that the size
+  // never grows and warns of a huge memset.
   File.erase(File.end() - static_cast<std::ptrdiff_t>(Bytes), File.end());
   return File;
 }
