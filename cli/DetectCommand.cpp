@@ -135,7 +135,9 @@ CLI::App* AddDetectCommand(CLI::App& App, TDetectOptions& Options) {
                       "  numbers outlined, enlarged twice below 800 columns. With several pictures PATH is\n"
                       "  a folder of <picture>.png. e.g. --preview scan-found.png")
       ->type_name("PATH");
-  Command->add_flag("--json", Options.Json, "One JSON document for the whole run on stdout instead of the text");
+  Command->add_flag("--json", Options.Json,
+                    "One JSON document for the whole run on stdout instead of the text.\n"
+                    "  e.g. --json > found.json");
   Command->footer(
       "Examples:\n"
       "  thermal-grid detect scan.jpg --preview scan-found.png\n"

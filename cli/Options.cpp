@@ -128,7 +128,7 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
            "--range auto reads --top and --bottom off each picture: the numbers printed beside the\n"
            "  bar's ends, with their units (°F becomes °C unless --fahrenheit, °C becomes °F with it).\n"
            "  Both must be read and the hot end's must be the larger; else the picture fails with\n"
-           "  \"no range printed beside the bar: give --top and --bottom\"")
+           "  \"no range printed beside the bar: give --top and --bottom\". e.g. --bar auto --range auto")
       ->type_name("auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto"; }, "auto"));
   Range->add_flag("--fahrenheit", Options.Fahrenheit,
