@@ -62,7 +62,7 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
       Found.Error = Error.what();
     }
     Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
-    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto");
+    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto", false);
     if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
   } catch (const std::exception& Error) {
     Found.Error = Error.what();

@@ -101,9 +101,9 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
          "  across the bar, ends that break its progression trimmed. Vertical: hottest at the top;\n"
          "  wider than high: hottest at the right. e.g. --bar 300,20,12,200\n"
          "  --bar auto finds it on each picture: a strip at least 2 pixels across and 48 long, each\n"
-         "  row of one colour, changing smoothly through many colours; trimmed the same way. Its hot\n"
-         "  end is the one with the larger printed number when --range auto reads them, else the\n"
-         "  top (vertical) or the right (horizontal)")
+         "  row of one colour, changing smoothly through many colours; the search trims its ends. Its\n"
+         "  hot end is the one with the larger printed number when --range auto reads them, else\n"
+         "  the top (vertical) or the right (horizontal)")
       ->type_name("X,Y,W,H|auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto" || ParseBox(Text); },
                         "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));

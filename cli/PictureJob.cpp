@@ -42,7 +42,10 @@ void ResolveBar(const TPicture& Picture, const TOptions& Options, const TRunCont
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
   }
   Bar.Reversed = Reversed;
-  Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, Options.BarAuto ? "--bar auto" : "--bar");
+  // A found strip's ends were trimmed by the search; the cut's own trim
+  // would take true rows off a bar whose steps are uneven.
+  Bar.Cut = Options.BarAuto ? CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto", false)
+                            : CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
 }
 
 void ReadPoints(const TPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,

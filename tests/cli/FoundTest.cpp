@@ -87,6 +87,23 @@ TEST_F(CliFound, AFoundBarWithoutARangeReadsWithTheGivenOneHotAtTheTop) {
   EXPECT_EQ(Picture["points"], Given["pictures"][0]["points"]);
 }
 
+TEST_F(CliFound, AFoundBarKeepsEveryRowOfTheStrip) {
+  // This camera's bar changes faster near its hot end: a trim by the steps
+  // would take true rows off it.
+  const std::string Camera = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg";
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"--bar", "auto", "--range", "auto", "--at", "10,10", "--json", Camera},
+        {"detect", "--json", Camera}}) {
+    const TCommandResult Result = Run(Arguments);
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    const TJson Bar = TJson::parse(Result.Out)["pictures"][0]["bar"];
+    EXPECT_EQ(Bar["box"], TJson::parse("[306, 69, 8, 102]"));
+    EXPECT_EQ(Bar["rows_cut"], 102);
+    EXPECT_EQ(Bar["rows"], 102);
+    EXPECT_EQ(Bar["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));
+  }
+}
+
 TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json", Png, Sample, WithoutBar});
   EXPECT_EQ(Result.ExitCode, 1);
