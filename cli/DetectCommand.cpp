@@ -78,7 +78,8 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
   }
   const bool Horizontal = IsHorizontal(*Found.Bar);
   Out << "  bar      " << BoxText(*Found.Bar) << ", " << (Horizontal ? "horizontal" : "vertical")
-      << ", hot end at the " << HotEndName(*Found.Bar, Found.Reversed) << (Found.Range ? "" : " (no range read)") << '\n';
+      << ", hot end at the " << HotEndName(*Found.Bar, Found.Reversed) << (Found.Range ? "" : " (no range read)")
+      << '\n';
   Out << "  rows     " << Found.Cut.Colors.size() << " (" << Found.Cut.RowsCut << " cut, " << Found.Cut.TrimmedHot
       << " trimmed at the hot end, " << Found.Cut.TrimmedCold << " at the cold end)\n";
   if (Found.Range) {

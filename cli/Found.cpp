@@ -48,7 +48,8 @@ nlohmann::ordered_json ValueJson(const TPrintedValue& Value) {
 nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range) {
   return {{"hot", ValueJson(Range.Hot())},
           {"cold", ValueJson(Range.Cold())},
-          {"unit", Range.Unit == TPrintedUnit::None ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(UnitText(Range.Unit))}};
+          {"unit", Range.Unit == TPrintedUnit::None ? nlohmann::ordered_json(nullptr)
+                                                     : nlohmann::ordered_json(UnitText(Range.Unit))}};
 }
 
 std::string PrintedText(const TPrintedValue& Value) {

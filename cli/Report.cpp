@@ -158,7 +158,8 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   std::vector<TRow> Regions = {
       {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
   std::vector<TRow> Bars = {{"picture", "bar", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
-  std::vector<TRow> Found = {{"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed"}};
+  std::vector<TRow> Found = {
+      {"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed"}};
   for (const TPictureResult& Result : Results) {
     if (!Result.Ok) continue;
     for (const TPointResult& Point : Result.Points) {

@@ -15,11 +15,13 @@ constexpr int LabelPad = 2;  // screen pixels of ground around a label's ink
 class TCanvas {
 public:
   TCanvas(int Width, int Height)
-      : FWidth(Width), FHeight(Height), FBytes(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 3) {}
+      : FWidth(Width), FHeight(Height),
+        FBytes(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 3) {}
 
   void Put(int X, int Y, std::uint32_t Rgb) {
     if (X < 0 || Y < 0 || X >= FWidth || Y >= FHeight) return;
-    std::uint8_t* Pixel = &FBytes[(static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) + static_cast<std::size_t>(X)) * 3];
+    const std::size_t At = static_cast<std::size_t>(Y) * static_cast<std::size_t>(FWidth) + static_cast<std::size_t>(X);
+    std::uint8_t* Pixel = &FBytes[At * 3];
     Pixel[0] = static_cast<std::uint8_t>(Rgb >> 16);
     Pixel[1] = static_cast<std::uint8_t>(Rgb >> 8);
     Pixel[2] = static_cast<std::uint8_t>(Rgb);
@@ -75,7 +77,9 @@ void WriteMarkedPng(const std::string& Path, const TRaster& Picture, std::span<c
   const int Scale = Picture.Width() < MarkedEnlargeBelow ? 2 : 1;
   TCanvas Canvas(Picture.Width() * Scale, Picture.Height() * Scale);
   for (int Y = 0; Y < Picture.Height(); ++Y) {
-    for (int X = 0; X < Picture.Width(); ++X) Canvas.Fill(X * Scale, Y * Scale, Scale, Scale, OpaqueArgbFromColor(Picture.Pixel(X, Y)) & 0xFFFFFF);
+    for (int X = 0; X < Picture.Width(); ++X) {
+      Canvas.Fill(X * Scale, Y * Scale, Scale, Scale, OpaqueArgbFromColor(Picture.Pixel(X, Y)) & 0xFFFFFF);
+    }
   }
   for (const TPictureMark& Mark : Marks) DrawMark(Canvas, Mark, Scale);
   WriteRgbPng(Path, Canvas.Width(), Picture.Height() * Scale, [&Canvas](int Y) -> const std::vector<std::uint8_t>& {

@@ -56,7 +56,8 @@ TEST_F(ThroughTheProgram, ReadsTheRangePrintedInTheRunsUnitOffTheBarItFound) {
   const TCase Cases[] = {
       {"fahrenheit-as-celsius", TPalette::Rainbow, TSide::Right, false, "98°F", "-4°F", false, false, (98 - 32) * 5.0 / 9, -20},
       {"fahrenheit-kept", TPalette::Rainbow, TSide::Right, false, "98°F", "-4°F", true, true, 98, -4},
-      {"celsius-as-fahrenheit", TPalette::Grey, TSide::Bottom, false, "45.5°C", "8.0°C", false, true, 45.5 * 9 / 5 + 32, 8.0 * 9 / 5 + 32},
+      {"celsius-as-fahrenheit", TPalette::Grey, TSide::Bottom, false, "45.5°C", "8.0°C", false, true,
+       45.5 * 9 / 5 + 32, 8.0 * 9 / 5 + 32},
       {"no-unit-negative", TPalette::Iron, TSide::Left, true, "-2.5", "-40.0", true, false, -2.5, -40},
       {"horizontal-framed", TPalette::Rainbow, TSide::Bottom, true, "-12.5", "-30.0", true, false, -12.5, -30},
   };

@@ -20,7 +20,9 @@ protected:
   CliFound() : Sample(std::string(THERMAL_ASSETS_DIR) + "/SourceImage.bmp") {
     std::vector<TColor> Pixels = Scene.Pixels;
     for (int Y = 0; Y < Scene.Height; ++Y) {
-      for (int X = Scene.FieldWidth; X < Scene.Width; ++X) Pixels[static_cast<std::size_t>(Y) * Scene.Width + X] = ThermalScene::Background;
+      for (int X = Scene.FieldWidth; X < Scene.Width; ++X) {
+        Pixels[static_cast<std::size_t>(Y) * Scene.Width + X] = ThermalScene::Background;
+      }
     }
     WithoutBar = Folder.Write("nobar.png", PngWriter::WritePngRgb(Scene.Width, Scene.Height, Pixels));
   }
@@ -131,9 +133,11 @@ TEST_F(CliFound, AutoOptionsThatDoNotFitTogetherAreUsageErrors) {
     std::vector<std::string> Arguments;
     std::string Err;
   } Cases[] = {
-      {{"--bar", "auto", "--range", "auto", "--top", "40"}, "--range auto reads --top and --bottom off each picture: give one or the other"},
+      {{"--bar", "auto", "--range", "auto", "--top", "40"},
+       "--range auto reads --top and --bottom off each picture: give one or the other"},
       {{"--bar", "auto", "--range", "auto", "--bottom", "4"}, "give one or the other"},
-      {{"--colormap", "{map}", "--range", "auto"}, "--range auto reads the numbers beside a bar on the picture: it goes with --bar, not --colormap"},
+      {{"--colormap", "{map}", "--range", "auto"},
+       "--range auto reads the numbers beside a bar on the picture: it goes with --bar, not --colormap"},
       {{"--bar", "auto", "--range", "auto", "--bar-reversed"}, "--bar-reversed does not go with --bar auto --range auto"},
       {{"--bar", "auto", "--range", "37,24"}, "--range: expected auto, got '37,24'"},
       {{"--bar", "Auto"}, "--bar: expected X,Y,W,H"},
