@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh libbenchmark-dev libstb-dev python3 python3-pil python3-numpy python3-scipy time
 
-targets=(load_bench move_bench startup_probe grid_bench)
+targets=(load_bench move_bench startup_probe grid_bench barfind_bench)
 [ -f cli/CMakeLists.txt ] && targets+=(thermal-grid)
 log=build-bench/bench-build.log
 mkdir -p build-bench
@@ -17,4 +17,6 @@ if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTHERMAL_BENCH=ON &
   cat "$log" >&2
   exit 1
 fi
+# Tesseract's OpenMP runtime, for any code that does not hold it to one thread.
+export OMP_THREAD_LIMIT=1
 exec /usr/bin/python3 bench/report.py build-bench "$@"

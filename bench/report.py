@@ -5,7 +5,8 @@ parts beside a bare repaint of the same drawing; start-up to the first paint
 beside a bare Qt window, and beside one that draws a single text (the least a
 window showing text pays: Qt sets up its font database on the first text);
 the command-line tool's grid of a large picture beside a numpy + scipy
-script, its batches with one and with eight jobs, and its peak memory.
+script, its batches with one and with eight jobs, and its peak memory; the
+bar search and the range reading per picture.
 
   report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
 """
@@ -346,6 +347,16 @@ def grid_rows(found):
     return rows
 
 
+def barfind_rows(bars):
+    """Per picture: the bar search alone, and the search with the range read."""
+    rows = []
+    for name, seconds in sorted(bars.items()):
+        _, what, picture = name.split("/", 2)
+        rows.append(["bar search" if what == "find" else "bar search + range read", picture,
+                     duration(seconds), "", "", "", ""])
+    return rows
+
+
 def print_table(rows):
     header = ["benchmark", "reader or part", "median", "ratio", "ratio",
               "peak / (picture + file or grid)", "goal"]
@@ -363,7 +374,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--python-runs", type=int, default=1)
-    parser.add_argument("--parts", default="load,move,startup,grid")
+    parser.add_argument("--parts", default="load,move,startup,grid,bars")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
     load_before = os.getloadavg()[0]
@@ -399,6 +410,10 @@ def main():
         if "grid" in parts:
             rows += grid_rows(grid_measure(arguments.build.resolve(), arguments.repetitions,
                                            arguments.python_runs, scratch))
+        if "bars" in parts:
+            say("bar search and range reading")
+            bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)
+            rows += barfind_rows(bars)
 
     print(machine_line(load_before))
     print()

@@ -10,6 +10,7 @@
 
 #include "cli/Batch.h"
 #include "cli/ColorMapCommand.h"
+#include "cli/DetectCommand.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "cli/PictureJob.h"
@@ -33,6 +34,10 @@ constexpr const char* Examples = R"(Examples:
   thermal-grid --bar 300,20,12,200 --calibrate 120,40=31.5 --interpolate --max-distance 20 scan.png
   thermal-grid --bar 300,20,12,200 --jobs 8 --grid grids/ --grid-format npy pictures/
   thermal-grid colormap scan.png --bar 300,20,12,200 -o ColorMap.bmp
+  thermal-grid --bar auto --range auto --at 120,40 scan.jpg
+  thermal-grid --bar auto --range auto --fahrenheit --json pictures/
+  thermal-grid --bar auto --top 40 --bottom 20 --grid scan.csv scan.jpg
+  thermal-grid detect scan.jpg --preview scan-found.png
 
 Exit status: 0 when every picture was read, 1 when any failed, 2 for a usage error.)";
 
@@ -122,6 +127,8 @@ int main(int ArgumentCount, char** Arguments) {
   AddReadingOptions(App, Options);
   TColorMapOptions ColorMap;
   const CLI::App* ColorMapCommand = AddColorMapCommand(App, ColorMap);
+  TDetectOptions Detect;
+  const CLI::App* DetectCommand = AddDetectCommand(App, Detect);
   App.require_subcommand(0, 1);
   try {
     App.parse(ArgumentCount, Arguments);
@@ -129,5 +136,6 @@ int main(int ArgumentCount, char** Arguments) {
     return App.exit(Error) == 0 ? AllRead : UsageError;
   }
   if (ColorMapCommand->parsed()) return RunColorMapCommand(ColorMap);
+  if (DetectCommand->parsed()) return RunDetectCommand(Detect);
   return RunReadings(Options);
 }

@@ -95,14 +95,20 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
   CLI::Option* Box = Bar->add_option_function<std::string>(
          "--bar",
          [&Options](const std::string& Text) {
-           Options.Bar = ParseBox(Text);
+           Options.BarAuto = Text == "auto";
+           if (!Options.BarAuto) Options.Bar = ParseBox(Text);
            Options.BarGiven = Text;
          },
          "The bar's box on each picture, frame included: cut it out, each row the per-channel median\n"
          "  across the bar, ends that break its progression trimmed. Vertical: hottest at the top;\n"
-         "  wider than high: hottest at the right. e.g. --bar 300,20,12,200")
-      ->type_name("X,Y,W,H")
-      ->check(Expecting(ParseBox, "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
+         "  wider than high: hottest at the right. e.g. --bar 300,20,12,200\n"
+         "  --bar auto finds it on each picture: a strip at least 2 pixels across and 48 long, each\n"
+         "  row of one colour, changing smoothly through many colours; the search trims its ends. Its\n"
+         "  hot end is the one with the larger printed number when --range auto reads them, else\n"
+         "  the top (vertical) or the right (horizontal)")
+      ->type_name("X,Y,W,H|auto")
+      ->check(Expecting([](const std::string& Text) { return Text == "auto" || ParseBox(Text); },
+                        "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
   ColorMap->excludes(Box);
   Bar->add_flag("--bar-reversed", Options.BarReversed,
                 "With --bar: the bar runs the other way, hottest at the bottom (or at the left).\n"
@@ -119,6 +125,14 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
            "Temperature of the coldest row (default 24 °C, 75.2 °F). e.g. --bottom 18")
       ->type_name("T")
       ->check(Expecting(ParseNumber, "a number like 24 or -5.5"));
+  Range->add_option_function<std::string>(
+           "--range", [&Options](const std::string&) { Options.RangeAuto = true; },
+           "--range auto reads --top and --bottom off each picture: the numbers printed beside the\n"
+           "  bar's ends, with their units (°F becomes °C unless --fahrenheit, °C becomes °F with it).\n"
+           "  Both must be read and the hot end's must be the larger; else the picture fails with\n"
+           "  \"no range printed beside the bar: give --top and --bottom\". e.g. --bar auto --range auto")
+      ->type_name("auto")
+      ->check(Expecting([](const std::string& Text) { return Text == "auto"; }, "auto"));
   Range->add_flag("--fahrenheit", Options.Fahrenheit,
                   "--top, --bottom and --calibrate are in °F, and so is every output.\n"
                   "  e.g. --fahrenheit --top 100 --bottom 70");
@@ -193,10 +207,32 @@ std::string NumberText(double Value) {
   return Error == std::errc() ? std::string(Text, End) : "?";
 }
 
+namespace {
+
+// --range auto with the others.
+std::string CheckAutoOptions(const TOptions& Options) {
+  if (!Options.RangeAuto) return "";
+  if (!Options.ColorMap.empty()) {
+    return "--range auto reads the numbers beside a bar on the picture: it goes with --bar, not --colormap";
+  }
+  if (Options.TopGiven || Options.BottomGiven) {
+    return "--range auto reads --top and --bottom off each picture: give one or the other";
+  }
+  if (Options.BarAuto && Options.BarReversed) {
+    return "--bar-reversed does not go with --bar auto --range auto: the printed numbers say which end is hot";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string CheckOptions(TOptions& Options) {
   if (Options.Inputs.empty()) return "no picture given";
-  if (Options.ColorMap.empty() && !Options.Bar) return "say where the bar is: --colormap FILE or --bar X,Y,W,H";
+  if (Options.ColorMap.empty() && !Options.Bar && !Options.BarAuto) {
+    return "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)";
+  }
   if (!Options.ColorMap.empty() && Options.BarReversed) return "--bar-reversed goes with --bar, not --colormap";
+  if (const std::string Problem = CheckAutoOptions(Options); !Problem.empty()) return Problem;
   Options.Top = Options.TopGiven.value_or(Options.Fahrenheit ? DefaultTopFahrenheit : DefaultTopCelsius);
   Options.Bottom =
       Options.BottomGiven.value_or(Options.Fahrenheit ? DefaultBottomFahrenheit : DefaultBottomCelsius);

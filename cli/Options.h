@@ -29,10 +29,12 @@ struct TOptions {
   std::optional<TBox> Bar;
   std::string BarGiven;  // as written
   bool BarReversed = false;
+  bool BarAuto = false;  // --bar auto: found on each picture
 
   // The range, in the run's unit: °C, or °F with Fahrenheit.
   bool Fahrenheit = false;
   std::optional<double> TopGiven, BottomGiven;
+  bool RangeAuto = false;  // --range auto: read off each picture
   double Top = 0;  // the given values, or the defaults, once checked
   double Bottom = 0;
   std::vector<TCalibrationPoint> Calibration;

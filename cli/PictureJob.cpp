@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "cli/Found.h"
 #include "readings/Calibration.h"
 #include "readings/Grid.h"
 #include "readings/OptionError.h"
@@ -15,18 +16,36 @@ std::string PictureSize(const TRaster& Raster) {
   return std::to_string(Raster.Width()) + " x " + std::to_string(Raster.Height());
 }
 
-// The bar of one picture: the run's colour map, or the box cut from it.
-TBarUsed ResolveBar(const TPicture& Picture, const TOptions& Options, const TRunContext& Context) {
-  TBarUsed Bar;
+// The bar of one picture and its range: the run's colour map, the box cut
+// from it, or the bar found on it; the range given or read beside the bar.
+void ResolveBar(const TPicture& Picture, const TOptions& Options, const TRunContext& Context, TPictureResult& Result) {
+  TBarUsed& Bar = Result.Bar;
+  Result.Top = Options.Top;
+  Result.Bottom = Options.Bottom;
   if (!Options.ColorMap.empty()) {
     Bar.FromColorMap = true;
     Bar.Cut.Colors = Context.ColorMapColors;
     Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
-    return Bar;
+    return;
   }
-  Bar.Box = *Options.Bar;
-  Bar.Cut = CutBar(Picture.Raster, Bar.Box, Options.BarReversed, "--bar");
-  return Bar;
+  Bar.Found = Options.BarAuto;
+  Bar.Box = Options.BarAuto ? BoxOf(FindBarOrFail(Picture.Raster).Box) : *Options.Bar;
+  bool Reversed = Options.BarReversed;
+  if (Options.RangeAuto) {
+    // A bar the user placed keeps the hot end the options give it; a found
+    // one takes the end with the larger number.
+    std::optional<bool> HotAtStart;
+    if (!Options.BarAuto) HotAtStart = IsHorizontal(Bar.Box) == Reversed;
+    Result.Printed = ReadRangeOrFail(Picture.Raster, Bar.Box, HotAtStart);
+    Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
+    Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.Printed->Unit, Options.Fahrenheit);
+    Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
+  }
+  Bar.Reversed = Reversed;
+  // A found strip's ends were trimmed by the search; the cut's own trim
+  // would take true rows off a bar whose steps are uneven.
+  Bar.Cut = Options.BarAuto ? CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto", false)
+                            : CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
 }
 
 void ReadPoints(const TPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,
@@ -89,9 +108,9 @@ void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& 
                               " whole; the readings of the others are not real");
   }
   if (Picture.Raster.Empty()) throw EOptionError("the picture is empty (0 x 0)");
-  Result.Bar = ResolveBar(Picture, Options, Context);
+  ResolveBar(Picture, Options, Context, Result);
   const std::vector<TColor>& Colors = Result.Bar.Cut.Colors;
-  Result.Anchors = CalibrationAnchors(Colors, Picture.Raster, Options.Top, Options.Bottom, Options.Calibration);
+  Result.Anchors = CalibrationAnchors(Colors, Picture.Raster, Result.Top, Result.Bottom, Options.Calibration);
   const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors),
                             Options.Match);
   TColorValues Values(Matcher);

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "barfind/ColorBar.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "readings/Bar.h"
@@ -21,7 +23,9 @@ struct TRunContext {
 // The bar a picture was read with.
 struct TBarUsed {
   bool FromColorMap = false;
-  TBox Box;  // with --bar
+  bool Found = false;  // --bar auto: Box is the strip found
+  TBox Box;            // with --bar
+  bool Reversed = false;  // hottest at the bottom or the left
   TBarCut Cut;
 };
 
@@ -46,6 +50,9 @@ struct TPictureResult {
   int Width = 0;
   int Height = 0;
   TBarUsed Bar;
+  double Top = 0;  // the range the bar was read with, in the run's unit
+  double Bottom = 0;
+  std::optional<TBarRange> Printed;  // --range auto: what was read, as printed
   std::vector<TAnchor> Anchors;  // the row-to-temperature map's
   std::vector<std::string> Warnings;
   std::vector<TPointResult> Points;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "cli/Found.h"
 #include "scale/TemperatureText.h"
 
 namespace {
@@ -85,7 +86,7 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   if (!Result.Ok) return Picture;
   nlohmann::ordered_json Bar;
   const TBarCut& Cut = Result.Bar.Cut;
-  Bar["source"] = Result.Bar.FromColorMap ? "colormap" : "box";
+  Bar["source"] = Result.Bar.FromColorMap ? "colormap" : Result.Bar.Found ? "found" : "box";
   if (!Result.Bar.FromColorMap) {
     Bar["box"] = BoxJson(Result.Bar.Box);
     Bar["horizontal"] = Cut.Horizontal;
@@ -94,6 +95,8 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   }
   Bar["rows"] = Cut.Colors.size();
   Picture["bar"] = Bar;
+  Picture["range"] = {{"source", Result.Printed ? "printed" : "given"}, {"top", Result.Top}, {"bottom", Result.Bottom}};
+  if (Result.Printed) Picture["range"]["printed"] = PrintedRangeJson(*Result.Printed);
   nlohmann::ordered_json Anchors = nlohmann::ordered_json::array();
   for (const TAnchor& Anchor : Result.Anchors) Anchors.push_back({{"row", Anchor.Row}, {"temperature", Anchor.Temperature}});
   Picture["anchors"] = Anchors;
@@ -131,6 +134,18 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   return Picture;
 }
 
+// What --bar auto and --range auto found on a picture.
+TRow FoundRow(const TPictureResult& Result) {
+  const char* HotEnd = HotEndName(Result.Bar.Box, Result.Bar.Reversed);
+  TRow Row{Result.File, Result.Bar.Found ? BoxText(Result.Bar.Box) : "-", HotEnd, TemperatureCell(Result.Top),
+           TemperatureCell(Result.Bottom), "-", "-"};
+  if (Result.Printed) {
+    Row[5] = PrintedText(Result.Printed->Hot());
+    Row[6] = PrintedText(Result.Printed->Cold());
+  }
+  return Row;
+}
+
 }  // namespace
 
 std::string TemperatureCell(double Value) {
@@ -143,6 +158,8 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   std::vector<TRow> Regions = {
       {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
   std::vector<TRow> Bars = {{"picture", "bar", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
+  std::vector<TRow> Found = {
+      {"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed"}};
   for (const TPictureResult& Result : Results) {
     if (!Result.Ok) continue;
     for (const TPointResult& Point : Result.Points) {
@@ -163,18 +180,25 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
                       std::to_string(Cut.Colors.size()), std::to_string(Cut.TrimmedHot),
                       std::to_string(Cut.TrimmedCold)});
     }
+    if (Result.Bar.Found || Result.Printed) Found.push_back(FoundRow(Result));
   }
   WriteTable(Out, Points, true);
   WriteTable(Out, Regions, false);
   WriteTable(Out, Bars, false);
+  WriteTable(Out, Found, false);
 }
 
 void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std::string>& RunWarnings,
                const std::vector<TPictureResult>& Results) {
   nlohmann::ordered_json Run;
   Run["unit"] = Options.Unit();
-  Run["top"] = Options.Top;
-  Run["bottom"] = Options.Bottom;
+  if (Options.RangeAuto) {
+    Run["range"] = "auto";  // each picture's own, under its "range"
+  } else {
+    Run["top"] = Options.Top;
+    Run["bottom"] = Options.Bottom;
+  }
+  if (Options.BarAuto) Run["bar"] = "auto";
   if (!Options.ColorMap.empty()) Run["colormap"] = Options.ColorMap;
   Run["interpolate"] = Options.Match.Interpolate;
   Run["max_distance"] = std::isinf(Options.Match.MaxDistance) ? nlohmann::ordered_json(nullptr)

@@ -1,44 +1,17 @@
 #include "outputs/Preview.h"
 
-#include <spng.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <exception>
-#include <memory>
 #include <vector>
 
 #include "graphics/Errors.h"
-#include "outputs/AtomicFile.h"
 #include "outputs/PixelFont.h"
+#include "outputs/RgbPng.h"
 
 namespace {
 
 constexpr int LabelGap = 4;  // between the strip and its labels
-
-// The encoder's output goes through the atomic file; an error raised there is
-// kept and raised again once the C library has returned.
-struct TPngSink {
-  TAtomicFile* File = nullptr;
-  std::exception_ptr Failure;
-};
-
-int WritePng(spng_ctx*, void* User, void* Data, std::size_t Length) {
-  auto& Sink = *static_cast<TPngSink*>(User);
-  try {
-    Sink.File->Write(Data, Length);
-  } catch (...) {
-    Sink.Failure = std::current_exception();
-    return SPNG_IO_ERROR;
-  }
-  return 0;
-}
-
-struct TSpngFreer {
-  void operator()(spng_ctx* Context) const noexcept { spng_ctx_free(Context); }
-};
 
 void Put(std::uint8_t* Pixel, std::uint32_t Rgb) {
   Pixel[0] = static_cast<std::uint8_t>(Rgb >> 16);
@@ -166,34 +139,6 @@ void WritePreviewPng(const std::string& Path, const TRaster& Picture, std::span<
   TCanvasRows Rows(Layout, Picture, Values, Low, High, PixelFont::Render(HighText, PreviewTextScale),
                    PixelFont::Render(LowText, PreviewTextScale));
 
-  TAtomicFile File(Path);
-  TPngSink Sink{&File, nullptr};
-  const std::unique_ptr<spng_ctx, TSpngFreer> Context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!Context) RaiseSystemError(ENOMEM);
-  spng_ctx* C = Context.get();
-  auto Check = [&](int Result) {
-    if (Sink.Failure) std::rethrow_exception(Sink.Failure);
-    if (Result != 0 && Result != SPNG_EOI) File.Fail(spng_strerror(Result));
-  };
-  spng_ihdr Header{};
-  Header.width = static_cast<std::uint32_t>(Layout.Width);
-  Header.height = static_cast<std::uint32_t>(Layout.Height);
-  Header.bit_depth = 8;
-  Header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  Check(spng_set_png_stream(C, WritePng, &Sink));
-  Check(spng_set_ihdr(C, &Header));
-  // A preview is looked at, not kept: the quickest deflate, rows unfiltered.
-  // For an 8000 x 6000 picture's preview of noisy camera colours that took
-  // 3.9 s for 52 MB; adaptive filters at level 3 took 14 s for 45 MB.
-  Check(spng_set_option(C, SPNG_IMG_COMPRESSION_LEVEL, 1));
-  Check(spng_set_option(C, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_NONE));
-  Check(spng_encode_image(C, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
-  int Result = 0;
-  for (int Y = 0; Y < Layout.Height; ++Y) {
-    const std::vector<std::uint8_t>& Row = Rows.Row(Y);
-    Result = spng_encode_row(C, Row.data(), Row.size());
-    Check(Result);
-  }
-  if (Result != SPNG_EOI) File.Fail(spng_strerror(Result));
-  File.Commit();
+  WriteRgbPng(Path, Layout.Width, Layout.Height,
+              [&Rows](int Y) -> const std::vector<std::uint8_t>& { return Rows.Row(Y); });
 }

@@ -1,6 +1,7 @@
 #include "readings/Bar.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -92,7 +93,7 @@ std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   return Result;
 }
 
-TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option) {
+TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option, bool Trim) {
   if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
     Refuse(Option, Box,
            "the box is not inside the picture (" + std::to_string(Picture.Width()) + " x " +
@@ -105,6 +106,10 @@ TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std
   if (Cut.Horizontal != Reversed) std::reverse(Rows.begin(), Rows.end());
   Cut.RowsCut = static_cast<int>(Rows.size());
   if (Rows.size() < 2) Refuse(Option, Box, "a bar needs at least two rows along its length");
+  if (!Trim) {
+    Cut.Colors = std::move(Rows);
+    return Cut;
+  }
 
   std::vector<double> Steps;
   for (std::size_t Row = 0; Row + 1 < Rows.size(); ++Row) Steps.push_back(ColorDistance(Rows[Row], Rows[Row + 1]));

@@ -43,10 +43,12 @@ struct TBarCut {
 // the first such cut are dropped while together they hold at most a tenth of
 // the rows (at least 1). So a frame, a border or ringing a few rows deep
 // goes, and a bar whose colours jump somewhere in the middle keeps its jump.
+// With Trim false every row stays: for a box that is the coloured strip
+// alone, already trimmed by whoever found it.
 //
 // Raises EOptionError with the message naming Option ("--bar") when the box
 // is not wholly on the picture or is one row long.
-TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option);
+TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option, bool Trim = true);
 
 // The bar resampled to Rows rows (at least 2), hottest first: row i takes
 // the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel

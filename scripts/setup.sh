@@ -12,6 +12,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth xdotool imagemagick x11-utils openbox
   libx11-dev libxcb1-dev
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng
   "$@"
 )
 

@@ -112,12 +112,13 @@ std::vector<std::pair<std::string, std::string>> HelpEntries(const std::string& 
 }
 
 TEST_F(CliErrors, TheHelpGivesAnExampleForEveryOption) {
-  for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"--help"}, {"colormap", "--help"}}) {
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"--help"}, {"colormap", "--help"}, {"detect", "--help"}}) {
     SCOPED_TRACE(Arguments.front());
     const TCommandResult Result = Run(Arguments);
     ASSERT_EQ(Result.ExitCode, 0);
     const auto Entries = HelpEntries(Result.Out);
-    EXPECT_GE(Entries.size(), Arguments.size() == 1 ? 16u : 5u) << Result.Out;
+    EXPECT_GE(Entries.size(), Arguments.size() == 1 ? 16u : 3u) << Result.Out;
     for (const auto& [Names, Entry] : Entries) {
       if (Names == "-h,--help") continue;
       EXPECT_THAT(Entry, HasSubstr("e.g. ")) << Names;

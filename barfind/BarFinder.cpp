@@ -1,0 +1,419 @@
+// The bar search. A bar is found as columns first: for each pair of
+// neighbouring columns, the runs of rows where the two agree (within JPEG
+// noise) and each row follows the one above it without a jump. Only runs that
+// travel far through colour space can belong to a bar; neighbouring columns'
+// runs over the same rows are grown into one strip, whose rows are then taken
+// as the per-channel median across it and judged as a whole. A horizontal bar
+// is a vertical one of the transposed picture.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "barfind/ColorBar.h"
+#include "barfind/Plane.h"
+
+namespace {
+
+constexpr int MinAcross = 2;
+constexpr int MinLength = 48;
+// Two pixels of one bar row differ by no more than this in any channel: JPEG
+// at quality 75 with halved chroma stays within it inside a bar.
+constexpr int AcrossNoise = 28;
+// The largest change in any channel from one bar row to the next: a rainbow
+// through six hues over 48 rows needs about 32.
+constexpr int MaxStep = 56;
+// Travel along a run is counted in steps of this size, measured from the last
+// colour counted, so that noise on a flat stretch counts nothing.
+constexpr int TravelStep = 12;
+// A bar passes through at least this many such steps (96 levels of one channel).
+constexpr int MinTravel = 8;
+// ... and, measured between evenly spread rows, ranges at least this far.
+constexpr int MinCoarsePath = 150;
+constexpr std::size_t CoarseSamples = 16;
+// A strip is at least this many times longer than it is wide.
+constexpr int MinAspect = 3;
+// On average a strip's pixels lie within this of their row's colour: a bar
+// is flat across, where a scene's smooth patch still has texture.
+constexpr double MaxSpread = 8.0;
+
+struct TSeed {
+  int Column;  // the pair Column, Column + 1
+  int First;
+  int Last;
+};
+
+// A colour spread into three 16-bit lanes (red, green, blue), so that one
+// 64-bit subtraction compares all three channels without borrows between them.
+constexpr std::uint64_t Lanes(std::uint32_t Rgb) noexcept {
+  return (Rgb & 0xFFu) | (std::uint64_t{Rgb} & 0xFF00u) << 8 | (std::uint64_t{Rgb} & 0xFF0000u) << 16;
+}
+
+constexpr std::uint64_t EachLane(std::uint64_t Value) noexcept { return Value | Value << 16 | Value << 32; }
+
+// Whether every channel of A and B differs by at most Limit: each lane of
+// A + 256 + Limit - B lies in 1..1023 and must lie in 256..256 + 2 Limit;
+// adding a bias to each lane moves either bound onto the lane's top bit.
+template <int Limit>
+constexpr bool WithinLanes(std::uint64_t A, std::uint64_t B) noexcept {
+  constexpr std::uint64_t TopBits = EachLane(0x8000);
+  const std::uint64_t Shifted = A + EachLane(256 + Limit) - B;
+  const std::uint64_t AtLeastLow = Shifted + EachLane(0x8000 - 256);
+  const std::uint64_t AboveHigh = Shifted + EachLane(0x8000 - 256 - 2 * Limit - 1);
+  return (AtLeastLow & ~AboveHigh & TopBits) == TopBits;
+}
+
+// Walks the rows top to bottom, keeping each column pair's open run, so that
+// the picture is read in memory order. The tests of a row are taken for all
+// its columns at once; only the bookkeeping of the runs that are open is done
+// column by column.
+std::vector<TSeed> ColumnSeeds(const TPlane& Plane) {
+  std::vector<TSeed> Seeds;
+  if (Plane.Width < MinAcross) return Seeds;
+  const auto Width = static_cast<std::size_t>(Plane.Width);
+  const std::size_t Pairs = Width - 1;
+  std::vector<int> First(Pairs, -1);
+  std::vector<int> Travel(Pairs, 0);
+  std::vector<std::uint64_t> Reference(Pairs, 0);
+  std::vector<std::uint64_t> Spread(Width);
+  std::vector<std::uint64_t> SpreadAbove(Width);
+  std::vector<std::uint8_t> Across(Pairs);
+  auto Close = [&](std::size_t Column, int Last) {
+    if (Last - First[Column] + 1 >= MinLength && Travel[Column] >= MinTravel) {
+      Seeds.push_back({static_cast<int>(Column), First[Column], Last});
+    }
+    First[Column] = -1;
+  };
+  for (int Y = 0; Y < Plane.Height; ++Y) {
+    const std::uint32_t* Row = &Plane.Pixels[static_cast<std::size_t>(Y) * Width];
+    std::swap(Spread, SpreadAbove);
+    for (std::size_t X = 0; X < Width; ++X) Spread[X] = Lanes(Row[X]);
+    for (std::size_t X = 0; X < Pairs; ++X) Across[X] = WithinLanes<AcrossNoise>(Spread[X], Spread[X + 1]);
+    for (std::size_t X = 0; X < Pairs; ++X) {
+      if (First[X] >= 0) {
+        if (Across[X] && WithinLanes<MaxStep>(SpreadAbove[X], Spread[X])) {
+          if (!WithinLanes<TravelStep - 1>(Reference[X], Spread[X])) {
+            Reference[X] = Spread[X];
+            ++Travel[X];
+          }
+          continue;
+        }
+        Close(X, Y - 1);
+      }
+      if (Across[X]) {
+        First[X] = Y;
+        Reference[X] = Spread[X];
+        Travel[X] = 0;
+      }
+    }
+  }
+  for (std::size_t X = 0; X < Pairs; ++X) {
+    if (First[X] >= 0) Close(X, Plane.Height - 1);
+  }
+  return Seeds;
+}
+
+struct TStrip {
+  int Left;   // first column
+  int Right;  // last column
+  int First;  // first row
+  int Last;   // last row
+};
+
+int Overlap(const TSeed& A, const TSeed& B) { return std::min(A.Last, B.Last) - std::max(A.First, B.First) + 1; }
+
+// Seeds of neighbouring column pairs that cover mostly the same rows are one
+// strip. Its rows are those covered by at least half its column pairs.
+std::vector<TStrip> GrowStrips(std::vector<TSeed> Seeds) {
+  std::sort(Seeds.begin(), Seeds.end(), [](const TSeed& A, const TSeed& B) {
+    return A.Column != B.Column ? A.Column < B.Column : A.First < B.First;
+  });
+  struct TCluster {
+    std::vector<TSeed> Members;
+  };
+  std::vector<TCluster> Clusters;
+  std::vector<std::size_t> Active;
+  for (const TSeed& Seed : Seeds) {
+    std::size_t Best = Clusters.size();
+    int BestOverlap = 0;
+    for (std::size_t Index : Active) {
+      const TSeed& Last = Clusters[Index].Members.back();
+      if (Last.Column != Seed.Column - 1) continue;
+      const int Shared = Overlap(Last, Seed);
+      const int Shorter = std::min(Last.Last - Last.First, Seed.Last - Seed.First) + 1;
+      if (2 * Shared >= Shorter && Shared > BestOverlap) {
+        Best = Index;
+        BestOverlap = Shared;
+      }
+    }
+    if (Best == Clusters.size()) {
+      Clusters.push_back({{Seed}});
+      Active.push_back(Best);
+    } else {
+      Clusters[Best].Members.push_back(Seed);
+    }
+    // Clusters that can grow no further leave the active list.
+    std::erase_if(Active, [&](std::size_t Index) { return Clusters[Index].Members.back().Column < Seed.Column - 1; });
+  }
+
+  std::vector<TStrip> Strips;
+  for (const TCluster& Cluster : Clusters) {
+    int Low = Cluster.Members.front().First;
+    int High = Cluster.Members.front().Last;
+    for (const TSeed& Seed : Cluster.Members) {
+      Low = std::min(Low, Seed.First);
+      High = std::max(High, Seed.Last);
+    }
+    std::vector<int> Coverage(static_cast<std::size_t>(High - Low + 2), 0);
+    for (const TSeed& Seed : Cluster.Members) {
+      ++Coverage[static_cast<std::size_t>(Seed.First - Low)];
+      --Coverage[static_cast<std::size_t>(Seed.Last - Low + 1)];
+    }
+    const int Left = Cluster.Members.front().Column;
+    const int Right = Cluster.Members.back().Column + 1;
+    const int Needed = (Right - Left + 1) / 2;
+    int Count = 0;
+    int RunStart = -1;
+    TStrip Best{Left, Right, 0, -1};
+    for (int Row = Low; Row <= High + 1; ++Row) {
+      Count += Coverage[static_cast<std::size_t>(Row - Low)];
+      const bool Covered = Row <= High && Count >= Needed;
+      if (Covered && RunStart < 0) RunStart = Row;
+      if (!Covered && RunStart >= 0) {
+        if (Row - RunStart > Best.Last - Best.First + 1) {
+          Best.First = RunStart;
+          Best.Last = Row - 1;
+        }
+        RunStart = -1;
+      }
+    }
+    if (Best.Last >= Best.First) Strips.push_back(Best);
+  }
+  return Strips;
+}
+
+// Each bar row is the per-channel median across the strip, so that JPEG
+// noise and blended edge columns do not move it. Of a wide strip 16 columns
+// spread across it are enough for that.
+std::vector<std::uint32_t> RowColors(const TPlane& Plane, const TStrip& Strip) {
+  std::vector<std::uint32_t> Colors;
+  Colors.reserve(static_cast<std::size_t>(Strip.Last - Strip.First + 1));
+  std::array<std::vector<int>, 3> Channels;
+  const int Across = Strip.Right - Strip.Left + 1;
+  const int Step = (Across + 15) / 16;
+  const auto Middle = static_cast<std::ptrdiff_t>((Across + Step - 1) / Step / 2);
+  for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
+    for (auto& Channel : Channels) Channel.clear();
+    for (int X = Strip.Left; X <= Strip.Right; X += Step) {
+      const std::uint32_t Pixel = Plane.At(X, Row);
+      Channels[0].push_back(RedOfRgb(Pixel));
+      Channels[1].push_back(GreenOfRgb(Pixel));
+      Channels[2].push_back(BlueOfRgb(Pixel));
+    }
+    std::uint32_t Color = 0;
+    for (auto& Channel : Channels) {
+      std::nth_element(Channel.begin(), Channel.begin() + Middle, Channel.end());
+      Color = Color << 8 | static_cast<std::uint32_t>(Channel[static_cast<std::size_t>(Middle)]);
+    }
+    Colors.push_back(Color);
+  }
+  return Colors;
+}
+
+// Most strips are a scene's flat patches: a look at every fourth row against
+// the strip's middle column rules them out before any median is taken.
+bool RoughlyFlatAcross(const TPlane& Plane, const TStrip& Strip) {
+  const int Centre = (Strip.Left + Strip.Right) / 2;
+  long Sum = 0;
+  long Count = 0;
+  for (int Row = Strip.First; Row <= Strip.Last; Row += 4) {
+    const std::uint32_t Reference = Plane.At(Centre, Row);
+    for (int X = Strip.Left; X <= Strip.Right; ++X) Sum += ChannelDistance(Reference, Plane.At(X, Row));
+    Count += Strip.Right - Strip.Left + 1;
+  }
+  return static_cast<double>(Sum) <= 2 * MaxSpread * static_cast<double>(Count);
+}
+
+// The middle column's path between the coarse samples: what the medians'
+// path will be, give or take noise.
+int RoughCoarsePath(const TPlane& Plane, const TStrip& Strip) {
+  const int Centre = (Strip.Left + Strip.Right) / 2;
+  const int Length = Strip.Last - Strip.First + 1;
+  const int Samples = static_cast<int>(CoarseSamples);
+  int Coarse = 0;
+  for (int Index = 1; Index < Samples; ++Index) {
+    Coarse += ChannelDistance(Plane.At(Centre, Strip.First + (Index - 1) * (Length - 1) / (Samples - 1)),
+                              Plane.At(Centre, Strip.First + Index * (Length - 1) / (Samples - 1)));
+  }
+  return Coarse;
+}
+
+// Sixteen pixels tell a strip that ranges too little, before any other look.
+bool RoughlyRanging(const TPlane& Plane, const TStrip& Strip) { return 2 * RoughCoarsePath(Plane, Strip) >= MinCoarsePath; }
+
+// The middle column alone, looser than the test of the medians: most strips
+// that are flat across are a scene's patches whose colour zigzags along.
+bool RoughlySmooth(const TPlane& Plane, const TStrip& Strip) {
+  const int Centre = (Strip.Left + Strip.Right) / 2;
+  const int Coarse = RoughCoarsePath(Plane, Strip);
+  int Fine = 0;
+  for (int Row = Strip.First + 1; Row <= Strip.Last; ++Row) {
+    Fine += std::max(0, ChannelDistance(Plane.At(Centre, Row - 1), Plane.At(Centre, Row)) - 4);
+  }
+  return Fine <= 3 * Coarse;
+}
+
+// Rows at either end that jump away from the bar's progression (a frame, a
+// border, ringing) are not part of it.
+constexpr std::size_t EndReach = 4;
+
+void TrimEnds(std::vector<std::uint32_t>& Colors, int& First, int& Last) {
+  std::vector<int> Steps;
+  for (std::size_t Index = 1; Index < Colors.size(); ++Index) Steps.push_back(ChannelDistance(Colors[Index - 1], Colors[Index]));
+  if (Steps.empty()) return;
+  std::vector<int> Sorted = Steps;
+  std::nth_element(Sorted.begin(), Sorted.begin() + static_cast<std::ptrdiff_t>(Sorted.size() / 2), Sorted.end());
+  const int Jump = std::max(24, 4 * Sorted[Sorted.size() / 2]);
+  // The deepest jump among the last few steps at each end: a frame or a
+  // band of label ground may be a few rows thick, and flat itself.
+  std::size_t Begin = 0;
+  std::size_t End = Colors.size();
+  const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
+  for (std::size_t Step = Reach; Step-- > 0;) {
+    if (Steps[Step] >= Jump) {
+      Begin = Step + 1;
+      break;
+    }
+  }
+  for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
+    if (Steps[Step] >= Jump) {
+      End = Step + 1;
+      break;
+    }
+  }
+  First += static_cast<int>(Begin);
+  Last -= static_cast<int>(Colors.size() - End);
+  Colors = std::vector<std::uint32_t>(Colors.begin() + static_cast<std::ptrdiff_t>(Begin),
+                                      Colors.begin() + static_cast<std::ptrdiff_t>(End));
+}
+
+// The colour distance travelled through 16 rows spread evenly along the bar:
+// how far its colours range, blind to noise.
+int CoarsePath(const std::vector<std::uint32_t>& Colors) {
+  int Path = 0;
+  for (std::size_t Index = 1; Index < CoarseSamples; ++Index) {
+    Path += ChannelDistance(Colors[(Index - 1) * (Colors.size() - 1) / (CoarseSamples - 1)],
+                            Colors[Index * (Colors.size() - 1) / (CoarseSamples - 1)]);
+  }
+  return Path;
+}
+
+// A bar's colour changes smoothly: row by row it travels little further than
+// between the coarse samples, where a textured scene zigzags. It also ranges
+// far: a flat or faint strip is no bar.
+bool Smooth(const std::vector<std::uint32_t>& Colors) {
+  const int Coarse = CoarsePath(Colors);
+  int Fine = 0;
+  // Steps within the quantisation of 16-bit colour (4 levels) are not counted:
+  // a bar stored at 5-6-5 bits zigzags by them.
+  for (std::size_t Index = 1; Index < Colors.size(); ++Index) {
+    Fine += std::max(0, ChannelDistance(Colors[Index - 1], Colors[Index]) - 4);
+  }
+  return Coarse >= MinCoarsePath && 5 * Fine <= 8 * Coarse;
+}
+
+// A bar stands out from what lies beside it (a frame, a border, the scene)
+// along most of its length. The pixels two columns out are compared, since
+// JPEG blends the column next to an edge with both sides.
+bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors) {
+  constexpr int Gap = 2;
+  int Sides = 0;
+  int Differing = 0;
+  for (const int X : {Strip.Left - Gap, Strip.Right + Gap}) {
+    if (X < 0 || X >= Plane.Width) continue;
+    ++Sides;
+    for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
+      if (ChannelDistance(Colors[static_cast<std::size_t>(Row - Strip.First)], Plane.At(X, Row)) > 2 * AcrossNoise) ++Differing;
+    }
+  }
+  return Sides > 0 && 2 * Differing >= Sides * static_cast<int>(Colors.size());
+}
+
+// A bar never comes back to a colour it left: rows a quarter of its length
+// apart differ clearly. (A scene's gradient up to a hot spot and down again
+// does come back.) A tenth of the pairs may fail, for a flat saturated end.
+bool ComesBack(const std::vector<std::uint32_t>& Colors) {
+  constexpr int Samples = 16;
+  std::array<std::uint32_t, Samples> Picked{};
+  for (int Index = 0; Index < Samples; ++Index) {
+    Picked[static_cast<std::size_t>(Index)] =
+        Colors[static_cast<std::size_t>(Index) * (Colors.size() - 1) / (Samples - 1)];
+  }
+  int Pairs = 0;
+  int Close = 0;
+  for (int A = 0; A < Samples; ++A) {
+    for (int B = A + Samples / 4; B < Samples; ++B) {
+      ++Pairs;
+      if (ChannelDistance(Picked[static_cast<std::size_t>(A)], Picked[static_cast<std::size_t>(B)]) < 16) ++Close;
+    }
+  }
+  return Close * 10 > Pairs;
+}
+
+// How far a strip's pixels lie from their row's colour, on average. The
+// outermost columns are left out where the strip is wide enough, since JPEG
+// blends them with what lies beside.
+double Spread(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors) {
+  const int Inset = Strip.Right - Strip.Left + 1 >= 4 ? 1 : 0;
+  long Sum = 0;
+  long Count = 0;
+  for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
+    for (int X = Strip.Left + Inset; X <= Strip.Right - Inset; ++X) {
+      Sum += ChannelDistance(Colors[static_cast<std::size_t>(Row - Strip.First)], Plane.At(X, Row));
+      ++Count;
+    }
+  }
+  return static_cast<double>(Sum) / static_cast<double>(Count);
+}
+
+struct TScored {
+  TStrip Strip;
+  int Score;
+};
+
+std::optional<TScored> BestStrip(const TPlane& Plane) {
+  std::optional<TScored> Best;
+  for (TStrip Strip : GrowStrips(ColumnSeeds(Plane))) {
+    const int Across = Strip.Right - Strip.Left + 1;
+    const int Untrimmed = Strip.Last - Strip.First + 1;
+    if (Across < MinAcross || Untrimmed < MinLength || Untrimmed < MinAspect * Across) continue;
+    if (!RoughlyRanging(Plane, Strip) || !RoughlyFlatAcross(Plane, Strip) || !RoughlySmooth(Plane, Strip)) continue;
+    std::vector<std::uint32_t> Colors = RowColors(Plane, Strip);
+    TrimEnds(Colors, Strip.First, Strip.Last);
+    const int Length = Strip.Last - Strip.First + 1;
+    if (Length < MinLength || Length < MinAspect * Across) continue;
+    if (!Smooth(Colors) || ComesBack(Colors) || !Distinct(Plane, Strip, Colors)) continue;
+    if (Spread(Plane, Strip, Colors) > MaxSpread) continue;
+    const int Score = CoarsePath(Colors);
+    if (!Best || Score > Best->Score) Best = TScored{Strip, Score};
+  }
+  return Best;
+}
+
+}  // namespace
+
+std::optional<TFoundBar> FindColorBar(const TRaster& Picture) {
+  const TPlane Plane = PlaneOf(Picture);
+  const std::optional<TScored> Vertical = BestStrip(Plane);
+  const std::optional<TScored> Horizontal = BestStrip(Transposed(Plane));
+  if (Vertical && (!Horizontal || Vertical->Score >= Horizontal->Score)) {
+    const TStrip& S = Vertical->Strip;
+    return TFoundBar{{S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarOrientation::Vertical};
+  }
+  if (Horizontal) {
+    const TStrip& S = Horizontal->Strip;
+    return TFoundBar{{S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarOrientation::Horizontal};
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,46 @@
+#include "barfind/Plane.h"
+
+#include <algorithm>
+#include <cstring>
+
+TPlane PlaneOf(const TRaster& Raster) {
+  TPlane Plane;
+  Plane.Width = Raster.Width();
+  Plane.Height = Raster.Height();
+  Plane.Pixels.resize(static_cast<std::size_t>(Plane.Width) * static_cast<std::size_t>(Plane.Height));
+  for (int Y = 0; Y < Plane.Height; ++Y) {
+    std::uint32_t* Out = Plane.Pixels.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Plane.Width);
+    const std::uint8_t* Line = Raster.Line(Y);
+    if (Raster.Format() == TPixelFormat::Indexed8) {
+      for (int X = 0; X < Plane.Width; ++X) Out[X] = Raster.Palette()[Line[X]] & 0xFFFFFFu;
+    } else {
+      // Alpha is not part of a colour, as the pixel read has it.
+      std::memcpy(Out, Line, static_cast<std::size_t>(Plane.Width) * 4);
+      for (int X = 0; X < Plane.Width; ++X) Out[X] &= 0xFFFFFFu;
+    }
+  }
+  return Plane;
+}
+
+TPlane Transposed(const TPlane& Plane) {
+  TPlane Result;
+  Result.Width = Plane.Height;
+  Result.Height = Plane.Width;
+  Result.Pixels.resize(Plane.Pixels.size());
+  // In tiles, so that both the reads and the writes stay within the cache.
+  constexpr int Tile = 64;
+  const auto InWidth = static_cast<std::size_t>(Plane.Width);
+  const auto OutWidth = static_cast<std::size_t>(Result.Width);
+  for (int Y0 = 0; Y0 < Plane.Height; Y0 += Tile) {
+    const int Y1 = std::min(Plane.Height, Y0 + Tile);
+    for (int X0 = 0; X0 < Plane.Width; X0 += Tile) {
+      const int X1 = std::min(Plane.Width, X0 + Tile);
+      for (int X = X0; X < X1; ++X) {
+        std::uint32_t* Out = Result.Pixels.data() + static_cast<std::size_t>(X) * OutWidth;
+        const std::uint32_t* In = Plane.Pixels.data() + static_cast<std::size_t>(X);
+        for (int Y = Y0; Y < Y1; ++Y) Out[Y] = In[static_cast<std::size_t>(Y) * InWidth];
+      }
+    }
+  }
+  return Result;
+}

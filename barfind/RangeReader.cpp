@@ -1,0 +1,443 @@
+// Reading the printed range. Each end's number is looked for in a region
+// beside that end, as a line of ink shapes (TextLines); the line nearest the
+// end is cleaned of everything that is not its ink and read with Tesseract as
+// a single line restricted to the characters a range is printed with. A read
+// counts only when two scales of the picture give the same text and that text
+// fits the shapes: as many tall shapes as digits and unit letters, a point
+// where the text has one, a minus sign where there is a dash. Tesseract drops
+// the minus of "-5" and reads a lone "8" as nothing; the dash is taken from
+// the shapes, and a lone digit is read again printed twice.
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+#include <tesseract/baseapi.h>
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "barfind/ColorBar.h"
+#include "barfind/Plane.h"
+#include "barfind/TextLines.h"
+
+namespace {
+
+// Debian's English data; elsewhere Tesseract's own default (or
+// TESSDATA_PREFIX, which always wins).
+constexpr const char* DebianTessdata = "/usr/share/tesseract-ocr/5/tessdata";
+constexpr const char* Whitelist = "0123456789.-\u00B0CF";
+constexpr const char* Degree = "\u00B0";
+
+// A grey picture for the recogniser: dark ink on white.
+struct TGrey {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint8_t> Values;
+};
+
+// The lumas of a line's ink at its strongest and of the ground around it.
+struct TInkLevels {
+  int Ink = 255;
+  int Ground = 0;
+};
+
+struct TPixDeleter {
+  void operator()(Pix* Picture) const noexcept { pixDestroy(&Picture); }
+};
+using TPixPointer = std::unique_ptr<Pix, TPixDeleter>;
+
+class TRecognizer {
+public:
+  TRecognizer() {
+    // Tesseract asks OpenMP for a team of threads per line it reads; on a few
+    // digits the team costs more than it saves, and batches run side by side
+    // already. No parallel level in this thread, then: every team is of one.
+    // (OMP_THREAD_LIMIT does the same for a whole process, but is read once,
+    // as the process starts.)
+#ifdef _OPENMP
+    omp_set_max_active_levels(0);
+#endif
+    int Status = -1;
+    if (std::getenv("TESSDATA_PREFIX") == nullptr) Status = FApi.Init(DebianTessdata, "eng", tesseract::OEM_LSTM_ONLY);
+    if (Status != 0) Status = FApi.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY);
+    if (Status != 0) throw ETextRecognition("cannot start the text recogniser: its English data is missing (install tesseract-ocr-eng)");
+    FApi.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    FApi.SetVariable("tessedit_char_whitelist", Whitelist);
+  }
+  TRecognizer(const TRecognizer&) = delete;
+  TRecognizer& operator=(const TRecognizer&) = delete;
+  ~TRecognizer() { FApi.End(); }
+
+  std::string Read(const TGrey& Image, int Scale) {
+    TPixPointer Source(pixCreate(Image.Width, Image.Height, 8));
+    l_uint32* Data = pixGetData(Source.get());
+    const int WordsPerLine = pixGetWpl(Source.get());
+    for (int Y = 0; Y < Image.Height; ++Y) {
+      l_uint32* Line = Data + Y * WordsPerLine;
+      for (int X = 0; X < Image.Width; ++X) {
+        SET_DATA_BYTE(Line, X, Image.Values[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Image.Width) + static_cast<std::size_t>(X)]);
+      }
+    }
+    TPixPointer Scaled(pixScale(Source.get(), static_cast<l_float32>(Scale), static_cast<l_float32>(Scale)));
+    FApi.SetImage(Scaled.get());
+    FApi.SetSourceResolution(300);
+    const std::unique_ptr<char[]> Text(FApi.GetUTF8Text());
+    FApi.Clear();
+    return Text ? std::string(Text.get()) : std::string();
+  }
+
+private:
+  tesseract::TessBaseAPI FApi;
+};
+
+// One recogniser per thread: starting one reads its data (about 85 ms), and
+// one may not be shared between threads.
+TRecognizer& Recognizer() {
+  thread_local TRecognizer Instance;
+  return Instance;
+}
+
+int Percentile(std::vector<int> Values, int Percent) {
+  if (Values.empty()) return 0;
+  const auto At = static_cast<std::ptrdiff_t>((Values.size() - 1) * static_cast<std::size_t>(Percent) / 100);
+  std::nth_element(Values.begin(), Values.begin() + At, Values.end());
+  return Values[static_cast<std::size_t>(At)];
+}
+
+// The line's ink and a pixel around it, the ink's tones stretched from its
+// ground to its strongest; everything else white, so that a scene or a label
+// box behind the number cannot be read as part of it.
+TGrey InkImage(const TPlane& Plane, const TTextLine& Line, TInkLevels& Levels) {
+  const int Margin = std::max(3, Line.Height / 2);
+  TGrey Image;
+  Image.Width = Line.Box.Width + 2 * Margin;
+  Image.Height = Line.Box.Height + 2 * Margin;
+  Image.Values.assign(static_cast<std::size_t>(Image.Width) * static_cast<std::size_t>(Image.Height), 255);
+  auto InkAt = [&](int X, int Y) {
+    return X >= 0 && Y >= 0 && X < Line.Box.Width && Y < Line.Box.Height &&
+           Line.Ink[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Line.Box.Width) + static_cast<std::size_t>(X)] != 0;
+  };
+  auto NearInk = [&](int X, int Y) {
+    for (int Dy = -1; Dy <= 1; ++Dy) {
+      for (int Dx = -1; Dx <= 1; ++Dx) {
+        if (InkAt(X + Dx, Y + Dy)) return true;
+      }
+    }
+    return false;
+  };
+  std::vector<int> Ink;
+  std::vector<int> Ground;
+  for (int Y = -1; Y <= Line.Box.Height; ++Y) {
+    for (int X = -1; X <= Line.Box.Width; ++X) {
+      const int Px = Line.Box.X + X;
+      const int Py = Line.Box.Y + Y;
+      if (Px < 0 || Py < 0 || Px >= Plane.Width || Py >= Plane.Height) continue;
+      const int Luma = LumaOf(Plane.At(Px, Py));
+      if (InkAt(X, Y)) {
+        Ink.push_back(Luma);
+      } else if (NearInk(X, Y)) {
+        Ground.push_back(Luma);
+      }
+    }
+  }
+  const int Strong = Percentile(Ink, Line.Light ? 90 : 10);
+  const int Weak = Percentile(Ground, Line.Light ? 25 : 75);
+  const int Span = std::max(1, std::abs(Strong - Weak));
+  Levels = {Strong, Weak};
+  for (int Y = -1; Y <= Line.Box.Height; ++Y) {
+    for (int X = -1; X <= Line.Box.Width; ++X) {
+      const int Px = Line.Box.X + X;
+      const int Py = Line.Box.Y + Y;
+      if (Px < 0 || Py < 0 || Px >= Plane.Width || Py >= Plane.Height || !NearInk(X, Y)) continue;
+      const int Luma = LumaOf(Plane.At(Px, Py));
+      const int Strength = std::clamp((Line.Light ? Luma - Weak : Weak - Luma) * 255 / Span, 0, 255);
+      Image.Values[static_cast<std::size_t>(Y + Margin) * static_cast<std::size_t>(Image.Width) + static_cast<std::size_t>(X + Margin)] =
+          static_cast<std::uint8_t>(255 - Strength);
+    }
+  }
+  return Image;
+}
+
+TGrey PrintedTwice(const TGrey& Image, int Gap) {
+  TGrey Twice;
+  Twice.Width = 2 * Image.Width + Gap;
+  Twice.Height = Image.Height;
+  Twice.Values.assign(static_cast<std::size_t>(Twice.Width) * static_cast<std::size_t>(Twice.Height), 255);
+  for (int Y = 0; Y < Image.Height; ++Y) {
+    for (int X = 0; X < Image.Width; ++X) {
+      const std::uint8_t Value = Image.Values[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Image.Width) + static_cast<std::size_t>(X)];
+      Twice.Values[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Twice.Width) + static_cast<std::size_t>(X)] = Value;
+      Twice.Values[static_cast<std::size_t>(Y) * static_cast<std::size_t>(Twice.Width) + static_cast<std::size_t>(X + Image.Width + Gap)] = Value;
+    }
+  }
+  return Twice;
+}
+
+std::string WithoutBlanks(const std::string& Text) {
+  std::string Result;
+  for (char C : Text) {
+    if (C != ' ' && C != '\n' && C != '\t' && C != '\r') Result += C;
+  }
+  return Result;
+}
+
+bool IsDigit(char C) { return C >= '0' && C <= '9'; }
+
+struct TParsed {
+  std::string Text;
+  double Value = 0;
+  TPrintedUnit Unit = TPrintedUnit::None;
+};
+
+// The recogniser's text as a printed end value, checked against the shapes
+// of its line; nothing when they disagree.
+std::optional<TParsed> Parse(const std::string& Raw, const TLineMarks& Marks) {
+  const std::string Text = WithoutBlanks(Raw);
+  std::size_t At = 0;
+  const bool Signed = At < Text.size() && Text[At] == '-';
+  if (Signed) ++At;
+  const std::size_t IntegerStart = At;
+  while (At < Text.size() && IsDigit(Text[At])) ++At;
+  const std::string Integer = Text.substr(IntegerStart, At - IntegerStart);
+  std::string Fraction;
+  if (At < Text.size() && Text[At] == '.') {
+    const std::size_t FractionStart = ++At;
+    while (At < Text.size() && IsDigit(Text[At])) ++At;
+    Fraction = Text.substr(FractionStart, At - FractionStart);
+    if (Fraction.empty()) return std::nullopt;
+  }
+  const std::string Rest = Text.substr(At);
+  TParsed Parsed;
+  int Letters = 0;
+  if (Rest == std::string(Degree) + "C" || Rest == "C") {
+    Parsed.Unit = TPrintedUnit::Celsius;
+    Letters = 1;
+  } else if (Rest == std::string(Degree) + "F" || Rest == "F") {
+    Parsed.Unit = TPrintedUnit::Fahrenheit;
+    Letters = 1;
+  } else if (!Rest.empty()) {
+    return std::nullopt;
+  }
+  if (Integer.empty() || (Integer.size() > 1 && Integer[0] == '0')) return std::nullopt;
+  const int Characters = static_cast<int>(Integer.size() + Fraction.size()) + Letters;
+  if (Characters < Marks.Tall || Characters > Marks.Tall + Marks.Wide) return std::nullopt;
+  if (Marks.Points != (Fraction.empty() ? 0 : 1)) return std::nullopt;
+  if (!Fraction.empty() && Marks.Wide == 0 && Marks.TallBeforePoint != static_cast<int>(Integer.size())) return std::nullopt;
+  // A minus the shapes do not show is a misread; one they show and the text
+  // lost is the recogniser's known miss.
+  if (Signed && !Marks.Minus) return std::nullopt;
+  const std::string Number = (Marks.Minus ? "-" : "") + Integer + (Fraction.empty() ? "" : "." + Fraction);
+  std::from_chars(Number.data(), Number.data() + Number.size(), Parsed.Value);
+  Parsed.Text = Number + UnitText(Parsed.Unit);
+  return Parsed;
+}
+
+// A lone digit printed twice must come back as that digit twice.
+std::optional<TParsed> ParseTwice(const std::string& Raw, const TLineMarks& Marks) {
+  std::string Digits;
+  for (char C : WithoutBlanks(Raw)) {
+    if (C != '-') Digits += C;
+  }
+  if (Digits.size() != 2 || !IsDigit(Digits[0]) || Digits[0] != Digits[1]) return std::nullopt;
+  TLineMarks Single = Marks;
+  return Parse(std::string(Marks.Minus ? "-" : "") + Digits[0], Single);
+}
+
+template <typename TParser>
+std::optional<TParsed> ReadAgreeing(TRecognizer& Reader, const TGrey& Image, const TLineMarks& Marks, TParser ParseText) {
+  std::optional<TParsed> Agreed;
+  for (const int Scale : {3, 2, 4}) {
+    const std::optional<TParsed> Parsed = ParseText(Reader.Read(Image, Scale), Marks);
+    if (!Parsed || (Agreed && Agreed->Text != Parsed->Text)) return std::nullopt;
+    Agreed = Parsed;
+  }
+  return Agreed;
+}
+
+bool Intersect(const TPixelBox& A, const TPixelBox& B) {
+  return A.X < B.X + B.Width && B.X < A.X + A.Width && A.Y < B.Y + B.Height && B.Y < A.Y + A.Height;
+}
+
+// Ink just beside the number that did not become a shape of its line (a
+// stroke too faint, or joined to the ground or cut by the search region's
+// edge) may be a minus sign or a digit: the number is then in doubt.
+// The bar and its frame are no part of that.
+bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, const TPixelBox& Bar) {
+  const int H = Line.Height;
+  const int Reach = (3 * H + 4) / 5;
+  const int Needed = std::max(3, H / 3);
+  const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
+  for (const int From : {Line.Box.X - Reach, Line.Box.X + Line.Box.Width}) {
+    int Count = 0;
+    for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
+      for (int X = From; X < From + Reach; ++X) {
+        if (X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height || Intersect(Framed, {X, Y, 1, 1})) continue;
+        const int Luma = LumaOf(Plane.At(X, Y));
+        // Nearer the ink's level than a third of the way from it to the ground.
+        if (3 * std::abs(Luma - Levels.Ink) < std::abs(Levels.Ground - Levels.Ink)) ++Count;
+      }
+    }
+    if (Count >= Needed) return true;
+  }
+  return false;
+}
+
+// Digits stand at even spacing; a gap much wider than the others that holds
+// no shape of the line may hide a decimal point the shapes lost.
+bool UnexplainedGap(const TTextLine& Line) {
+  std::vector<TPixelBox> Tall;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (Line.IsTall(Shape)) Tall.push_back(Shape);
+  }
+  if (Tall.size() < 3) return false;
+  std::vector<int> Gaps;
+  for (std::size_t Index = 1; Index < Tall.size(); ++Index) Gaps.push_back(Tall[Index].X - (Tall[Index - 1].X + Tall[Index - 1].Width));
+  std::vector<int> Sorted = Gaps;
+  std::sort(Sorted.begin(), Sorted.end());
+  const int Usual = Sorted[0];
+  for (std::size_t Index = 0; Index < Gaps.size(); ++Index) {
+    if (Gaps[Index] <= std::max(2 * Usual, Usual + Line.Height / 5)) continue;
+    const int From = Tall[Index].X + Tall[Index].Width;
+    const int To = Tall[Index + 1].X;
+    const bool Held = std::any_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
+      return !Line.IsTall(Shape) && Shape.X >= From && Shape.X + Shape.Width <= To;
+    });
+    if (!Held) return true;
+  }
+  return false;
+}
+
+std::optional<TPrintedValue> ReadLine(const TPlane& Plane, const TTextLine& Line, const TPixelBox& Bar) {
+  const TLineMarks Marks = MarksOf(Line);
+  TInkLevels Levels;
+  const TGrey Image = InkImage(Plane, Line, Levels);
+  if (UnclaimedInkBeside(Plane, Line, Levels, Bar) || UnexplainedGap(Line)) return std::nullopt;
+  TRecognizer& Reader = Recognizer();
+  std::optional<TParsed> Parsed = ReadAgreeing(Reader, Image, Marks, Parse);
+  if (!Parsed && Marks.Tall == 1) Parsed = ReadAgreeing(Reader, PrintedTwice(Image, Line.Height / 2), Marks, ParseTwice);
+  if (!Parsed) return std::nullopt;
+  return TPrintedValue{Parsed->Value, Parsed->Text, Line.Box, Parsed->Unit};
+}
+
+int Gap(int Value, int Low, int Length) {
+  if (Value < Low) return Low - Value;
+  if (Value >= Low + Length) return Value - (Low + Length - 1);
+  return 0;
+}
+
+
+// Where an end's number is looked for, and the point it is printed beside.
+struct TEndPlace {
+  TPixelBox Region;
+  int AnchorX;
+  int AnchorY;
+};
+
+// The line nearest the end that reads as a number; the next nearest are
+// tried too, for pieces of a label box or the scene that look like ink.
+std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place, const TPixelBox& Bar) {
+  std::vector<TTextLine> Lines = FindTextLines(Plane, Place.Region);
+  std::erase_if(Lines, [](const TTextLine& Line) {
+    const int Tall = MarksOf(Line).Tall;
+    return Tall < 1 || Tall > 8;
+  });
+  auto Distance = [&](const TTextLine& Line) {
+    const double Dx = Gap(Place.AnchorX, Line.Box.X, Line.Box.Width);
+    const double Dy = Gap(Place.AnchorY, Line.Box.Y, Line.Box.Height);
+    return Dx * Dx + Dy * Dy;
+  };
+  // Light ink first, as cameras print it; nearest first within each.
+  std::sort(Lines.begin(), Lines.end(), [&](const TTextLine& A, const TTextLine& B) {
+    return A.Light != B.Light ? A.Light : Distance(A) < Distance(B);
+  });
+  std::vector<const TTextLine*> Tried;
+  for (const TTextLine& Line : Lines) {
+    if (Tried.size() == 4) break;
+    // A piece of a line that failed is no second chance for it.
+    const bool Overlaps = std::any_of(Tried.begin(), Tried.end(), [&](const TTextLine* Other) {
+      return Other->Light == Line.Light && Intersect(Other->Box, Line.Box);
+    });
+    if (Overlaps) continue;
+    Tried.push_back(&Line);
+    if (std::optional<TPrintedValue> Value = ReadLine(Plane, Line, Bar)) return Value;
+  }
+  return std::nullopt;
+}
+
+struct TPlacement {
+  TEndPlace Start;
+  TEndPlace End;
+};
+
+// Above and below a vertical bar, at the sides of a horizontal one; then
+// beside the ends, on the side towards the picture's middle.
+std::vector<TPlacement> PlacementsOf(const TPlane& Plane, const TPixelBox& Bar, TBarOrientation Orientation) {
+  const int Reach = std::max(24, Plane.Height / 6);
+  const int SideReach = std::max(24, Plane.Width / 4);
+  const int Right = Bar.X + Bar.Width;
+  const int Bottom = Bar.Y + Bar.Height;
+  const int CentreX = Bar.X + Bar.Width / 2;
+  const int CentreY = Bar.Y + Bar.Height / 2;
+  std::vector<TPlacement> Placements;
+  if (Orientation == TBarOrientation::Vertical) {
+    const int Side = std::max(4 * Bar.Width, Plane.Width / 5);
+    Placements.push_back({{{Bar.X - Side, Bar.Y - Reach, Bar.Width + 2 * Side, Reach}, CentreX, Bar.Y},
+                          {{Bar.X - Side, Bottom, Bar.Width + 2 * Side, Reach}, CentreX, Bottom - 1}});
+    const bool LeftOfBar = CentreX >= Plane.Width / 2;
+    const int Near = LeftOfBar ? Bar.X - SideReach : Right;
+    const int AnchorX = LeftOfBar ? Bar.X : Right - 1;
+    Placements.push_back({{{Near, Bar.Y - Reach / 2, SideReach, Reach}, AnchorX, Bar.Y},
+                          {{Near, Bottom - Reach / 2, SideReach, Reach}, AnchorX, Bottom - 1}});
+  } else {
+    const int Side = std::max(3 * Bar.Height, Plane.Height / 16);
+    Placements.push_back({{{Bar.X - SideReach, Bar.Y - Side, SideReach, Bar.Height + 2 * Side}, Bar.X, CentreY},
+                          {{Right, Bar.Y - Side, SideReach, Bar.Height + 2 * Side}, Right - 1, CentreY}});
+    const bool AboveBar = CentreY >= Plane.Height / 2;
+    const int Near = AboveBar ? Bar.Y - Reach : Bottom;
+    const int AnchorY = AboveBar ? Bar.Y : Bottom - 1;
+    Placements.push_back({{{Bar.X - Reach, Near, 2 * Reach, Reach}, Bar.X, AnchorY},
+                          {{Right - Reach, Near, 2 * Reach, Reach}, Right - 1, AnchorY}});
+  }
+  return Placements;
+}
+
+// Cameras print the hot end at the top of a vertical bar and the right of a
+// horizontal one. A reading with the larger number at the other end is taken
+// only when no single lost or misplaced minus sign could explain it.
+bool LostSignWouldReverse(const TPrintedValue& Start, const TPrintedValue& End, TBarOrientation Orientation) {
+  const TPrintedValue& UsualHot = Orientation == TBarOrientation::Vertical ? Start : End;
+  const TPrintedValue& UsualCold = Orientation == TBarOrientation::Vertical ? End : Start;
+  if (UsualHot.Value > UsualCold.Value) return false;
+  return -UsualHot.Value > UsualCold.Value || UsualHot.Value > -UsualCold.Value;
+}
+
+}  // namespace
+
+std::string UnitText(TPrintedUnit Unit) {
+  switch (Unit) {
+    case TPrintedUnit::Celsius: return std::string(Degree) + "C";
+    case TPrintedUnit::Fahrenheit: return std::string(Degree) + "F";
+    case TPrintedUnit::None: break;
+  }
+  return {};
+}
+
+TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation) {
+  const TPlane Plane = PlaneOf(Picture);
+  for (const TPlacement& Placement : PlacementsOf(Plane, Bar, Orientation)) {
+    std::optional<TPrintedValue> Start = ReadEnd(Plane, Placement.Start, Bar);
+    if (!Start) continue;
+    std::optional<TPrintedValue> End = ReadEnd(Plane, Placement.End, Bar);
+    if (!End || End->TextBox == Start->TextBox || End->Value == Start->Value) continue;
+    if (Start->Unit != TPrintedUnit::None && End->Unit != TPrintedUnit::None && Start->Unit != End->Unit) continue;
+    if (LostSignWouldReverse(*Start, *End, Orientation)) continue;
+    return TBarRange{*Start, *End, Start->Value > End->Value, Start->Unit != TPrintedUnit::None ? Start->Unit : End->Unit};
+  }
+  throw ENoPrintedRange();
+}

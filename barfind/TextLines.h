@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "barfind/ColorBar.h"
+#include "barfind/Plane.h"
+
+// A line of printed text, found as the connected shapes of ink (light on
+// dark or dark on light) that stand side by side at one height.
+struct TTextLine {
+  TPixelBox Box;                  // picture pixels, all its shapes
+  std::vector<TPixelBox> Shapes;  // each shape's box, left to right
+  std::vector<std::uint8_t> Ink;  // Box.Width x Box.Height, 1 on a shape's pixel
+  bool Light = true;              // light ink on a darker ground
+  int Height = 0;                 // the height of its digits
+
+  bool IsTall(const TPixelBox& Shape) const noexcept { return 10 * Shape.Height >= 6 * Height; }
+};
+
+// The text lines inside Region (clipped to the picture). Shapes cut by the
+// region's edge are left out, unless that edge is the picture's.
+std::vector<TTextLine> FindTextLines(const TPlane& Plane, const TPixelBox& Region);
+
+// What the small shapes of a line are, by where they sit.
+struct TLineMarks {
+  int Tall = 0;        // digits and unit letters
+  int Wide = 0;        // tall shapes wide enough to be two touching digits
+  bool Minus = false;  // a short dash left of the first tall shape, at mid height
+  int Points = 0;      // dots on the base line between tall shapes
+  int TallBeforePoint = 0;
+};
+TLineMarks MarksOf(const TTextLine& Line);

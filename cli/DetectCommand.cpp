@@ -1,0 +1,182 @@
+#include "cli/DetectCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "cli/Batch.h"
+#include "cli/Found.h"
+#include "cli/OutputNames.h"
+#include "outputs/MarkedPicture.h"
+#include "readings/Picture.h"
+
+namespace {
+
+constexpr std::uint32_t BarMark = 0x30FF30;
+constexpr std::uint32_t HotMark = 0xFF5040;
+constexpr std::uint32_t ColdMark = 0x40C0FF;
+
+// What was found on one picture, or where the search stopped.
+struct TDetection {
+  std::string File;
+  std::string Error;  // "" when both bar and range were found
+  int Width = 0;
+  int Height = 0;
+  std::optional<TBox> Bar;
+  bool Reversed = false;
+  TBarCut Cut;
+  std::optional<TBarRange> Range;
+  std::string Preview;
+};
+
+TPreviewRect RectOf(const TPixelBox& Box) { return {Box.X, Box.Y, Box.Width, Box.Height}; }
+
+void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& Path) {
+  std::vector<TPictureMark> Marks;
+  if (Found.Bar) Marks.push_back({RectOf(PixelBoxOf(*Found.Bar)), BarMark, ""});
+  if (Found.Range) {
+    Marks.push_back({RectOf(Found.Range->Hot().TextBox), HotMark, Found.Range->Hot().Text});
+    Marks.push_back({RectOf(Found.Range->Cold().TextBox), ColdMark, Found.Range->Cold().Text});
+  }
+  WriteMarkedPng(Path, Picture, Marks);
+  Found.Preview = Path;
+}
+
+// The edge of one picture's work: every failure ends up in Error, and what
+// was found before it is kept (and drawn).
+TDetection Detect(const std::string& File, const std::string& PreviewPath) {
+  TDetection Found;
+  Found.File = File;
+  std::optional<TPicture> Picture;
+  try {
+    Picture.emplace(LoadPicture(File));
+    Found.Width = Picture->Raster.Width();
+    Found.Height = Picture->Raster.Height();
+    Found.Bar = BoxOf(FindBarOrFail(Picture->Raster).Box);
+    try {
+      Found.Range = ReadRangeOrFail(Picture->Raster, *Found.Bar, std::nullopt);
+    } catch (const ENoPrintedRange& Error) {
+      Found.Error = Error.what();
+    }
+    Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
+    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto", false);
+    if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
+  } catch (const std::exception& Error) {
+    Found.Error = Error.what();
+  }
+  return Found;
+}
+
+void WriteText(std::ostream& Out, const TDetection& Found) {
+  Out << Found.File << '\n';
+  if (!Found.Bar) {
+    Out << "  bar      none found\n\n";
+    return;
+  }
+  const bool Horizontal = IsHorizontal(*Found.Bar);
+  Out << "  bar      " << BoxText(*Found.Bar) << ", " << (Horizontal ? "horizontal" : "vertical")
+      << ", hot end at the " << HotEndName(*Found.Bar, Found.Reversed) << (Found.Range ? "" : " (no range read)")
+      << '\n';
+  Out << "  rows     " << Found.Cut.Colors.size() << " (" << Found.Cut.RowsCut << " cut, " << Found.Cut.TrimmedHot
+      << " trimmed at the hot end, " << Found.Cut.TrimmedCold << " at the cold end)\n";
+  if (Found.Range) {
+    const TBarRange& R = *Found.Range;
+    const std::string Unit = R.Unit == TPrintedUnit::None ? " (no unit printed)" : " " + UnitText(R.Unit);
+    Out << "  range    " << R.Hot().Value << " to " << R.Cold().Value << Unit << '\n';
+    Out << "  hot      " << PrintedText(R.Hot()) << '\n';
+    Out << "  cold     " << PrintedText(R.Cold()) << '\n';
+  } else {
+    Out << "  range    not read\n";
+  }
+  if (!Found.Preview.empty()) Out << "  preview  " << Found.Preview << '\n';
+  Out << '\n';
+}
+
+nlohmann::ordered_json Json(const TDetection& Found) {
+  nlohmann::ordered_json Picture;
+  Picture["file"] = Found.File;
+  Picture["ok"] = Found.Error.empty();
+  if (!Found.Error.empty()) Picture["error"] = Found.Error;
+  if (Found.Width > 0) {
+    Picture["width"] = Found.Width;
+    Picture["height"] = Found.Height;
+  }
+  if (Found.Bar) {
+    const TBox& B = *Found.Bar;
+    Picture["bar"] = {{"box", {B.X, B.Y, B.Width, B.Height}},
+                      {"horizontal", IsHorizontal(B)},
+                      {"hot_end", HotEndName(B, Found.Reversed)},
+                      {"rows", Found.Cut.Colors.size()},
+                      {"rows_cut", Found.Cut.RowsCut},
+                      {"trimmed", {{"hot", Found.Cut.TrimmedHot}, {"cold", Found.Cut.TrimmedCold}}}};
+  } else {
+    Picture["bar"] = nullptr;
+  }
+  Picture["range"] = Found.Range ? PrintedRangeJson(*Found.Range) : nlohmann::ordered_json(nullptr);
+  Picture["preview"] = Found.Preview.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Found.Preview);
+  return Picture;
+}
+
+}  // namespace
+
+CLI::App* AddDetectCommand(CLI::App& App, TDetectOptions& Options) {
+  CLI::App* Command = App.add_subcommand(
+      "detect",
+      "Show what --bar auto and --range auto find on each picture: the bar's box, orientation and\n"
+      "  hot end, its rows and trim, the range read and the boxes of the numbers it came from.\n"
+      "  e.g. thermal-grid detect scan.png --preview scan-found.png");
+  Command->add_option("PICTURE", Options.Inputs, "Pictures (.bmp .jpg .jpeg .png) and folders of them")
+      ->type_name("")
+      ->required();
+  Command->add_option("--preview", Options.PreviewPath,
+                      "Write a PNG of each picture with the bar (green) and the hot (red) and cold (blue)\n"
+                      "  numbers outlined, enlarged twice below 800 columns. With several pictures PATH is\n"
+                      "  a folder of <picture>.png. e.g. --preview scan-found.png")
+      ->type_name("PATH");
+  Command->add_flag("--json", Options.Json,
+                    "One JSON document for the whole run on stdout instead of the text.\n"
+                    "  e.g. --json > found.json");
+  Command->footer(
+      "Examples:\n"
+      "  thermal-grid detect scan.jpg --preview scan-found.png\n"
+      "  thermal-grid detect --json --preview found/ pictures/\n\n"
+      "Exit status: 0 when every picture gave its bar and range, 1 when any did not, 2 for a usage error.");
+  return Command;
+}
+
+int RunDetectCommand(const TDetectOptions& Options) {
+  std::vector<std::string> Notes;
+  const std::vector<std::string> Files = ExpandInputs(Options.Inputs, Notes);
+  for (const std::string& Note : Notes) std::cerr << "thermal-grid: " << Note << '\n';
+  if (Files.empty()) {
+    std::cerr << "thermal-grid: no picture to look at\nRun with --help for more information.\n";
+    return 2;
+  }
+  TOptions Planned;
+  Planned.PreviewPath = Options.PreviewPath;
+  std::vector<TOutputNames> Outputs;
+  if (const std::string Problem = PlanOutputs(Planned, Files, Outputs); !Problem.empty()) {
+    std::cerr << "thermal-grid: " << Problem << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  int Failed = 0;
+  nlohmann::ordered_json Pictures = nlohmann::ordered_json::array();
+  for (std::size_t Index = 0; Index < Files.size(); ++Index) {
+    const TDetection Found = Detect(Files[Index], Outputs[Index].Preview);
+    if (!Found.Error.empty()) {
+      std::cerr << "thermal-grid: " << Found.File << ": " << Found.Error << '\n';
+      ++Failed;
+    }
+    if (Options.Json) {
+      Pictures.push_back(Json(Found));
+    } else {
+      WriteText(std::cout, Found);
+    }
+  }
+  if (Options.Json) std::cout << nlohmann::ordered_json{{"pictures", Pictures}, {"failed", Failed}}.dump(2) << '\n';
+  std::cout.flush();
+  return Failed == 0 ? 0 : 1;
+}

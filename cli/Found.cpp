@@ -1,0 +1,57 @@
+#include "cli/Found.h"
+
+#include "readings/OptionError.h"
+
+TBox BoxOf(const TPixelBox& Box) noexcept { return {Box.X, Box.Y, Box.Width, Box.Height}; }
+
+TPixelBox PixelBoxOf(const TBox& Box) noexcept { return {Box.X, Box.Y, Box.Width, Box.Height}; }
+
+TFoundBar FindBarOrFail(const TRaster& Picture) {
+  const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+  if (!Bar) throw EOptionError(SNoColorBar);
+  return *Bar;
+}
+
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TBox& Box, std::optional<bool> HotAtStart) {
+  const TBarRange Range = ReadBarRange(Picture, PixelBoxOf(Box),
+                                       IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
+  if (HotAtStart && Range.HotAtStart != *HotAtStart) throw ENoPrintedRange();
+  return Range;
+}
+
+bool ReversedFor(const TBox& Box, bool HotAtStart) noexcept {
+  // CutBar takes a vertical bar hottest at the top, a horizontal one hottest
+  // at the right.
+  return IsHorizontal(Box) ? HotAtStart : !HotAtStart;
+}
+
+const char* HotEndName(const TBox& Box, bool Reversed) noexcept {
+  if (IsHorizontal(Box)) return Reversed ? "left" : "right";
+  return Reversed ? "bottom" : "top";
+}
+
+double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept {
+  if (Printed == TPrintedUnit::Fahrenheit && !Fahrenheit) return (Value - 32) * 5 / 9;
+  if (Printed == TPrintedUnit::Celsius && Fahrenheit) return Value * 9 / 5 + 32;
+  return Value;
+}
+
+namespace {
+
+nlohmann::ordered_json ValueJson(const TPrintedValue& Value) {
+  const TPixelBox& B = Value.TextBox;
+  return {{"text", Value.Text}, {"value", Value.Value}, {"box", {B.X, B.Y, B.Width, B.Height}}};
+}
+
+}  // namespace
+
+nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range) {
+  return {{"hot", ValueJson(Range.Hot())},
+          {"cold", ValueJson(Range.Cold())},
+          {"unit", Range.Unit == TPrintedUnit::None ? nlohmann::ordered_json(nullptr)
+                                                     : nlohmann::ordered_json(UnitText(Range.Unit))}};
+}
+
+std::string PrintedText(const TPrintedValue& Value) {
+  return "\"" + Value.Text + "\" at " + BoxText(BoxOf(Value.TextBox));
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The bar and range thermal-grid finds on a picture by itself (--bar auto,
+// --range auto and the detect command), and how what was found is reported.
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+#include "barfind/ColorBar.h"
+#include "readings/Bar.h"
+
+inline constexpr const char* SNoColorBar = "no colour bar found on the picture: give --bar X,Y,W,H";
+
+TBox BoxOf(const TPixelBox& Box) noexcept;
+TPixelBox PixelBoxOf(const TBox& Box) noexcept;
+
+// Cut bars run along their longer side (CutBar's rule).
+inline bool IsHorizontal(const TBox& Box) noexcept { return Box.Width > Box.Height; }
+
+// The picture's colour bar, or EOptionError with SNoColorBar.
+TFoundBar FindBarOrFail(const TRaster& Picture);
+
+// The numbers printed beside the bar in Box. With HotAtStart given (a bar
+// the user placed) the hot end must be that one: the top of a vertical bar,
+// the left of a horizontal one; a larger number at the other end is no
+// range (ENoPrintedRange), as is anything ReadBarRange cannot read.
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TBox& Box, std::optional<bool> HotAtStart);
+
+// "top", "bottom", "left" or "right": where the hot end of the bar in Box
+// is, as CutBar takes it with Reversed.
+const char* HotEndName(const TBox& Box, bool Reversed) noexcept;
+
+// Whether CutBar must be told the bar runs the other way for the hot end to
+// be the start (top / left) or not.
+bool ReversedFor(const TBox& Box, bool HotAtStart) noexcept;
+
+// A printed number in the run's unit: °F becomes °C unless Fahrenheit, and
+// °C becomes °F with it; a number printed without a unit is taken as it is.
+double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept;
+
+// {"hot": {"text", "value", "box"}, "cold": {...}, "unit"}: the numbers as
+// printed, and where.
+nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range);
+
+// "37" at 294,60,11,9
+std::string PrintedText(const TPrintedValue& Value);

@@ -1,0 +1,191 @@
+// The bar and its range on pictures drawn here, through each palette, at each
+// side, with and without a frame, in two fonts and sizes, saved losslessly and
+// as JPEG at quality 75.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BarPictures.h"
+#include "PngFile.h"
+#include "barfind/ColorBar.h"
+#include "graphics/JPEGImage.h"
+
+namespace {
+
+using namespace BarPictures;
+
+enum class TFileKind { Png, Jpeg75 };
+
+TRaster SavedAndRead(const QImage& Picture, TFileKind Kind) {
+  const TRaster Raster = RasterOf(Picture);
+  if (Kind == TFileKind::Png) return PngFile::Read(PngFile::Write(Raster));
+  TJPEGImage Jpeg;
+  Jpeg.LoadFromBytes(JpegFile(Raster, 75));
+  TRaster Copy = TRaster::Allocate(TPixelFormat::Rgb32, Jpeg.Width(), Jpeg.Height());
+  for (int Y = 0; Y < Jpeg.Height(); ++Y) std::memcpy(Copy.Line(Y), Jpeg.Raster().Line(Y), static_cast<std::size_t>(Jpeg.Width()) * 4);
+  return Copy;
+}
+
+void ExpectNear(const TPixelBox& Found, const TPixelBox& Drawn) {
+  EXPECT_LE(std::abs(Found.X - Drawn.X), 2);
+  EXPECT_LE(std::abs(Found.Y - Drawn.Y), 2);
+  EXPECT_LE(std::abs(Found.X + Found.Width - Drawn.X - Drawn.Width), 2);
+  EXPECT_LE(std::abs(Found.Y + Found.Height - Drawn.Y - Drawn.Height), 2);
+}
+
+struct TCase {
+  TLayout Layout;
+  double Hot;
+  double Cold;
+  TPrintedUnit Unit;
+};
+
+TLayout Make(TPalette Palette, TSide Side, bool Framed, TLabels Labels, const char* Font, int Size, const char* Hot,
+             const char* Cold) {
+  TLayout Layout;
+  Layout.Palette = Palette;
+  Layout.Side = Side;
+  Layout.Framed = Framed;
+  Layout.Labels = Labels;
+  Layout.Font = QString::fromUtf8(Font);
+  Layout.PixelSize = Size;
+  Layout.Hot = QString::fromUtf8(Hot);
+  Layout.Cold = QString::fromUtf8(Cold);
+  return Layout;
+}
+
+const std::vector<TCase>& Cases() {
+  static const std::vector<TCase> List{
+      {Make(TPalette::Iron, TSide::Right, true, TLabels::Boxed, "DejaVu Sans", 12, "37.0°C", "24.0°C"), 37.0, 24.0,
+       TPrintedUnit::Celsius},
+      {Make(TPalette::Rainbow, TSide::Right, false, TLabels::Plain, "DejaVu Sans Mono", 15, "98°F", "-4°F"), 98, -4,
+       TPrintedUnit::Fahrenheit},
+      {Make(TPalette::Grey, TSide::Left, true, TLabels::Plain, "DejaVu Sans", 15, "-2.5", "-40.0"), -2.5, -40.0,
+       TPrintedUnit::None},
+      {Make(TPalette::Iron, TSide::Left, false, TLabels::Boxed, "DejaVu Sans Mono", 13, "150", "20"), 150, 20,
+       TPrintedUnit::None},
+      {Make(TPalette::Rainbow, TSide::Bottom, true, TLabels::Boxed, "DejaVu Sans", 12, "-12.5", "-30.0"), -12.5, -30.0,
+       TPrintedUnit::None},
+      {Make(TPalette::Grey, TSide::Bottom, false, TLabels::Plain, "DejaVu Sans Mono", 15, "45.5°C", "8.0°C"), 45.5, 8.0,
+       TPrintedUnit::Celsius},
+      {Make(TPalette::Iron, TSide::Bottom, true, TLabels::Plain, "DejaVu Sans", 15, "212°F", "32°F"), 212, 32,
+       TPrintedUnit::Fahrenheit},
+      {Make(TPalette::Rainbow, TSide::Left, true, TLabels::Boxed, "DejaVu Sans", 12, "0.5", "-7.5"), 0.5, -7.5,
+       TPrintedUnit::None},
+  };
+  return List;
+}
+
+class DrawnPicture : public ::testing::TestWithParam<std::tuple<std::size_t, TFileKind>> {};
+
+TEST_P(DrawnPicture, GivesTheBarsBoxAndItsPrintedRange) {
+  const TCase& Case = Cases()[std::get<0>(GetParam())];
+  const TDrawn Drawn = Draw(Case.Layout);
+  const TRaster Picture = SavedAndRead(Drawn.Picture, std::get<1>(GetParam()));
+  // A failing picture is kept beside the test program for a look.
+  struct TKeepOnFailure {
+    const QImage& Picture;
+    ~TKeepOnFailure() {
+      if (::testing::Test::HasFailure()) {
+        Picture.save(QString::fromStdString(::testing::UnitTest::GetInstance()->current_test_info()->name()).replace('/', '_') + ".png");
+      }
+    }
+  } Keep{Drawn.Picture};
+
+  const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+  ASSERT_TRUE(Bar.has_value());
+  const bool Vertical = Case.Layout.Side != TSide::Bottom;
+  EXPECT_EQ(Bar->Orientation, Vertical ? TBarOrientation::Vertical : TBarOrientation::Horizontal);
+  ExpectNear(Bar->Box, Drawn.Bar);
+
+  const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+  EXPECT_EQ(Range.Hot().Value, Case.Hot);
+  EXPECT_EQ(Range.Cold().Value, Case.Cold);
+  EXPECT_EQ(Range.HotAtStart, Vertical);
+  EXPECT_EQ(Range.Unit, Case.Unit);
+}
+
+std::string NameOf(const ::testing::TestParamInfo<std::tuple<std::size_t, TFileKind>>& Info) {
+  return Describe(Cases()[std::get<0>(Info.param)].Layout) + (std::get<1>(Info.param) == TFileKind::Png ? "Png" : "Jpeg75");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DrawnPicture,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 8),
+                                            ::testing::Values(TFileKind::Png, TFileKind::Jpeg75)),
+                         NameOf);
+
+// Over many fonts, sizes and numbers (the lone "8" and the "-5" Tesseract
+// misses among them) a range is read exactly or not at all.
+class DrawnInManyWays : public ::testing::TestWithParam<TFileKind> {};
+
+TEST_P(DrawnInManyWays, RangeIsExactOrTheClearMessage) {
+  struct TPair {
+    const char* Hot;
+    const char* Cold;
+    double HotValue;
+    double ColdValue;
+  };
+  const TPair Pairs[] = {{"8", "-5", 8, -5}, {"-0.2", "-40.0", -0.2, -40.0}, {"100", "45.0", 100, 45.0},
+                         {"22.9°C", "-12.8°C", 22.9, -12.8}};
+  int Read = 0;
+  int Pictures = 0;
+  for (const char* Font : {"DejaVu Sans", "DejaVu Sans Mono"}) {
+    for (const int Size : {9, 11, 13, 16}) {
+      for (const TPair& Pair : Pairs) {
+        const TLayout Layout = Make(TPalette::Iron, TSide::Right, true, TLabels::Boxed, Font, Size, Pair.Hot, Pair.Cold);
+        const TRaster Picture = SavedAndRead(Draw(Layout).Picture, GetParam());
+        const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+        ASSERT_TRUE(Bar.has_value()) << Describe(Layout);
+        ++Pictures;
+        try {
+          const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+          EXPECT_EQ(Range.Hot().Value, Pair.HotValue) << Describe(Layout) << " " << Pair.Hot;
+          EXPECT_EQ(Range.Cold().Value, Pair.ColdValue) << Describe(Layout) << " " << Pair.Cold;
+          ++Read;
+        } catch (const ENoPrintedRange&) {
+        }
+      }
+    }
+  }
+  RecordProperty("read", Read);
+  RecordProperty("pictures", Pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DrawnInManyWays, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
+                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+
+class DrawnWithout : public ::testing::TestWithParam<TFileKind> {};
+
+TEST_P(DrawnWithout, BarFindsNone) {
+  for (const TPalette Palette : {TPalette::Iron, TPalette::Rainbow, TPalette::Grey}) {
+    TLayout Layout;
+    Layout.Palette = Palette;
+    Layout.WithBar = false;
+    EXPECT_FALSE(FindColorBar(SavedAndRead(Draw(Layout).Picture, GetParam())).has_value());
+  }
+}
+
+TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
+  for (const TSide Side : {TSide::Right, TSide::Left, TSide::Bottom}) {
+    TLayout Layout;
+    Layout.Side = Side;
+    Layout.Labels = TLabels::None;
+    const TDrawn Drawn = Draw(Layout);
+    const TRaster Picture = SavedAndRead(Drawn.Picture, GetParam());
+    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    ASSERT_TRUE(Bar.has_value());
+    try {
+      ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      ADD_FAILURE() << "a range was read where none is printed";
+    } catch (const ENoPrintedRange& Error) {
+      EXPECT_EQ(Error.Message(), "no range printed beside the bar: give --top and --bottom");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DrawnWithout, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
+                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+
+}  // namespace

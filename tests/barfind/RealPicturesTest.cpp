@@ -1,0 +1,109 @@
+// The bar and its range on pictures real cameras saved (tests/data/realpictures,
+// with their authors and licences). Where the range cannot be read with
+// certainty the clear message is the right answer; a wrong range never is.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "barfind/ColorBar.h"
+#include "graphics/Bitmap.h"
+#include "graphics/JPEGImage.h"
+
+namespace {
+
+struct TRealPicture {
+  const char* File;
+  TPixelBox Bar;  // measured from the pixels: the coloured strip alone
+  TBarOrientation Orientation;
+  double Hot;
+  double Cold;
+  bool Readable;  // read today; the others must end in the clear message
+};
+
+std::ostream& operator<<(std::ostream& Stream, const TRealPicture& Picture) { return Stream << Picture.File; }
+
+constexpr TBarOrientation V = TBarOrientation::Vertical;
+constexpr TBarOrientation H = TBarOrientation::Horizontal;
+
+class RealPicture : public ::testing::TestWithParam<TRealPicture> {
+protected:
+  // The picture's own reader keeps its raster.
+  const TRaster& Load() {
+    const std::string Path = std::string(THERMAL_REAL_PICTURES_DIR) + "/" + GetParam().File;
+    if (Path.ends_with(".bmp")) {
+      auto Bitmap = std::make_unique<TBitmap>();
+      Bitmap->LoadFromFile(Path);
+      FGraphic = std::move(Bitmap);
+      return static_cast<TBitmap&>(*FGraphic).Raster();
+    }
+    auto Jpeg = std::make_unique<TJPEGImage>();
+    Jpeg->LoadFromFile(Path);
+    FGraphic = std::move(Jpeg);
+    return static_cast<TJPEGImage&>(*FGraphic).Raster();
+  }
+
+private:
+  std::unique_ptr<TGraphic> FGraphic;
+};
+
+TEST_P(RealPicture, GivesTheBarWithin2PixelsAndNeverAWrongRange) {
+  const TRealPicture& Expected = GetParam();
+  const TRaster& Picture = Load();
+  const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+  ASSERT_TRUE(Bar.has_value());
+  EXPECT_EQ(Bar->Orientation, Expected.Orientation);
+  EXPECT_LE(std::abs(Bar->Box.X - Expected.Bar.X), 2);
+  EXPECT_LE(std::abs(Bar->Box.Y - Expected.Bar.Y), 2);
+  EXPECT_LE(std::abs(Bar->Box.X + Bar->Box.Width - Expected.Bar.X - Expected.Bar.Width), 2);
+  EXPECT_LE(std::abs(Bar->Box.Y + Bar->Box.Height - Expected.Bar.Y - Expected.Bar.Height), 2);
+
+  std::optional<TBarRange> Range;
+  try {
+    Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+  } catch (const ENoPrintedRange&) {
+  }
+  if (Expected.Readable) {
+    ASSERT_TRUE(Range.has_value());
+  }
+  if (Range) {
+    EXPECT_EQ(Range->Hot().Value, Expected.Hot);
+    EXPECT_EQ(Range->Cold().Value, Expected.Cold);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, RealPicture,
+    ::testing::Values(TRealPicture{"flir_e60_moving_car.jpg", {306, 69, 8, 102}, V, 13, -11, true},
+                      TRealPicture{"flir_i7_ducks.jpg", {57, 225, 126, 7}, H, 64, 45, true},
+                      TRealPicture{"flir_sc640_200deg_neutral.jpg", {51, 225, 138, 7}, H, 161, 90, true},
+                      TRealPicture{"flir_t420_solar_halo.jpg", {310, 44, 10, 156}, V, 0.0, -32.0, true},
+                      TRealPicture{"flir_e30bx_photovoltaic.jpg", {734, 75, 33, 450}, V, 12.6, -5.5, true},
+                      TRealPicture{"unit_IMG_ROI.bmp", {225, 58, 10, 195}, V, 63.5, 21.2, true},
+                      // Its black cold end runs on into black rows and a
+                      // three-row band of label ground.
+                      TRealPicture{"unit_IMG_LargeRange.bmp", {225, 58, 10, 195}, V, 150.0, 18.5, true},
+                      // Its "-40.0" stands on a light ground where the minus
+                      // joins the ground; read without it, it must not pass.
+                      TRealPicture{"flir_t440_windmill_kujawy.jpg", {306, 69, 8, 102}, V, -0.2, -40.0, false},
+                      // Its "14.0" loses the point to the grey of the wall.
+                      TRealPicture{"unit_IMG_NegativeTemp.bmp", {225, 58, 10, 195}, V, 14.0, -5.2, false}),
+    [](const auto& Info) {
+      // flir_e60_moving_car.jpg -> FlirE60MovingCar
+      std::string Name;
+      bool Upper = true;
+      for (const char* C = Info.param.File; *C != '.'; ++C) {
+        if (*C == '_') {
+          Upper = true;
+        } else {
+          Name += Upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*C))) : *C;
+          Upper = false;
+        }
+      }
+      return Name;
+    });
+
+}  // namespace
