@@ -25,7 +25,9 @@ std::vector<TColor> Pixels() {
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> File, std::size_t Bytes) {
-  File.resize(File.size() - Bytes);
+  // erase, not resize: GCC's sanitizer build cannot tell that the size
+  // never grows and warns of a huge memset.
+  File.erase(File.end() - static_cast<std::ptrdiff_t>(Bytes), File.end());
   return File;
 }
 
