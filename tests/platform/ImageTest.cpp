@@ -69,6 +69,22 @@ TEST_F(ImagePointer, APositionBetweenPixelsIsOnThePixelLeftOfAndAboveIt) {
   EXPECT_EQ(Take(), (TEvents{"move 10,20", "move 49,20", "leave"}));
 }
 
+TEST_F(ImagePointer, ALeftPressOnTheLastHalfPixelCapturesForTheImage) {
+  const auto Send = [this](QEvent::Type Type, QPointF Position, Qt::MouseButtons Buttons) {
+    QMouseEvent Event(Type, Position, Position, Handle->mapToGlobal(Position),
+                      Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Handle, &Event);
+  };
+  Send(QEvent::MouseMove, {59.5, 30.0}, Qt::NoButton);
+  Send(QEvent::MouseButtonPress, {59.5, 30.0}, Qt::LeftButton);
+  Send(QEvent::MouseMove, {100.0, 30.0}, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, {100.0, 30.0}, Qt::NoButton);
+  EXPECT_EQ(Take(), (TEvents{"move 49,20", "move 90,20 left"}));
+  Send(QEvent::MouseMove, {101.0, 30.0}, Qt::NoButton);
+  EXPECT_EQ(Take(), (TEvents{"leave"}));
+}
+
 TEST_F(ImagePointer, ModifiersArePassedButChangeNothingElse) {
   QTest::mouseMove(Handle, QPoint(20, 30));
   Take();
