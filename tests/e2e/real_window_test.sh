@@ -758,5 +758,39 @@ for factor in 2 1.5; do
   close_program
 done
 
+# --- The installed program ----------------------------------------------------
+
+# Installed into a scratch prefix and started as a desktop starts it from its
+# menu: the command of the entry's Exec line, in the folder of its Path line,
+# whatever folder the desktop itself is in.
+factor=1
+prefix=$work/prefix
+if "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  pass "the program installs into a scratch prefix"
+else
+  give_up "the program installs into a scratch prefix ($(cat "$work/install.log"))"
+fi
+entry=$prefix/share/applications/thermal-reader.desktop
+entry_value() { [ -f "$entry" ] && sed -n "s/^$1=//p" "$entry" | head -n 1; }
+command_line=$(entry_value Exec || true)
+start_in=$(entry_value Path || true)
+if [ "$start_in" = "$prefix/share/thermal-reader" ]; then
+  pass "the desktop entry starts the program in its data folder"
+else
+  fail "the desktop entry starts the program in $prefix/share/thermal-reader, seen \"$start_in\""
+fi
+if cmp -s "$map" "$start_in/d:\\ColorMap.bmp"; then
+  pass "the shipped colour map is installed there under the name the program reads"
+else
+  fail "the shipped colour map is installed in $start_in under the name the program reads"
+fi
+[ -n "$command_line" ] && [ -d "$start_in" ] || give_up "the desktop entry names a command and a folder"
+read -r -a command_words <<<"$command_line"
+start_program "$start_in" "${command_words[@]}"
+move_to "$(picture_point 150 150)" # the face probe's pixel, in this window
+expect_reading "${probe_row[face]}" "${probe_colour[face]}"
+await "the installed program reads the face off its colour map"
+close_program
+
 echo "RealWindow ($mode): $checks checks, $failures failed"
 [ "$failures" -eq 0 ]
