@@ -57,7 +57,8 @@ inline bool Allows(const Exception& Error, unsigned Allowed) {
   if (Allowed & InvalidBitmap && Text == SInvalidBitmap) return true;
   if (Allowed & InvalidIcon && Text == SInvalidIcon) return true;
   if (Allowed & InvalidMetafile && Text == SInvalidMetafile) return true;
-  if (Allowed & PngError && Text.starts_with("PNG error: ")) return true;
+  constexpr std::string_view Png = "PNG error: ";  // and the decoder's own text
+  if (Allowed & PngError && Text.starts_with(Png) && Text.size() > Png.size()) return true;
   constexpr std::string_view Jpeg = "JPEG error #";
   if (Allowed & JpegError && Text.starts_with(Jpeg) && AllDigits(Text.substr(Jpeg.size()))) {
     return true;

@@ -61,8 +61,13 @@ bool TApplication::notify(QObject* Receiver, QEvent* Event) {
   // The edge of every event: nothing the handlers raise goes further.
   try {
     const QEvent::Type Type = Event->type();
-    if (Type == QEvent::MouseMove && Receiver->isWidgetType() && !qobject_cast<TImage*>(Receiver)) {
-      TImage::MouseMovedElsewhere(static_cast<QWidget*>(Receiver), *static_cast<QMouseEvent*>(Event));
+    if (Receiver->isWidgetType() && !qobject_cast<TImage*>(Receiver)) {
+      auto* Widget = static_cast<QWidget*>(Receiver);
+      if (Type == QEvent::MouseMove) {
+        TImage::MouseMovedElsewhere(Widget, *static_cast<QMouseEvent*>(Event));
+      } else if (Type == QEvent::MouseButtonPress || Type == QEvent::MouseButtonRelease) {
+        TImage::MouseButtonElsewhere(Widget, *static_cast<QMouseEvent*>(Event));
+      }
     }
     if (Type == QEvent::WindowUnblocked) TImage::ModalWindowClosed();
     std::optional<TImage::TBlockingLeaves> Blocking;

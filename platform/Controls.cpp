@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
@@ -92,20 +93,44 @@ void TImage::CancelCapture() {
   FCaptured = nullptr;
 }
 
+TImage* TImage::ImageUnder(QWidget& Receiver, const QMouseEvent& Event) {
+  QWidget* Window = Receiver.window();
+  return qobject_cast<TImage*>(Window->childAt(PixelAt(PointerIn(*Window, Receiver, Event))));
+}
+
 void TImage::MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event) {
   if (FLeavePending && !FLeavePending->Holds(PointerIn(*FLeavePending, *Receiver, Event))) {
     FLeavePending->DeliverLeave();
   }
+  // A capture begun by a press Qt gave to the neighbour.
+  if (FCaptured && FCaptured->window() == Receiver->window()) {
+    FCaptured->DeliverMove(PointerIn(*FCaptured, *Receiver, Event), ShiftStateOf(Event));
+    return;
+  }
 
   // Only the left button captures the pointer for a control here.
   if (Event.buttons() & Qt::LeftButton) return;
-  QWidget* Window = Receiver->window();
-  auto* Under = qobject_cast<TImage*>(Window->childAt(PixelAt(PointerIn(*Window, *Receiver, Event))));
+  TImage* Under = ImageUnder(*Receiver, Event);
   if (FOverElsewhere && FOverElsewhere != Under) FOverElsewhere->DeliverLeave();
   if (!Under) return;
   FOverElsewhere = Under;
   Under->FInside = true;
   Under->DeliverMove(PointerIn(*Under, *Receiver, Event), ShiftStateOf(Event));
+}
+
+void TImage::MouseButtonElsewhere(QWidget* Receiver, const QMouseEvent& Event) {
+  if (Event.button() != Qt::LeftButton) return;
+  if (Event.type() == QEvent::MouseButtonPress) {
+    if (TImage* Under = ImageUnder(*Receiver, Event)) FCaptured = Under;
+    return;
+  }
+  if (!FCaptured) return;
+  TImage* Released = std::exchange(FCaptured, nullptr);
+  if (Released->Holds(PointerIn(*Released, *Receiver, Event))) {
+    FOverElsewhere = Released;
+  } else {
+    FLeavePending = Released;
+  }
 }
 
 void TImage::PointerLeftWindow(const QWindow* Window) {

@@ -64,6 +64,9 @@ public:
   // pressed elsewhere is held, and over the last fraction of a logical pixel
   // at an image's right and bottom edges, which it rounds onto the neighbour.
   static void MouseMovedElsewhere(QWidget* Receiver, const QMouseEvent& Event);
+  // So do presses and releases: a left-button press there captures the
+  // pointer for the image under it, until the release.
+  static void MouseButtonElsewhere(QWidget* Receiver, const QMouseEvent& Event);
   // The window system has left Window: so has the pointer any image in it.
   static void PointerLeftWindow(const QWindow* Window);
   // While one lives, the window system is handing Window a pointer event at
@@ -117,6 +120,8 @@ private:
   static std::optional<QPointF> PointerFromWindowIn(const QWidget& Widget);
   // Where the pointer of Event, given to Receiver, is in Widget.
   static QPointF PointerIn(const QWidget& Widget, const QWidget& Receiver, const QMouseEvent& Event);
+  // The image under the pointer of Event, given to Receiver, if any.
+  static TImage* ImageUnder(QWidget& Receiver, const QMouseEvent& Event);
   bool Holds(QPointF Position) const;
   void DeliverMove(QPointF Position, TShiftState Shift);
   void DeliverLeave();

@@ -55,6 +55,40 @@ TEST_F(ImagePointer, MovesInsideAndOneLeaveWhenThePointerGoes) {
   EXPECT_EQ(Take(), (TEvents{"move 10,20", "move 49,49", "leave"}));
 }
 
+// On a scaled screen the window system gives the window positions between
+// whole logical pixels, and Qt rounds them for its widgets. The picture is
+// drawn unscaled, so the pixel under the pointer is the floor: the last half
+// pixel at the right edge is still on the image, the half pixel before its
+// left edge is not.
+TEST_F(ImagePointer, APositionBetweenPixelsIsOnThePixelLeftOfAndAboveIt) {
+  const auto MoveTo = [this](QPointF Position) {
+    QMouseEvent Move(QEvent::MouseMove, Position, Position, Handle->mapToGlobal(Position),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Handle, &Move);
+  };
+  MoveTo({20.5, 30.5});
+  MoveTo({59.5, 30.0});
+  MoveTo({60.0, 30.0});
+  MoveTo({9.5, 30.0});
+  EXPECT_EQ(Take(), (TEvents{"move 10,20", "move 49,20", "leave"}));
+}
+
+TEST_F(ImagePointer, ALeftPressOnTheLastHalfPixelCapturesForTheImage) {
+  const auto Send = [this](QEvent::Type Type, QPointF Position, Qt::MouseButtons Buttons) {
+    QMouseEvent Event(Type, Position, Position, Handle->mapToGlobal(Position),
+                      Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(Handle, &Event);
+  };
+  Send(QEvent::MouseMove, {59.5, 30.0}, Qt::NoButton);
+  Send(QEvent::MouseButtonPress, {59.5, 30.0}, Qt::LeftButton);
+  Send(QEvent::MouseMove, {100.0, 30.0}, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, {100.0, 30.0}, Qt::NoButton);
+  EXPECT_EQ(Take(), (TEvents{"move 49,20", "move 90,20 left"}));
+  Send(QEvent::MouseMove, {101.0, 30.0}, Qt::NoButton);
+  EXPECT_EQ(Take(), (TEvents{"leave"}));
+}
+
 TEST_F(ImagePointer, ModifiersArePassedButChangeNothingElse) {
   QTest::mouseMove(Handle, QPoint(20, 30));
   Take();
