@@ -86,7 +86,7 @@ std::string PicturePath(const std::string& Folder) { return Folder + "/grid.bmp"
 
 // The tool's work on one picture file: read, decode, match, write the CSV.
 std::size_t WholeRun(const std::string& Folder, const TBar& Bar) {
-  const TPicture Picture = LoadPicture(PicturePath(Folder));
+  const TLoadedPicture Picture = LoadPicture(PicturePath(Folder));
   const TGrid Grid = MatchGrid(Picture.Raster, Bar);
   WriteGridCsv(Folder + "/whole.csv", Grid, Picture.Raster.Width(), Picture.Raster.Height());
   return static_cast<std::size_t>(Picture.Raster.Stride()) * Picture.Raster.Height();
@@ -103,7 +103,7 @@ int WriteFiles(const std::string& Folder) {
     const std::vector<TColor> Colors = GridScene::Bar(Rows);
     WriteColorMapBmp(Folder + "/colormap-" + std::to_string(Rows) + ".bmp", Colors);
   }
-  constexpr BenchFiles::TCase Tiny = {"tiny24", 8, 8, 24, BenchFiles::BiRgb};
+  constexpr BenchFiles::TCase Tiny = {"tiny24", 8, 8, 24, BmpRgb};
   return WriteBytes(PicturePath(Folder), GridScene::MakePicture().Bytes) &&
                  WriteBytes(Folder + "/tiny.bmp", GridScene::MakePicture(Tiny).Bytes)
              ? 0

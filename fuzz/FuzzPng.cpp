@@ -1,22 +1,10 @@
 // The PNG reader on any bytes.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "FuzzCheck.h"
 #include "graphics/PNGImage.h"
-
-namespace {
-
-// Besides the shared failures, the PNG decoder's own faults: "PNG error: "
-// and the decoder's text.
-bool IsPngError(const Exception& Error) {
-  constexpr std::string_view Prefix = "PNG error: ";
-  return dynamic_cast<const EInvalidGraphic*>(&Error) != nullptr && Error.Message().starts_with(Prefix) &&
-         Error.Message().size() > Prefix.size();
-}
-
-}  // namespace
+#include "graphics/PictureKinds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   using namespace FuzzCheck;
@@ -24,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   try {
     Png.LoadFromBytes({Data, Size});
   } catch (const Exception& Error) {
-    if (!IsPngError(Error)) CheckFailure(Error, ReadError | OutOfMemory);
+    CheckFailure(Error, FindPictureKind("png")->Failures);
     Expect(Png.Empty(), "a failed load changed the picture");
     return 0;
   }
