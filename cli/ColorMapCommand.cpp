@@ -15,7 +15,7 @@ namespace {
 // The one edge of the command: what goes wrong is said once, with the
 // picture's name.
 std::string Write(const TColorMapOptions& Options) {
-  const TPicture Picture = LoadPicture(Options.Picture);
+  const TLoadedPicture Picture = LoadPicture(Options.Picture);
   if (Picture.CutShort()) {
     std::cerr << "thermal-grid: " << Options.Picture << ": warning: the file ends early: it holds "
               << DescribeWholeRows(Picture) << " whole; the others read as black\n";

@@ -50,7 +50,7 @@ void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& 
 TDetection Detect(const std::string& File, const std::string& PreviewPath) {
   TDetection Found;
   Found.File = File;
-  std::optional<TPicture> Picture;
+  std::optional<TLoadedPicture> Picture;
   try {
     Picture.emplace(LoadPicture(File));
     Found.Width = Picture->Raster.Width();

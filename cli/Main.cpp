@@ -67,7 +67,7 @@ bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std
     return false;
   }
   const TRowSpan Whole = Scale.ColorMap->WholeRows();
-  const TPicture Map{Scale.ColorMap->TakeRaster(), Whole};
+  const TLoadedPicture Map{Scale.ColorMap->TakeRaster(), Whole};
   if (Map.CutShort()) {
     Warnings.push_back("--colormap " + Options.ColorMap + ": the file ends early: it holds " + DescribeWholeRows(Map) +
                        " whole; the others read as black");

@@ -18,7 +18,8 @@ std::string PictureSize(const TRaster& Raster) {
 
 // The bar of one picture and its range: the run's colour map, the box cut
 // from it, or the bar found on it; the range given or read beside the bar.
-void ResolveBar(const TPicture& Picture, const TOptions& Options, const TRunContext& Context, TPictureResult& Result) {
+void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TRunContext& Context,
+                TPictureResult& Result) {
   TBarUsed& Bar = Result.Bar;
   Result.Top = Options.Top;
   Result.Bottom = Options.Bottom;
@@ -48,7 +49,7 @@ void ResolveBar(const TPicture& Picture, const TOptions& Options, const TRunCont
                             : CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
 }
 
-void ReadPoints(const TPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,
+void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,
                 TPictureResult& Result) {
   const TRowSpan Whole = Picture.WholeRows;
   for (const TPoint& Point : Options.Points) {
@@ -65,7 +66,7 @@ void ReadPoints(const TPicture& Picture, const TBarMatcher& Matcher, const TOpti
   }
 }
 
-void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& Options, int Threads,
+void ReadRegions(const TLoadedPicture& Picture, TColorValues& Values, const TOptions& Options, int Threads,
                  TPictureResult& Result) {
   std::vector<TOptions::TRegion> Regions = Options.Regions;
   if (Regions.empty() && Options.Points.empty()) {
@@ -81,7 +82,7 @@ void ReadRegions(const TPicture& Picture, TColorValues& Values, const TOptions& 
 }
 
 // The whole grid, only when a file wants it, and freed once written.
-void WriteOutputs(const TPicture& Picture, TColorValues& Values, const TOutputNames& Outputs,
+void WriteOutputs(const TLoadedPicture& Picture, TColorValues& Values, const TOutputNames& Outputs,
                   const TOptions& Options, int Threads, TPictureResult& Result) {
   if (Outputs.Grid.empty() && Outputs.Preview.empty()) return;
   const TGrid Grid = ReadWholeGrid(Values, Picture.Raster, Threads);
@@ -100,7 +101,7 @@ void WriteOutputs(const TPicture& Picture, TColorValues& Values, const TOutputNa
 
 void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& Options, const TRunContext& Context,
           TPictureResult& Result) {
-  const TPicture Picture = LoadPicture(File);
+  const TLoadedPicture Picture = LoadPicture(File);
   Result.Width = Picture.Raster.Width();
   Result.Height = Picture.Raster.Height();
   if (Picture.CutShort()) {

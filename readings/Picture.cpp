@@ -39,7 +39,7 @@ std::string PictureExtensionsText() {
   return Text;
 }
 
-TPicture LoadPicture(const std::string& FileName) {
+TLoadedPicture LoadPicture(const std::string& FileName) {
   const TPictureKind* Kind = ToolKindOf(FileName);
   if (!Kind) {
     throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
@@ -52,7 +52,7 @@ TPicture LoadPicture(const std::string& FileName) {
   return {Raster->TakeRaster(), Whole};
 }
 
-std::string DescribeWholeRows(const TPicture& Picture) {
+std::string DescribeWholeRows(const TLoadedPicture& Picture) {
   const std::string Of = " of " + std::to_string(Picture.Raster.Height());
   const TRowSpan Rows = Picture.WholeRows;
   if (Rows.Count == 0) return "no row" + Of;

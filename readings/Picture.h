@@ -7,7 +7,7 @@
 
 // A picture as the tool reads it: a bitmap, JPEG or PNG file decoded whole,
 // chosen by its name's extension as the window chooses.
-struct TPicture {
+struct TLoadedPicture {
   TRaster Raster;      // Rgb32, or Indexed8 for a palette bitmap
   TRowSpan WholeRows;  // the rows the file held whole
   bool CutShort() const noexcept { return WholeRows.Count != Raster.Height(); }
@@ -21,7 +21,7 @@ std::string PictureExtensionsText();
 
 // Raises the reader's own errors (graphics/Errors.h) and, for any other
 // extension, EInvalidGraphic "Unknown picture file extension (.<ext>)".
-TPicture LoadPicture(const std::string& FileName);
+TLoadedPicture LoadPicture(const std::string& FileName);
 
 // "rows 0-99 of 240", "no row of 240": the rows a cut-short file held.
-std::string DescribeWholeRows(const TPicture& Picture);
+std::string DescribeWholeRows(const TLoadedPicture& Picture);

@@ -74,7 +74,7 @@ std::vector<float> ReadTiff(const std::string& Path) {
 
 // What the tool must have written: the library's grid of the same picture.
 std::vector<float> ExpectedGrid(const std::string& Picture, const std::string& BarBox, double MaxDistance) {
-  const TPicture Read = LoadPicture(Picture);
+  const TLoadedPicture Read = LoadPicture(Picture);
   const TBarCut Bar = CutBar(Read.Raster, *ParseBox(BarBox), false, "--bar");
   const int Rows = static_cast<int>(Bar.Colors.size());
   TMatchOptions Options;

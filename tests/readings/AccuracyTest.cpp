@@ -42,7 +42,7 @@ struct TErrors {
 };
 
 TErrors Measure(const ThermalScene::TScene& Scene, const std::string& File) {
-  const TPicture Picture = LoadPicture(File);
+  const TLoadedPicture Picture = LoadPicture(File);
   EXPECT_FALSE(Picture.CutShort());
   const TBarCut Bar =
       CutBar(Picture.Raster, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, false, "--bar");

@@ -35,7 +35,7 @@ TEST(Picture, TheNamesExtensionInAnyCaseChoosesTheReader) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     EXPECT_TRUE(IsPictureName(Case.Name));
-    const TPicture Picture = LoadPicture(Folder.Write(Case.Name, Case.Bytes));
+    const TLoadedPicture Picture = LoadPicture(Folder.Write(Case.Name, Case.Bytes));
     ASSERT_EQ(Picture.Raster.Width(), 3);
     ASSERT_EQ(Picture.Raster.Height(), 2);
     EXPECT_FALSE(Picture.CutShort());
@@ -80,7 +80,7 @@ TEST(Picture, ACutShortFileSaysWhichRowsItHeld) {
   const TTempFolder Folder;
   std::vector<std::uint8_t> File = BmpWriter::WriteBmp24(3, 2, Pixels);
   File.resize(File.size() - 12);  // the top row: bottom-up, it is stored last
-  const TPicture Picture = LoadPicture(Folder.Write("cut.bmp", File));
+  const TLoadedPicture Picture = LoadPicture(Folder.Write("cut.bmp", File));
   EXPECT_TRUE(Picture.CutShort());
   EXPECT_EQ(DescribeWholeRows(Picture), "rows 1-1 of 2");
   File.resize(File.size() - 12);
