@@ -48,7 +48,7 @@ struct TOptions {
   std::vector<TRegion> Regions;
 
   std::string GridPath;
-  std::string GridFormat = "csv";  // for grids written into a folder
+  std::string GridFormat;  // for grids written into a folder: csv unless given
   std::string PreviewPath;
   bool Json = false;
   int Jobs = 0;  // 0 until parsed: the hardware threads

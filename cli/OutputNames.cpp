@@ -14,6 +14,24 @@ bool EndsInPng(const std::string& Path) {
   return Lowercase(fs::path(Path).extension().string()) == ".png";
 }
 
+// The --grid-format word for a grid file's name: "csv", "npy" or "tif".
+std::string GridKindOf(const std::string& Path) {
+  const std::string Extension = Lowercase(fs::path(Path).extension().string());
+  return Extension == ".tiff" ? "tif" : Extension.substr(1);
+}
+
+// One picture's grid is one file of the kind its name says: a --grid-format
+// naming another kind would otherwise go unheeded without a word.
+std::string CheckGridFormat(const TOptions& Options, const std::vector<std::string>& Files) {
+  std::error_code Error;
+  if (Options.GridFormat.empty() || Files.size() != 1 || fs::is_directory(Options.GridPath, Error) ||
+      !IsGridExtension(Options.GridPath) || GridKindOf(Options.GridPath) == Options.GridFormat) {
+    return "";
+  }
+  return "--grid-format " + Options.GridFormat + ": the grid " + Options.GridPath +
+         " is one file, of the kind its extension says; --grid-format is for a --grid folder";
+}
+
 // One option's names: a file for a single picture (unless the path is a
 // folder already), else a file per picture inside the folder.
 std::string Plan(const std::string& Option, const std::string& Path, const std::string& Extension,
@@ -48,8 +66,10 @@ std::string PlanOutputs(const TOptions& Options, const std::vector<std::string>&
   Names.assign(Files.size(), {});
   std::vector<std::string> Grids, Previews;
   if (!Options.GridPath.empty()) {
-    const std::string Problem = Plan("--grid", Options.GridPath, Options.GridFormat, IsGridExtension,
-                                     ".csv, .npy, .tif or .tiff", Files, Grids);
+    if (std::string Problem = CheckGridFormat(Options, Files); !Problem.empty()) return Problem;
+    const std::string Format = Options.GridFormat.empty() ? "csv" : Options.GridFormat;
+    const std::string Problem =
+        Plan("--grid", Options.GridPath, Format, IsGridExtension, ".csv, .npy, .tif or .tiff", Files, Grids);
     if (!Problem.empty()) return Problem;
   }
   if (!Options.PreviewPath.empty()) {

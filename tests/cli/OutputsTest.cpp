@@ -160,6 +160,8 @@ TEST_F(CliOutputs, OutputNamesThatCannotWorkAreUsageErrorsAndAFailedWriteFailsTh
       {{"--preview", Path("preview.bmp"), Png}, 2, "--preview " + Path("preview.bmp") + ": the file name must end in .png"},
       {{"--grid", Png, Png, Jpeg}, 2, "--grid " + Png + ": with several pictures this must be a folder"},
       {{"--grid-format", "bmp", Png}, 2, "--grid-format: bmp not in {csv,npy,tif}"},
+      {{"--grid", Path("grid.csv"), "--grid-format", "npy", Png}, 2,
+       "--grid-format npy: the grid " + Path("grid.csv") + " is one file, of the kind its extension says"},
       {{"--grid", Path("grids"), Png, Jpeg}, 2,
        "--grid: " + Png + " and " + Jpeg + " would both be written to " + Path("grids") + "/scene.csv"},
       {{"--grid", Path("nowhere/grid.csv"), Png}, 1,
