@@ -25,7 +25,7 @@ struct TDetection {
   std::string Error;  // "" when both bar and range were found
   int Width = 0;
   int Height = 0;
-  std::optional<TBox> Bar;
+  std::optional<TPixelBox> Bar;
   bool Reversed = false;
   TBarCut Cut;
   std::optional<TBarRange> Range;
@@ -36,7 +36,7 @@ TPreviewRect RectOf(const TPixelBox& Box) { return {Box.X, Box.Y, Box.Width, Box
 
 void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& Path) {
   std::vector<TPictureMark> Marks;
-  if (Found.Bar) Marks.push_back({RectOf(PixelBoxOf(*Found.Bar)), BarMark, ""});
+  if (Found.Bar) Marks.push_back({RectOf(*Found.Bar), BarMark, ""});
   if (Found.Range) {
     Marks.push_back({RectOf(Found.Range->Hot().TextBox), HotMark, Found.Range->Hot().Text});
     Marks.push_back({RectOf(Found.Range->Cold().TextBox), ColdMark, Found.Range->Cold().Text});
@@ -55,7 +55,7 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Picture.emplace(LoadPicture(File));
     Found.Width = Picture->Raster.Width();
     Found.Height = Picture->Raster.Height();
-    Found.Bar = BoxOf(FindBarOrFail(Picture->Raster).Box);
+    Found.Bar = FindBarOrFail(Picture->Raster).Box;
     try {
       Found.Range = ReadRangeOrFail(Picture->Raster, *Found.Bar, std::nullopt);
     } catch (const ENoPrintedRange& Error) {
@@ -105,7 +105,7 @@ nlohmann::ordered_json Json(const TDetection& Found) {
     Picture["height"] = Found.Height;
   }
   if (Found.Bar) {
-    const TBox& B = *Found.Bar;
+    const TPixelBox& B = *Found.Bar;
     Picture["bar"] = {{"box", {B.X, B.Y, B.Width, B.Height}},
                       {"horizontal", IsHorizontal(B)},
                       {"hot_end", HotEndName(B, Found.Reversed)},

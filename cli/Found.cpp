@@ -2,30 +2,26 @@
 
 #include "readings/OptionError.h"
 
-TBox BoxOf(const TPixelBox& Box) noexcept { return {Box.X, Box.Y, Box.Width, Box.Height}; }
-
-TPixelBox PixelBoxOf(const TBox& Box) noexcept { return {Box.X, Box.Y, Box.Width, Box.Height}; }
-
 TFoundBar FindBarOrFail(const TRaster& Picture) {
   const std::optional<TFoundBar> Bar = FindColorBar(Picture);
   if (!Bar) throw EOptionError(SNoColorBar);
   return *Bar;
 }
 
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TBox& Box, std::optional<bool> HotAtStart) {
-  const TBarRange Range = ReadBarRange(Picture, PixelBoxOf(Box),
-                                       IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart) {
+  const TBarRange Range =
+      ReadBarRange(Picture, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
   if (HotAtStart && Range.HotAtStart != *HotAtStart) throw ENoPrintedRange();
   return Range;
 }
 
-bool ReversedFor(const TBox& Box, bool HotAtStart) noexcept {
+bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept {
   // CutBar takes a vertical bar hottest at the top, a horizontal one hottest
   // at the right.
   return IsHorizontal(Box) ? HotAtStart : !HotAtStart;
 }
 
-const char* HotEndName(const TBox& Box, bool Reversed) noexcept {
+const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept {
   if (IsHorizontal(Box)) return Reversed ? "left" : "right";
   return Reversed ? "bottom" : "top";
 }
@@ -53,5 +49,5 @@ nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range) {
 }
 
 std::string PrintedText(const TPrintedValue& Value) {
-  return "\"" + Value.Text + "\" at " + BoxText(BoxOf(Value.TextBox));
+  return "\"" + Value.Text + "\" at " + BoxText(Value.TextBox);
 }

@@ -13,11 +13,9 @@
 
 inline constexpr const char* SNoColorBar = "no colour bar found on the picture: give --bar X,Y,W,H";
 
-TBox BoxOf(const TPixelBox& Box) noexcept;
-TPixelBox PixelBoxOf(const TBox& Box) noexcept;
 
 // Cut bars run along their longer side (CutBar's rule).
-inline bool IsHorizontal(const TBox& Box) noexcept { return Box.Width > Box.Height; }
+inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }
 
 // The picture's colour bar, or EOptionError with SNoColorBar.
 TFoundBar FindBarOrFail(const TRaster& Picture);
@@ -26,15 +24,15 @@ TFoundBar FindBarOrFail(const TRaster& Picture);
 // the user placed) the hot end must be that one: the top of a vertical bar,
 // the left of a horizontal one; a larger number at the other end is no
 // range (ENoPrintedRange), as is anything ReadBarRange cannot read.
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TBox& Box, std::optional<bool> HotAtStart);
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
 
 // "top", "bottom", "left" or "right": where the hot end of the bar in Box
 // is, as CutBar takes it with Reversed.
-const char* HotEndName(const TBox& Box, bool Reversed) noexcept;
+const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept;
 
 // Whether CutBar must be told the bar runs the other way for the hot end to
 // be the start (top / left) or not.
-bool ReversedFor(const TBox& Box, bool HotAtStart) noexcept;
+bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept;
 
 // A printed number in the run's unit: °F becomes °C unless Fahrenheit, and
 // °C becomes °F with it; a number printed without a unit is taken as it is.

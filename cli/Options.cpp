@@ -44,7 +44,7 @@ CLI::Validator Expecting(TParse Parse, const std::string& What) {
 
 }  // namespace
 
-std::optional<TBox> ParseBox(const std::string& Text) {
+std::optional<TPixelBox> ParseBox(const std::string& Text) {
   const std::vector<std::string> Parts = Split(Text, ',');
   if (Parts.size() != 4) return std::nullopt;
   std::optional<int> Values[4];
@@ -52,7 +52,7 @@ std::optional<TBox> ParseBox(const std::string& Text) {
     Values[I] = ParseInteger(Parts[static_cast<std::size_t>(I)]);
     if (!Values[I]) return std::nullopt;
   }
-  const TBox Box{*Values[0], *Values[1], *Values[2], *Values[3]};
+  const TPixelBox Box{*Values[0], *Values[1], *Values[2], *Values[3]};
   if (Box.X < 0 || Box.Y < 0 || Box.Width < 1 || Box.Height < 1) return std::nullopt;
   return Box;
 }

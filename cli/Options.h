@@ -26,7 +26,7 @@ struct TOptions {
 
   // The bar: a colour-map file in the window's form, or a box on each picture.
   std::string ColorMap;
-  std::optional<TBox> Bar;
+  std::optional<TPixelBox> Bar;
   std::string BarGiven;  // as written
   bool BarReversed = false;
   bool BarAuto = false;  // --bar auto: found on each picture
@@ -42,7 +42,7 @@ struct TOptions {
 
   std::vector<TPoint> Points;
   struct TRegion {
-    TBox Box;
+    TPixelBox Box;
     std::string Given;
   };
   std::vector<TRegion> Regions;
@@ -74,7 +74,7 @@ std::string NumberText(double Value);
 
 // The parsers behind the validators, for the options' own values; each
 // returns nothing for text that is not exactly what it wants.
-std::optional<TBox> ParseBox(const std::string& Text);           // X,Y,W,H: X, Y >= 0; W, H >= 1
+std::optional<TPixelBox> ParseBox(const std::string& Text);           // X,Y,W,H: X, Y >= 0; W, H >= 1
 std::optional<TPoint> ParsePoint(const std::string& Text);       // X,Y >= 0
 std::optional<double> ParseNumber(const std::string& Text);      // finite decimal
 std::optional<TCalibrationPoint> ParseCalibration(const std::string& Text);  // X,Y=T

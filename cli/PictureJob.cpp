@@ -30,7 +30,7 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     return;
   }
   Bar.Found = Options.BarAuto;
-  Bar.Box = Options.BarAuto ? BoxOf(FindBarOrFail(Picture.Raster).Box) : *Options.Bar;
+  Bar.Box = Options.BarAuto ? FindBarOrFail(Picture.Raster).Box : *Options.Bar;
   bool Reversed = Options.BarReversed;
   if (Options.RangeAuto) {
     // A bar the user placed keeps the hot end the options give it; a found

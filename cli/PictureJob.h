@@ -24,7 +24,7 @@ struct TRunContext {
 struct TBarUsed {
   bool FromColorMap = false;
   bool Found = false;  // --bar auto: Box is the strip found
-  TBox Box;            // with --bar
+  TPixelBox Box;            // with --bar
   bool Reversed = false;  // hottest at the bottom or the left
   TBarCut Cut;
 };
@@ -38,7 +38,7 @@ struct TPointResult {
 
 struct TRegionResult {
   std::string Given;  // as written, or "all" for the whole picture
-  TBox Box;
+  TPixelBox Box;
   TRegionStats Stats;
 };
 

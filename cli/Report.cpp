@@ -65,7 +65,7 @@ nlohmann::ordered_json Number(double Value) {
   return Value;
 }
 
-nlohmann::ordered_json BoxJson(const TBox& Box) { return {Box.X, Box.Y, Box.Width, Box.Height}; }
+nlohmann::ordered_json BoxJson(const TPixelBox& Box) { return {Box.X, Box.Y, Box.Width, Box.Height}; }
 
 std::string HexColor(TColor Color) {
   char Text[8];

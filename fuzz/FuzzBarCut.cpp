@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   using namespace FuzzCheck;
   if (Size < 11) return 0;
   const int Width = Data[0], Height = Data[1];
-  const TBox Box{Signed16(Data + 2), Signed16(Data + 4), Signed16(Data + 6), Signed16(Data + 8)};
+  const TPixelBox Box{Signed16(Data + 2), Signed16(Data + 4), Signed16(Data + 6), Signed16(Data + 8)};
   const bool Reversed = (Data[10] & 1) != 0;
   const TRaster Picture = PictureOf(Data + 11, Size - 11, Width, Height);
 

@@ -19,7 +19,7 @@ int MedianOf(std::vector<int>& Values) {
 
 // The colours along the bar's length, in picture order (top to bottom or left
 // to right), each the median across the bar.
-std::vector<TColor> MedianRows(const TRaster& Picture, const TBox& Box, bool Horizontal) {
+std::vector<TColor> MedianRows(const TRaster& Picture, const TPixelBox& Box, bool Horizontal) {
   const int Length = Horizontal ? Box.Width : Box.Height;
   const int Across = Horizontal ? Box.Height : Box.Width;
   std::vector<TColor> Rows(static_cast<std::size_t>(Length));
@@ -53,18 +53,18 @@ int TrimFront(const std::vector<double>& Steps, double Large, int Limit) {
   return Trim;
 }
 
-[[noreturn]] void Refuse(const std::string& Option, const TBox& Box, const std::string& Why) {
+[[noreturn]] void Refuse(const std::string& Option, const TPixelBox& Box, const std::string& Why) {
   throw EOptionError(Option + " " + BoxText(Box) + ": " + Why);
 }
 
 }  // namespace
 
-std::string BoxText(const TBox& Box) {
+std::string BoxText(const TPixelBox& Box) {
   return std::to_string(Box.X) + "," + std::to_string(Box.Y) + "," + std::to_string(Box.Width) + "," +
          std::to_string(Box.Height);
 }
 
-bool BoxInside(const TBox& Box, int Width, int Height) noexcept {
+bool BoxInside(const TPixelBox& Box, int Width, int Height) noexcept {
   return Box.X >= 0 && Box.Y >= 0 && Box.Width > 0 && Box.Height > 0 &&
          std::int64_t{Box.X} + Box.Width <= Width && std::int64_t{Box.Y} + Box.Height <= Height;
 }
@@ -93,7 +93,7 @@ std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   return Result;
 }
 
-TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option, bool Trim) {
+TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option, bool Trim) {
   if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
     Refuse(Option, Box,
            "the box is not inside the picture (" + std::to_string(Picture.Width()) + " x " +

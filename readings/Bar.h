@@ -3,23 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "graphics/PixelBox.h"
 #include "graphics/Raster.h"
 #include "graphics/TColor.h"
 
-// A rectangle of picture pixels: X, Y of its top-left corner, its width and
-// height.
-struct TBox {
-  int X = 0;
-  int Y = 0;
-  int Width = 0;
-  int Height = 0;
-  friend bool operator==(const TBox&, const TBox&) = default;
-};
-
-std::string BoxText(const TBox& Box);  // "X,Y,W,H"
+std::string BoxText(const TPixelBox& Box);  // "X,Y,W,H"
 
 // Whether the whole box lies on the picture.
-bool BoxInside(const TBox& Box, int Width, int Height) noexcept;
+bool BoxInside(const TPixelBox& Box, int Width, int Height) noexcept;
 
 // A colour bar cut from a picture.
 struct TBarCut {
@@ -48,7 +39,8 @@ struct TBarCut {
 //
 // Raises EOptionError with the message naming Option ("--bar") when the box
 // is not wholly on the picture or is one row long.
-TBarCut CutBar(const TRaster& Picture, const TBox& Box, bool Reversed, const std::string& Option, bool Trim = true);
+TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option,
+               bool Trim = true);
 
 // The bar resampled to Rows rows (at least 2), hottest first: row i takes
 // the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel

@@ -99,7 +99,7 @@ void TColorValues::ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, 
   ForEachSlot(Picture, Y, X, Count, [this, Out](int I, std::size_t Slot) { Out[I] = FTable[Slot].Value; });
 }
 
-std::vector<TValueCount> TColorValues::Tally(const TRaster& Picture, const TBox& Box) {
+std::vector<TValueCount> TColorValues::Tally(const TRaster& Picture, const TPixelBox& Box) {
   // A picture holds at most MaxPixelBytes / 4 pixels in 32 bits (2^28), and at
   // most 2^30 as palette indices: a 32-bit count holds either.
   FPixels.assign(FTable.size(), 0);
@@ -139,7 +139,7 @@ std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture) {
   return ReadBox(Values, Picture, {0, 0, Picture.Width(), Picture.Height()});
 }
 
-std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TBox& Box) {
+std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box) {
   const auto Width = static_cast<std::size_t>(Box.Width);
   std::vector<float> Result(Width * static_cast<std::size_t>(Box.Height));
   for (int Row = 0; Row < Box.Height; ++Row) {
@@ -148,7 +148,7 @@ std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const T
   return Result;
 }
 
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box, int Threads) {
+TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads) {
   std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
   MatchBands(Values, Box.Y, Box.Height, Threads, [&](int First, int Count, TColorValues& Band, int Index) {
     Counts[static_cast<std::size_t>(Index)] = Band.Tally(Picture, {Box.X, First, Box.Width, Count});

@@ -27,7 +27,7 @@ public:
 
   // Each value of the pixels in Box, which lies on the picture, with the
   // number of pixels of each colour that reads it.
-  std::vector<TValueCount> Tally(const TRaster& Picture, const TBox& Box);
+  std::vector<TValueCount> Tally(const TRaster& Picture, const TPixelBox& Box);
 
   std::size_t DistinctColors() const noexcept { return FCount; }
   const TBarMatcher& Matcher() const noexcept { return FMatcher; }
@@ -90,8 +90,8 @@ TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 
 std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
 
 // The values of the pixels in Box, which lies on the picture, row by row.
-std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TBox& Box);
+std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box);
 
 // RegionStats(ReadBox(...)) without a value per pixel held at once, its rows
 // shared out as ReadGrid's are.
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TBox& Box, int Threads = 1);
+TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads = 1);

@@ -35,7 +35,7 @@ TEST(Options, ValuesAreTakenOnlyWhenExactlyOfTheirForm) {
     EXPECT_EQ(ParseNumber(Text).has_value(), Case.Number) << Text;
     EXPECT_EQ(ParseCalibration(Text).has_value(), Case.Calibration) << Text;
   }
-  EXPECT_EQ(*ParseBox("5,6,7,8"), (TBox{5, 6, 7, 8}));
+  EXPECT_EQ(*ParseBox("5,6,7,8"), (TPixelBox{5, 6, 7, 8}));
   EXPECT_EQ(ParseCalibration("3,4=-31.5")->Temperature, -31.5);
   EXPECT_EQ(NumberText(98.6), "98.6");
   EXPECT_EQ(NumberText(24), "24");

@@ -24,7 +24,7 @@ TRaster RasterOf(int Width, int Height, const std::vector<TColor>& Pixels) {
 
 TRaster SceneRaster(const ThermalScene::TScene& Scene) { return RasterOf(Scene.Width, Scene.Height, Scene.Pixels); }
 
-TBox FramedBar(const ThermalScene::TScene& Scene) {
+TPixelBox FramedBar(const ThermalScene::TScene& Scene) {
   return {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight};
 }
 
@@ -52,7 +52,7 @@ TEST(Bar, TheBoxesShapeSetsTheDirectionAndReversedSwapsTheEnds) {
   struct TCase {
     const char* Name;
     const TRaster& Picture;
-    TBox Box;
+    TPixelBox Box;
     bool Reversed;
     bool Horizontal;
     std::vector<TColor> Colors;
@@ -126,7 +126,7 @@ TEST(Bar, AJumpInsideTheBarIsKeptAndOnlyShortEndsAreTrimmed) {
 TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheOption) {
   const TRaster Picture = RasterOf(40, 30, std::vector<TColor>(1200, clWhite));
   struct TCase {
-    TBox Box;
+    TPixelBox Box;
     std::string Message;
   };
   const TCase Cases[] = {

@@ -163,7 +163,7 @@ TEST(Grid, EachColourMatchedOnceGivesExactlyWhatTheFullScanGives) {
     // Counted by colour on a fresh table, which grows while it counts: the
     // statistics of the values themselves, on one thread and on three.
     TColorValues Fresh(Matcher);
-    for (const TBox Region : {TBox{17, 33, 40, 9}, TBox{0, 0, 300, 200}}) {
+    for (const TPixelBox Region : {TPixelBox{17, 33, 40, 9}, TPixelBox{0, 0, 300, 200}}) {
       const TRegionStats Counted = ReadBoxStats(Fresh, Picture, Region, Region.Height == 200 ? 3 : 1);
       const TRegionStats Listed = RegionStats(ReadBox(Values, Picture, Region));
       EXPECT_EQ(Counted.Count, Listed.Count);
