@@ -34,7 +34,7 @@ constexpr const char* Examples = R"(Examples:
   thermal-grid --bar 300,20,12,200 --calibrate 120,40=31.5 --interpolate --max-distance 20 scan.png
   thermal-grid --bar 300,20,12,200 --jobs 8 --grid grids/ --grid-format npy pictures/
   thermal-grid colormap scan.png --bar 300,20,12,200 -o ColorMap.bmp
-  thermal-grid --bar auto --range auto --at 120,40 scan.jpg
+  thermal-grid --bar auto --at 120,40 scan.jpg
   thermal-grid --bar auto --range auto --fahrenheit --json pictures/
   thermal-grid --bar auto --top 40 --bottom 20 --grid scan.csv scan.jpg
   thermal-grid detect scan.jpg --preview scan-found.png
@@ -78,18 +78,26 @@ bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std
 
 int RunReadings(TOptions& Options) {
   if (const std::string Problem = CheckOptions(Options); !Problem.empty()) return Usage(Problem);
-  std::vector<std::string> Notes;
-  const std::vector<std::string> Files = ExpandInputs(Options.Inputs, Notes);
-  for (const std::string& Note : Notes) std::cerr << Program << ": " << Note << '\n';
+  // Each on stderr as it comes, and all in the JSON document.
+  std::vector<std::string> RunWarnings;
+  std::size_t Said = 0;
+  const auto SayWarnings = [&RunWarnings, &Said] {
+    for (; Said < RunWarnings.size(); ++Said) std::cerr << Program << ": warning: " << RunWarnings[Said] << '\n';
+  };
+  const std::vector<std::string> Files = ExpandInputs(Options.Inputs, RunWarnings);
+  SayWarnings();
   if (Files.empty()) return Usage("no picture to read");
   std::vector<TOutputNames> Outputs;
   if (const std::string Problem = PlanOutputs(Options, Files, Outputs); !Problem.empty()) return Usage(Problem);
 
   TRunContext Context;
   Context.PictureThreads = std::max(1, Options.Jobs / static_cast<int>(std::min<std::size_t>(Files.size(), 1024)));
-  std::vector<std::string> RunWarnings;
   if (!Options.ColorMap.empty() && !LoadColorMap(Options, Context, RunWarnings)) return SomeFailed;
-  for (const std::string& Warning : RunWarnings) std::cerr << Program << ": warning: " << Warning << '\n';
+  if (Options.RangeSource == TSource::Default) {
+    RunWarnings.push_back("--colormap without --top and --bottom: every picture is read with the window's range, " +
+                          DefaultRangeText(Options.Fahrenheit) + ", not its camera's");
+  }
+  SayWarnings();
 
   TProgress Progress(Files.size(), ::isatty(STDERR_FILENO) == 1);
   std::vector<TPictureResult> Results(Files.size());

@@ -104,8 +104,9 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
          "  wider than high: hottest at the right. e.g. --bar 300,20,12,200\n"
          "  --bar auto finds it on each picture: a strip at least 2 pixels across and 48 long, each\n"
          "  row of one colour, changing smoothly through many colours; the search trims its ends. Its\n"
-         "  hot end is the one with the larger printed number when --range auto reads them, else\n"
-         "  the top (vertical) or the right (horizontal)")
+         "  hot end is the one with the larger printed number when the range is read off the picture,\n"
+         "  else the top (vertical) or the right (horizontal). A box's hot end stays where the options\n"
+         "  put it, and the printed numbers must agree")
       ->type_name("X,Y,W,H|auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto" || ParseBox(Text); },
                         "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
@@ -117,20 +118,23 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
   CLI::Option_group* Range = App.add_option_group("The range", "Temperatures of the bar's ends");
   Range->add_option_function<std::string>(
            "--top", [&Options](const std::string& Text) { Options.TopGiven = ParseNumber(Text); },
-           "Temperature of the hottest row (default 37 °C, 98.6 °F). e.g. --top 40.5")
+           "Temperature of the hottest row, given with --bottom. Without them a --bar range is read\n"
+           "  off each picture (see --range) and a --colormap one is the window's 37 .. 24 °C\n"
+           "  (98.6 .. 75.2 °F), with a warning. e.g. --top 40.5 --bottom 18")
       ->type_name("T")
       ->check(Expecting(ParseNumber, "a number like 37 or 36.5"));
   Range->add_option_function<std::string>(
            "--bottom", [&Options](const std::string& Text) { Options.BottomGiven = ParseNumber(Text); },
-           "Temperature of the coldest row (default 24 °C, 75.2 °F). e.g. --bottom 18")
+           "Temperature of the coldest row, given with --top. e.g. --top 40.5 --bottom 18")
       ->type_name("T")
       ->check(Expecting(ParseNumber, "a number like 24 or -5.5"));
   Range->add_option_function<std::string>(
            "--range", [&Options](const std::string&) { Options.RangeAuto = true; },
-           "--range auto reads --top and --bottom off each picture: the numbers printed beside the\n"
-           "  bar's ends, with their units (°F becomes °C unless --fahrenheit, °C becomes °F with it).\n"
-           "  Both must be read and the hot end's must be the larger; else the picture fails with\n"
-           "  \"no range printed beside the bar: give --top and --bottom\". e.g. --bar auto --range auto")
+           "--range auto reads --top and --bottom off each picture, as --bar does unless they are\n"
+           "  given: the numbers printed beside the bar's ends, with their units (°F becomes °C unless\n"
+           "  --fahrenheit, °C becomes °F with it). Both must be read and the hot end's must be the\n"
+           "  larger; else the picture fails with \"no range printed beside the bar: give --top and\n"
+           "  --bottom\". e.g. --bar auto --range auto")
       ->type_name("auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto"; }, "auto"));
   Range->add_flag("--fahrenheit", Options.Fahrenheit,
@@ -207,19 +211,60 @@ std::string NumberText(double Value) {
   return Error == std::errc() ? std::string(Text, End) : "?";
 }
 
+std::string DefaultRangeText(bool Fahrenheit) {
+  return Fahrenheit ? NumberText(DefaultTopFahrenheit) + " .. " + NumberText(DefaultBottomFahrenheit) + " °F"
+                    : NumberText(DefaultTopCelsius) + " .. " + NumberText(DefaultBottomCelsius) + " °C";
+}
+
+const char* SourceName(TSource Source) noexcept {
+  switch (Source) {
+    case TSource::Given: return "given";
+    case TSource::Read: return "read";
+    case TSource::Found: return "found";
+    case TSource::Default: return "default";
+  }
+  return "?";
+}
+
 namespace {
 
-// --range auto with the others.
-std::string CheckAutoOptions(const TOptions& Options) {
-  if (!Options.RangeAuto) return "";
-  if (!Options.ColorMap.empty()) {
+// Where the range comes from, and what does not go with that. A half-given
+// range is refused rather than completed from a default or the picture: the
+// other end would be a number nobody chose.
+std::string CheckRangeOptions(TOptions& Options) {
+  const bool BarOnPicture = Options.ColorMap.empty();
+  const bool TopOnly = Options.TopGiven && !Options.BottomGiven;
+  const bool BottomOnly = Options.BottomGiven && !Options.TopGiven;
+  if (Options.RangeAuto && !BarOnPicture) {
     return "--range auto reads the numbers beside a bar on the picture: it goes with --bar, not --colormap";
   }
-  if (Options.TopGiven || Options.BottomGiven) {
+  if (Options.RangeAuto && (Options.TopGiven || Options.BottomGiven)) {
     return "--range auto reads --top and --bottom off each picture: give one or the other";
   }
-  if (Options.BarAuto && Options.BarReversed) {
-    return "--bar-reversed does not go with --bar auto --range auto: the printed numbers say which end is hot";
+  if (TopOnly || BottomOnly) {
+    const std::string Neither = BarOnPicture ? "neither to read the range off each picture"
+                                             : "neither for the window's " + DefaultRangeText(Options.Fahrenheit);
+    return std::string(TopOnly ? "--top without --bottom" : "--bottom without --top") +
+           ": give both ends of the range, or " + Neither;
+  }
+  if (Options.TopGiven) {
+    Options.RangeSource = TSource::Given;
+    Options.Top = *Options.TopGiven;
+    Options.Bottom = *Options.BottomGiven;
+  } else if (BarOnPicture) {
+    Options.RangeSource = TSource::Read;
+  } else {
+    Options.RangeSource = TSource::Default;
+    Options.Top = Options.Fahrenheit ? DefaultTopFahrenheit : DefaultTopCelsius;
+    Options.Bottom = Options.Fahrenheit ? DefaultBottomFahrenheit : DefaultBottomCelsius;
+  }
+  if (Options.RangeSource == TSource::Read && Options.BarAuto && Options.BarReversed) {
+    return "--bar-reversed does not go with --bar auto when the range is read off the picture: the printed "
+           "numbers say which end is hot (give --top and --bottom to read with the hot end you say)";
+  }
+  if (Options.RangeSource == TSource::Given && !(Options.Top > Options.Bottom)) {
+    return "--top must be above --bottom (they are " + NumberText(Options.Top) + " and " +
+           NumberText(Options.Bottom) + ")";
   }
   return "";
 }
@@ -232,14 +277,7 @@ std::string CheckOptions(TOptions& Options) {
     return "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)";
   }
   if (!Options.ColorMap.empty() && Options.BarReversed) return "--bar-reversed goes with --bar, not --colormap";
-  if (const std::string Problem = CheckAutoOptions(Options); !Problem.empty()) return Problem;
-  Options.Top = Options.TopGiven.value_or(Options.Fahrenheit ? DefaultTopFahrenheit : DefaultTopCelsius);
-  Options.Bottom =
-      Options.BottomGiven.value_or(Options.Fahrenheit ? DefaultBottomFahrenheit : DefaultBottomCelsius);
-  if (!(Options.Top > Options.Bottom)) {
-    return "--top must be above --bottom (they are " + NumberText(Options.Top) + " and " +
-           NumberText(Options.Bottom) + ")";
-  }
+  if (const std::string Problem = CheckRangeOptions(Options); !Problem.empty()) return Problem;
   if (Options.Jobs == 0) Options.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return "";
 }

@@ -12,6 +12,17 @@ namespace CLI {
 class App;
 }
 
+// Where a fact a reading rests on came from, as the report names it.
+enum class TSource {
+  Given,    // on the command line
+  Read,     // off the picture: printed beside its bar
+  Found,    // on the picture by the search
+  Default,  // assumed: the window's range, the bar's usual hot end
+};
+
+// "given", "read", "found" or "default".
+const char* SourceName(TSource Source) noexcept;
+
 struct TPoint {
   int X = 0;
   int Y = 0;
@@ -34,8 +45,11 @@ struct TOptions {
   // The range, in the run's unit: °C, or °F with Fahrenheit.
   bool Fahrenheit = false;
   std::optional<double> TopGiven, BottomGiven;
-  bool RangeAuto = false;  // --range auto: read off each picture
-  double Top = 0;  // the given values, or the defaults, once checked
+  bool RangeAuto = false;  // --range auto as written; RangeSource says what the run does
+  // Once checked: given, read off each picture (a bar on the picture and no
+  // --top and --bottom), or the window's default (a colour map alone).
+  TSource RangeSource = TSource::Given;
+  double Top = 0;  // the given values, or the defaults; unused when read
   double Bottom = 0;
   std::vector<TCalibrationPoint> Calibration;
   TMatchOptions Match;
@@ -56,10 +70,14 @@ struct TOptions {
   const char* Unit() const noexcept { return Fahrenheit ? "°F" : "°C"; }
 };
 
-// Defaults when --top and --bottom are not given: the window's 37 and 24 °C,
-// or the same temperatures in °F.
+// The range of a colour map when --top and --bottom are not given: the
+// window's 37 and 24 °C, or the same temperatures in °F. A bar on the picture
+// has its own range printed beside it instead.
 inline constexpr double DefaultTopCelsius = 37, DefaultBottomCelsius = 24;
 inline constexpr double DefaultTopFahrenheit = 98.6, DefaultBottomFahrenheit = 75.2;
+
+// "37 .. 24 °C" or "98.6 .. 75.2 °F".
+std::string DefaultRangeText(bool Fahrenheit);
 
 // The readings options, on the main command.
 void AddReadingOptions(CLI::App& App, TOptions& Options);

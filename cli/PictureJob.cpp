@@ -16,13 +16,28 @@ std::string PictureSize(const TRaster& Raster) {
   return std::to_string(Raster.Width()) + " x " + std::to_string(Raster.Height());
 }
 
+// A box the user placed keeps the hot end the options give it: numbers
+// printed the other way round are either a bar that runs the other way or a
+// misread, and only the user can tell which.
+void CheckHotEnd(const TPixelBox& Box, bool Reversed, bool BarReversed, const TBarRange& Printed) {
+  const bool PrintedReversed = ReversedFor(Box, Printed.HotAtStart);
+  if (PrintedReversed == Reversed) return;
+  throw EOptionError("--bar " + BoxText(Box) + ": the larger number printed beside the bar (\"" + Printed.Hot().Text +
+                     "\") is at its " + HotEndName(Box, PrintedReversed) + ", but the options put the hot end at the " +
+                     HotEndName(Box, Reversed) + ": " + (BarReversed ? "leave out" : "give") +
+                     " --bar-reversed if the bar is hottest at its " + HotEndName(Box, PrintedReversed) +
+                     ", or give --top and --bottom");
+}
+
 // The bar of one picture and its range: the run's colour map, the box cut
-// from it, or the bar found on it; the range given or read beside the bar.
+// from it, or the bar found on it; the range given, the window's default, or
+// read beside the bar.
 void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TRunContext& Context,
                 TPictureResult& Result) {
   TBarUsed& Bar = Result.Bar;
   Result.Top = Options.Top;
   Result.Bottom = Options.Bottom;
+  Result.RangeSource = Options.RangeSource;
   if (!Options.ColorMap.empty()) {
     Bar.FromColorMap = true;
     Bar.Cut.Colors = Context.ColorMapColors;
@@ -32,21 +47,21 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
   Bar.Found = Options.BarAuto;
   Bar.Box = Options.BarAuto ? FindBarOrFail(Picture.Raster).Box : *Options.Bar;
   bool Reversed = Options.BarReversed;
-  if (Options.RangeAuto) {
-    // A bar the user placed keeps the hot end the options give it; a found
-    // one takes the end with the larger number.
-    std::optional<bool> HotAtStart;
-    if (!Options.BarAuto) HotAtStart = IsHorizontal(Bar.Box) == Reversed;
-    Result.Printed = ReadRangeOrFail(Picture.Raster, Bar.Box, HotAtStart);
+  Bar.HotEnd = Options.BarReversed ? TSource::Given : TSource::Default;
+  // A box is cut first, for the cut checks it; its hot end does not move.
+  if (!Options.BarAuto) Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
+  if (Options.RangeSource == TSource::Read) {
+    Result.Printed = ReadRangeOrFail(Picture.Raster, Bar.Box, std::nullopt);
+    if (!Options.BarAuto) CheckHotEnd(Bar.Box, Reversed, Options.BarReversed, *Result.Printed);
     Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
+    Bar.HotEnd = TSource::Read;
     Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.Printed->Unit, Options.Fahrenheit);
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
   }
   Bar.Reversed = Reversed;
   // A found strip's ends were trimmed by the search; the cut's own trim
   // would take true rows off a bar whose steps are uneven.
-  Bar.Cut = Options.BarAuto ? CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto", false)
-                            : CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
+  if (Options.BarAuto) Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto", false);
 }
 
 void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,

@@ -26,6 +26,9 @@ struct TBarUsed {
   bool Found = false;  // --bar auto: Box is the strip found
   TPixelBox Box;            // with --bar
   bool Reversed = false;  // hottest at the bottom or the left
+  // Read: the printed numbers put it there (or agreed with a box's);
+  // given: --bar-reversed; default: the top, or the right.
+  TSource HotEnd = TSource::Default;
   TBarCut Cut;
 };
 
@@ -52,7 +55,8 @@ struct TPictureResult {
   TBarUsed Bar;
   double Top = 0;  // the range the bar was read with, in the run's unit
   double Bottom = 0;
-  std::optional<TBarRange> Printed;  // --range auto: what was read, as printed
+  TSource RangeSource = TSource::Given;
+  std::optional<TBarRange> Printed;  // a range read: what was read, as printed
   std::vector<TAnchor> Anchors;  // the row-to-temperature map's
   std::vector<std::string> Warnings;
   std::vector<TPointResult> Points;

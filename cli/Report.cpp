@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -20,9 +21,9 @@ std::size_t DisplayWidth(const std::string& Text) {
   return Width;
 }
 
-// The first column is left-aligned, the others right-aligned, except a last
-// column of words (flags), which is left-aligned too.
-void WriteTable(std::ostream& Out, const std::vector<TRow>& Rows, bool LastIsText) {
+// Words left-aligned, numbers right-aligned: Words holds a letter for each
+// column, 'w' for words and 'n' for numbers; columns past its end are numbers.
+void WriteTable(std::ostream& Out, const std::vector<TRow>& Rows, const std::string& Words) {
   if (Rows.size() < 2) return;
   std::vector<std::size_t> Widths(Rows.front().size(), 0);
   for (const TRow& Row : Rows) {
@@ -34,7 +35,7 @@ void WriteTable(std::ostream& Out, const std::vector<TRow>& Rows, bool LastIsTex
     std::string Line;
     for (std::size_t Column = 0; Column < Row.size(); ++Column) {
       const std::string Pad(Widths[Column] - DisplayWidth(Row[Column]), ' ');
-      const bool Left = Column == 0 || (LastIsText && Column + 1 == Row.size());
+      const bool Left = Column < Words.size() && Words[Column] == 'w';
       if (Column > 0) Line += "  ";
       Line += Left ? Row[Column] + Pad : Pad + Row[Column];
     }
@@ -73,7 +74,17 @@ std::string HexColor(TColor Color) {
   return Text;
 }
 
-nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
+TSource BarSource(const TBarUsed& Bar) { return Bar.Found ? TSource::Found : TSource::Given; }
+
+// What makes each flag of a reading, and where that came from.
+nlohmann::ordered_json FlagsJson(const TOptions& Options) {
+  const double Limit = Options.Match.MaxDistance;
+  return {{"no_reading",
+           {{"max_distance", std::isinf(Limit) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Limit)},
+            {"source", SourceName(std::isinf(Limit) ? TSource::Default : TSource::Given)}}}};
+}
+
+nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult& Result) {
   nlohmann::ordered_json Picture;
   Picture["file"] = Result.File;
   Picture["ok"] = Result.Ok;
@@ -86,17 +97,20 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   if (!Result.Ok) return Picture;
   nlohmann::ordered_json Bar;
   const TBarCut& Cut = Result.Bar.Cut;
-  Bar["source"] = Result.Bar.FromColorMap ? "colormap" : Result.Bar.Found ? "found" : "box";
+  Bar["source"] = Result.Bar.FromColorMap ? "colormap" : SourceName(BarSource(Result.Bar));
   if (!Result.Bar.FromColorMap) {
     Bar["box"] = BoxJson(Result.Bar.Box);
     Bar["horizontal"] = Cut.Horizontal;
+    Bar["hot_end"] = {{"at", HotEndName(Result.Bar.Box, Result.Bar.Reversed)},
+                      {"source", SourceName(Result.Bar.HotEnd)}};
     Bar["rows_cut"] = Cut.RowsCut;
     Bar["trimmed"] = {{"hot", Cut.TrimmedHot}, {"cold", Cut.TrimmedCold}};
   }
   Bar["rows"] = Cut.Colors.size();
   Picture["bar"] = Bar;
-  Picture["range"] = {{"source", Result.Printed ? "printed" : "given"}, {"top", Result.Top}, {"bottom", Result.Bottom}};
+  Picture["range"] = {{"source", SourceName(Result.RangeSource)}, {"top", Result.Top}, {"bottom", Result.Bottom}};
   if (Result.Printed) Picture["range"]["printed"] = PrintedRangeJson(*Result.Printed);
+  Picture["flags"] = FlagsJson(Options);
   nlohmann::ordered_json Anchors = nlohmann::ordered_json::array();
   for (const TAnchor& Anchor : Result.Anchors) Anchors.push_back({{"row", Anchor.Row}, {"temperature", Anchor.Temperature}});
   Picture["anchors"] = Anchors;
@@ -134,14 +148,28 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   return Picture;
 }
 
-// What --bar auto and --range auto found on a picture.
-TRow FoundRow(const TPictureResult& Result) {
-  const char* HotEnd = HotEndName(Result.Bar.Box, Result.Bar.Reversed);
-  TRow Row{Result.File, Result.Bar.Found ? BoxText(Result.Bar.Box) : "-", HotEnd, TemperatureCell(Result.Top),
-           TemperatureCell(Result.Bottom), "-", "-"};
+// A value and, in words, where it came from: "top (read)".
+std::string WithSource(const std::string& Value, TSource Source) {
+  return Value + " (" + SourceName(Source) + ")";
+}
+
+TRow BarRow(const TPictureResult& Result) {
+  const TBarCut& Cut = Result.Bar.Cut;
+  return {Result.File,
+          WithSource(BoxText(Result.Bar.Box), BarSource(Result.Bar)),
+          WithSource(HotEndName(Result.Bar.Box, Result.Bar.Reversed), Result.Bar.HotEnd),
+          std::to_string(Cut.RowsCut),
+          std::to_string(Cut.Colors.size()),
+          std::to_string(Cut.TrimmedHot),
+          std::to_string(Cut.TrimmedCold)};
+}
+
+TRow RangeRow(const TPictureResult& Result) {
+  TRow Row{Result.File, TemperatureCell(Result.Top), TemperatureCell(Result.Bottom), SourceName(Result.RangeSource),
+           "-", "-"};
   if (Result.Printed) {
-    Row[5] = PrintedText(Result.Printed->Hot());
-    Row[6] = PrintedText(Result.Printed->Cold());
+    Row[4] = PrintedText(Result.Printed->Hot());
+    Row[5] = PrintedText(Result.Printed->Cold());
   }
   return Row;
 }
@@ -157,9 +185,8 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   std::vector<TRow> Points = {{"picture", "x,y", Unit, "row", "distance", "flags"}};
   std::vector<TRow> Regions = {
       {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
-  std::vector<TRow> Bars = {{"picture", "bar", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
-  std::vector<TRow> Found = {
-      {"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed"}};
+  std::vector<TRow> Bars = {{"picture", "bar", "hot end", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
+  std::vector<TRow> Ranges = {{"picture", "top " + Unit, "bottom " + Unit, "range", "top printed", "bottom printed"}};
   for (const TPictureResult& Result : Results) {
     if (!Result.Ok) continue;
     for (const TPointResult& Point : Result.Points) {
@@ -174,25 +201,26 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
                          TemperatureCell(S.Min), TemperatureCell(S.Max), TemperatureCell(S.Mean),
                          TemperatureCell(S.Median), Fixed(S.StandardDeviation, 2)});
     }
-    if (!Result.Bar.FromColorMap) {
-      const TBarCut& Cut = Result.Bar.Cut;
-      Bars.push_back({Result.File, BoxText(Result.Bar.Box), std::to_string(Cut.RowsCut),
-                      std::to_string(Cut.Colors.size()), std::to_string(Cut.TrimmedHot),
-                      std::to_string(Cut.TrimmedCold)});
-    }
-    if (Result.Bar.Found || Result.Printed) Found.push_back(FoundRow(Result));
+    if (!Result.Bar.FromColorMap) Bars.push_back(BarRow(Result));
+    Ranges.push_back(RangeRow(Result));
   }
-  WriteTable(Out, Points, true);
-  WriteTable(Out, Regions, false);
-  WriteTable(Out, Bars, false);
-  WriteTable(Out, Found, false);
+  WriteTable(Out, Points, "wnnnnw");
+  WriteTable(Out, Regions, "w");
+  WriteTable(Out, Bars, "www");
+  // The printed numbers' columns only when some range was read.
+  const bool AnyPrinted = std::any_of(Results.begin(), Results.end(),
+                                      [](const TPictureResult& Result) { return Result.Ok && Result.Printed; });
+  if (!AnyPrinted) {
+    for (TRow& Row : Ranges) Row.resize(4);
+  }
+  WriteTable(Out, Ranges, "wnnwww");
 }
 
 void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std::string>& RunWarnings,
                const std::vector<TPictureResult>& Results) {
   nlohmann::ordered_json Run;
   Run["unit"] = Options.Unit();
-  if (Options.RangeAuto) {
+  if (Options.RangeSource == TSource::Read) {
     Run["range"] = "auto";  // each picture's own, under its "range"
   } else {
     Run["top"] = Options.Top;
@@ -207,7 +235,7 @@ void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std
   nlohmann::ordered_json Pictures = nlohmann::ordered_json::array();
   int Failed = 0;
   for (const TPictureResult& Result : Results) {
-    Pictures.push_back(PictureJson(Result));
+    Pictures.push_back(PictureJson(Options, Result));
     Failed += !Result.Ok;
   }
   Run["pictures"] = Pictures;

@@ -7,8 +7,9 @@
 #include "cli/Options.h"
 #include "cli/PictureJob.h"
 
-// The run's results as aligned tables: points, regions, then the bars cut
-// from the pictures; each only when it has a line. Pictures that failed have
+// The run's results as aligned tables: points, regions, the bars cut from
+// the pictures and the ranges they were read with, each fact with where it
+// came from; each table only when it has a line. Pictures that failed have
 // none (their errors went to stderr).
 void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<TPictureResult>& Results);
 

@@ -21,9 +21,15 @@ class CliErrors : public TCliTest {
 protected:
   CliErrors() { std::filesystem::create_directory(Folder.Path() / "empty"); }
 
+  // "{range}" stands for --top 37 --bottom 24: the scene prints no range
+  // beside its bar.
   std::vector<std::string> Expand(const std::vector<std::string>& Arguments) const {
     std::vector<std::string> Result;
     for (std::string Argument : Arguments) {
+      if (Argument == "{range}") {
+        Result.insert(Result.end(), {"--top", "37", "--bottom", "24"});
+        continue;
+      }
       const auto Replace = [&Argument](const std::string& Key, const std::string& Value) {
         for (std::size_t At; (At = Argument.find(Key)) != std::string::npos;) Argument.replace(At, Key.size(), Value);
       };
@@ -71,7 +77,16 @@ TEST_F(CliErrors, UsageErrorsExitWithTwoAndSayWhatWasWrong) {
       {"top not a number", {"--bar", "{bar}", "--top", "abc", "{png}"}, 2, "--top: expected a number like 37 or 36.5, got 'abc'"},
       {"bottom infinite", {"--bar", "{bar}", "--bottom", "inf", "{png}"}, 2, "--bottom: expected a number"},
       {"top below bottom", {"--bar", "{bar}", "--top", "20", "--bottom", "30.5", "{png}"}, 2, "--top must be above --bottom (they are 20 and 30.5)"},
-      {"top below default bottom", {"--bar", "{bar}", "--top", "20", "{png}"}, 2, "(they are 20 and 24)"},
+      // Half a range is not completed from the picture or a default.
+      {"top alone", {"--bar", "{bar}", "--top", "20", "{png}"}, 2,
+       "--top without --bottom: give both ends of the range, or neither to read the range off each picture"},
+      {"bottom alone", {"--bar", "auto", "--bottom", "20", "{png}"}, 2, "--bottom without --top"},
+      {"bottom alone with a colour map", {"--colormap", "{map}", "--bottom", "20", "{png}"}, 2,
+       "--bottom without --top: give both ends of the range, or neither for the window's 37 .. 24 °C"},
+      {"top alone in fahrenheit", {"--colormap", "{map}", "--top", "100", "--fahrenheit", "{png}"}, 2,
+       "or neither for the window's 98.6 .. 75.2 °F"},
+      {"top below bottom with a colour map", {"--colormap", "{map}", "--top", "20", "--bottom", "30", "{png}"}, 2,
+       "(they are 20 and 30)"},
       {"negative distance", {"--bar", "{bar}", "--max-distance", "-1", "{png}"}, 2, "--max-distance: expected a distance of 0 or more like 20, got '-1'"},
       {"no jobs", {"--bar", "{bar}", "--jobs", "0", "{png}"}, 2, "--jobs"},
       {"both bars", {"--bar", "{bar}", "--colormap", "{map}", "{png}"}, 2, "--colormap excludes --bar"},
@@ -136,21 +151,23 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
   Folder.Write("onerow.bmp", OneRow);
   const std::string Bar = "--bar";
   Check({
-      {"missing", {Bar, "{bar}", "{dir}/missing.png", "{png}"}, 1,
+      {"missing", {Bar, "{bar}", "{range}", "{dir}/missing.png", "{png}"}, 1,
        "thermal-grid: {dir}/missing.png: Cannot open file \"{dir}/missing.png\". No such file or directory\n"},
-      {"bitmap", {Bar, "{bar}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid\n"},
-      {"jpeg", {Bar, "{bar}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53\n"},
-      {"png", {Bar, "{bar}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file\n"},
-      {"other kind", {Bar, "{bar}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif)\n"},
+      {"bitmap", {Bar, "{bar}", "{range}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid\n"},
+      {"jpeg", {Bar, "{bar}", "{range}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53\n"},
+      {"png", {Bar, "{bar}", "{range}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file\n"},
+      {"other kind", {Bar, "{bar}", "{range}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif)\n"},
       {"bar off the picture", {Bar, "300,10,30,100", "{png}"}, 1,
        "{png}: --bar 300,10,30,100: the box is not inside the picture (320 x 240)\n"},
       {"bar of one row", {Bar, "10,10,1,1", "{png}"}, 1, "{png}: --bar 10,10,1,1: a bar needs at least two rows along its length\n"},
-      {"point off the picture", {Bar, "{bar}", "--at", "320,0", "{png}"}, 1, "{png}: --at 320,0: the point is not on the picture (320 x 240)\n"},
-      {"region off the picture", {Bar, "{bar}", "--region", "300,200,21,10", "{png}"}, 1,
+      {"point off the picture", {Bar, "{bar}", "{range}", "--at", "320,0", "{png}"}, 1, "{png}: --at 320,0: the point is not on the picture (320 x 240)\n"},
+      {"region off the picture", {Bar, "{bar}", "{range}", "--region", "300,200,21,10", "{png}"}, 1,
        "{png}: --region 300,200,21,10: the region is not inside the picture (320 x 240)\n"},
-      {"calibration off the picture", {Bar, "{bar}", "--calibrate", "10,240=30", "{png}"}, 1,
+      {"calibration off the picture", {Bar, "{bar}", "{range}", "--calibrate", "10,240=30", "{png}"}, 1,
        "{png}: --calibrate 10,240=30: the point is not on the picture (320 x 240)\n"},
-      {"calibration out of order", {Bar, "{bar}", "--calibrate", "10,10=20", "{png}"}, 1,
+      {"calibration without a range", {Bar, "{bar}", "--calibrate", "10,10=30", "{png}"}, 1,
+       "thermal-grid: {png}: no range printed beside the bar: give --top and --bottom\n"},
+      {"calibration out of order", {Bar, "{bar}", "{range}", "--calibrate", "10,10=20", "{png}"}, 1,
        "{png}: --calibrate: temperatures must fall from the top of the bar to its bottom, but the bottom of the "
        "bar (24.00) is not below --calibrate 10,10=20 (bar row 88)\n"},
       {"colour map missing", {"--colormap", "{dir}/nomap.bmp", "{png}"}, 1,
@@ -159,7 +176,7 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
        "--colormap {dir}/onerow.bmp: a colour map needs at least two rows, this one has 1\n"},
   });
   // The good picture after the bad one is still read.
-  const TCommandResult Result = Run(Expand({Bar, "{bar}", "--at", "5,5", "{dir}/junk.bmp", "{png}"}));
+  const TCommandResult Result = Run(Expand({Bar, "{bar}", "{range}", "--at", "5,5", "{dir}/junk.bmp", "{png}"}));
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_THAT(Result.Out, HasSubstr(Png + "  5,5"));
   EXPECT_THAT(Result.Out, ::testing::Not(HasSubstr("junk.bmp")));
@@ -169,12 +186,12 @@ TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
   std::vector<std::uint8_t> File = BmpWriter::WriteBmp24(Scene.Width, Scene.Height, Scene.Pixels);
   File.resize(File.size() - 100 * 960);  // the top 100 rows of a bottom-up file
   const std::string Cut = Folder.Write("cut.bmp", File);
-  const TCommandResult Result = Run({"--bar", BarBox, "--at", "5,200", Cut});
+  const TCommandResult Result = Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "5,200", Cut});
   EXPECT_EQ(Result.ExitCode, 0);
   EXPECT_EQ(Result.Err, "thermal-grid: " + Cut +
                             ": warning: the file ends early: it holds rows 100-239 of 240 whole; the readings of "
                             "the others are not real\n");
-  const TCommandResult Json = Run({"--bar", BarBox, "--at", "5,50", "--json", Cut});
+  const TCommandResult Json = Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "5,50", "--json", Cut});
   EXPECT_THAT(Json.Out, HasSubstr("\"warnings\": [\n        \"the file ends early: it holds rows 100-239"));
   EXPECT_THAT(Json.Out, HasSubstr("\"in_file\": false"));
   const TCommandResult Command = Run({"colormap", Cut, "--bar", BarBox, "-o", Path("cut-map.bmp")});
@@ -186,7 +203,7 @@ TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
   std::vector<std::uint8_t> Map = BmpWriter::WriteBmp24(2, Scene.Rows, std::vector<TColor>(2 * Scene.Rows, clWhite));
   Map.resize(Map.size() - 8 * 10);
   const std::string CutMap = Folder.Write("cutmap.bmp", Map);
-  const TCommandResult MapResult = Run({"--colormap", CutMap, Png});
+  const TCommandResult MapResult = Run({"--colormap", CutMap, "--top", "37", "--bottom", "24", Png});
   EXPECT_EQ(MapResult.ExitCode, 0);
   EXPECT_EQ(MapResult.Err, "thermal-grid: warning: --colormap " + CutMap +
                                ": the file ends early: it holds rows 10-95 of 96 whole; the others read as black\n");

@@ -51,7 +51,8 @@ TEST_F(CliFound, TheSamplesBarAndItsPrinted37And24ReadAsIfGiven) {
   EXPECT_EQ(Picture["bar"]["box"], TJson::parse("[291, 79, 16, 96]"));
   EXPECT_EQ(Picture["bar"]["horizontal"], false);
   EXPECT_EQ(Picture["bar"]["rows"], 96);
-  EXPECT_EQ(Picture["range"]["source"], "printed");
+  EXPECT_EQ(Picture["bar"]["hot_end"], TJson::parse(R"({"at": "top", "source": "read"})"));
+  EXPECT_EQ(Picture["range"]["source"], "read");
   EXPECT_EQ(Picture["range"]["top"], 37);
   EXPECT_EQ(Picture["range"]["bottom"], 24);
   const TJson& Printed = Picture["range"]["printed"];
@@ -68,24 +69,48 @@ TEST_F(CliFound, TheSamplesBarAndItsPrinted37And24ReadAsIfGiven) {
   EXPECT_EQ(Picture["points"], GivenPicture["points"]);
   EXPECT_EQ(Picture["anchors"], GivenPicture["anchors"]);
   EXPECT_EQ(GivenPicture["range"], TJson::parse(R"({"source": "given", "top": 37.0, "bottom": 24.0})"));
+
+  // --range auto is what a bar on the picture does without --top and --bottom.
+  const TCommandResult Default = Run({"--bar", "auto", "--at", "200,120", "--at", "150,200", "--json", Sample});
+  EXPECT_EQ(TJson::parse(Default.Out), Document);
 }
 
-TEST_F(CliFound, TheTableShowsWhatWasFound) {
+TEST_F(CliFound, TheTableShowsWhatWasFoundAndWhereEachFactCameFrom) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--fahrenheit", "--at", "200,120", Sample});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96 (found)  top (read)        96    96            0             0\n"));
   // A number printed without a unit is taken in the run's unit.
-  EXPECT_THAT(Result.Out, HasSubstr("bar found  hot end  top °F  bottom °F          top printed        bottom printed\n"));
-  EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96      top   37.00      24.00  \"37\" at "));
+  EXPECT_THAT(Result.Out, HasSubstr("top °F  bottom °F  range  top printed          bottom printed\n"));
+  EXPECT_THAT(Result.Out, HasSubstr("   37.00      24.00  read   \"37\" at "));
 }
 
-TEST_F(CliFound, AFoundBarWithoutARangeReadsWithTheGivenOneHotAtTheTop) {
-  const TCommandResult Found = Run({"--bar", "auto", "--at", "100,120", "--at", "10,10", "--json", Png});
+TEST_F(CliFound, WithoutTopAndBottomTheRangeIsReadOffThePictureNotTheWindowsDefault) {
+  // The camera prints 13 and -11 beside its bar and 6.2 °C at its spot; the
+  // window's 37 .. 24 °C would make the spot 33.52.
+  const std::string Camera = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg";
+  for (const char* Bar : {"auto", "306,69,8,102"}) {
+    SCOPED_TRACE(Bar);
+    const TCommandResult Result = Run({"--bar", Bar, "--at", "158,118", "--json", Camera});
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    const TJson Picture = TJson::parse(Result.Out)["pictures"][0];
+    EXPECT_EQ(Picture["range"]["source"], "read");
+    EXPECT_EQ(Picture["range"]["top"], 13);
+    EXPECT_EQ(Picture["range"]["bottom"], -11);
+    EXPECT_NEAR(Picture["points"][0]["temperature"].get<double>(), 6.2, 1.0);
+  }
+}
+
+TEST_F(CliFound, AFoundBarWithAGivenRangeReadsHotAtTheTopAsTheBoxDoes) {
+  const TCommandResult Found =
+      Run({"--bar", "auto", "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "10,10", "--json", Png});
   ASSERT_EQ(Found.ExitCode, 0) << Found.Err;
   const TJson Picture = TJson::parse(Found.Out)["pictures"][0];
   // The strip alone, its grey frame left out.
   EXPECT_EQ(Picture["bar"]["box"], TJson::parse(InnerBox()));
+  EXPECT_EQ(Picture["bar"]["hot_end"], TJson::parse(R"({"at": "top", "source": "default"})"));
   EXPECT_EQ(Picture["range"], TJson::parse(R"({"source": "given", "top": 37.0, "bottom": 24.0})"));
-  const TJson Given = TJson::parse(Run({"--bar", BarBox, "--at", "100,120", "--at", "10,10", "--json", Png}).Out);
+  const TJson Given = TJson::parse(
+      Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "10,10", "--json", Png}).Out);
   EXPECT_EQ(Picture["points"], Given["pictures"][0]["points"]);
 }
 
@@ -109,6 +134,11 @@ TEST_F(CliFound, AFoundBarKeepsEveryRowOfTheStrip) {
 TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json", Png, Sample, WithoutBar});
   EXPECT_EQ(Result.ExitCode, 1);
+  // The same without --range auto: a bar on the picture has its range read.
+  EXPECT_EQ(Run({"--bar", "auto", "--at", "10,10", "--json", Png, Sample, WithoutBar}).Out, Result.Out);
+  const TCommandResult Box = Run({"--bar", BarBox, "--at", "10,10", Png});
+  EXPECT_EQ(Box.ExitCode, 1);
+  EXPECT_EQ(Box.Err, "thermal-grid: " + Png + ": " + NoRange + "\n");
   EXPECT_EQ(Result.Err, "thermal-grid: " + Png + ": " + NoRange + "\nthermal-grid: " + WithoutBar + ": " + NoBar + "\n");
   const TJson Document = TJson::parse(Result.Out);
   EXPECT_EQ(Document["failed"], 2);
@@ -119,10 +149,13 @@ TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage
   EXPECT_EQ(Document["pictures"][2]["error"], NoBar);
 
   // A box the user placed keeps its hot end: "37" printed at the top of a
-  // bar said to be hottest at the bottom is no range.
-  const TCommandResult Reversed = Run({"--bar", "291,79,16,96", "--bar-reversed", "--range", "auto", "--at", "10,10", Sample});
+  // bar said to be hottest at the bottom fails the picture, saying so.
+  const TCommandResult Reversed = Run({"--bar", "291,79,16,96", "--bar-reversed", "--at", "10,10", Sample});
   EXPECT_EQ(Reversed.ExitCode, 1);
-  EXPECT_EQ(Reversed.Err, "thermal-grid: " + Sample + ": " + NoRange + "\n");
+  EXPECT_EQ(Reversed.Err, "thermal-grid: " + Sample +
+                              ": --bar 291,79,16,96: the larger number printed beside the bar (\"37\") is at its top, "
+                              "but the options put the hot end at the bottom: leave out --bar-reversed if the bar is "
+                              "hottest at its top, or give --top and --bottom\n");
   EXPECT_EQ(Reversed.Out, "");
   const TCommandResult Placed = Run({"--bar", "290,78,18,98", "--range", "auto", "--at", "10,10", "--json", Sample});
   EXPECT_EQ(TJson::parse(Placed.Out)["pictures"][0]["range"]["top"], 37);
@@ -138,7 +171,10 @@ TEST_F(CliFound, AutoOptionsThatDoNotFitTogetherAreUsageErrors) {
       {{"--bar", "auto", "--range", "auto", "--bottom", "4"}, "give one or the other"},
       {{"--colormap", "{map}", "--range", "auto"},
        "--range auto reads the numbers beside a bar on the picture: it goes with --bar, not --colormap"},
-      {{"--bar", "auto", "--range", "auto", "--bar-reversed"}, "--bar-reversed does not go with --bar auto --range auto"},
+      {{"--bar", "auto", "--range", "auto", "--bar-reversed"},
+       "--bar-reversed does not go with --bar auto when the range is read off the picture: the printed numbers say "
+       "which end is hot (give --top and --bottom to read with the hot end you say)"},
+      {{"--bar", "auto", "--bar-reversed"}, "--bar-reversed does not go with --bar auto when the range is read"},
       {{"--bar", "auto", "--range", "37,24"}, "--range: expected auto, got '37,24'"},
       {{"--bar", "Auto"}, "--bar: expected X,Y,W,H"},
       {{"--range", "auto"}, "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)"},

@@ -111,7 +111,7 @@ TEST_F(CliOutputs, GridsOfEveryKindReadBackAsTheReadings) {
     if (std::isfinite(MaxDistance)) {
       EXPECT_GT(std::count_if(Expected.begin(), Expected.end(), [](float V) { return std::isnan(V); }), 1000);
     }
-    std::vector<std::string> Arguments = {"--bar", BarBox, "--at", "100,120", "--json", Jpeg};
+    std::vector<std::string> Arguments = {"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "100,120", "--json", Jpeg};
     if (std::isfinite(MaxDistance)) Arguments.insert(Arguments.end(), {"--max-distance", "10"});
     for (const char* Name : {"grid.csv", "grid.npy", "grid.tif", "grid.TIFF"}) {
       SCOPED_TRACE(Name);
@@ -138,7 +138,7 @@ TEST_F(CliOutputs, FoldersOfGridsAndPreviewsHoldOneFilePerPicture) {
   const std::string Other = Path("other.png");
   std::filesystem::copy_file(Png, Other);
   const TCommandResult Result =
-      Run({"--bar", BarBox, "--grid", Path("grids"), "--grid-format", "npy", "--preview", Path("previews"), Png, Other});
+      Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--grid", Path("grids"), "--grid-format", "npy", "--preview", Path("previews"), Png, Other});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_TRUE(SameBits(ReadNpy(Path("grids/scene.npy")), ExpectedGrid(Png, BarBox, Unlimited)));
   EXPECT_TRUE(SameBits(ReadNpy(Path("grids/other.npy")), ExpectedGrid(Png, BarBox, Unlimited)));
@@ -168,7 +168,7 @@ TEST_F(CliOutputs, OutputNamesThatCannotWorkAreUsageErrorsAndAFailedWriteFailsTh
        Png + ": Cannot create file \"" + Path("nowhere/grid.csv") + "\". No such file or directory"},
   };
   for (const auto& Case : Cases) {
-    std::vector<std::string> Arguments = {"--bar", BarBox};
+    std::vector<std::string> Arguments = {"--bar", BarBox, "--top", "37", "--bottom", "24"};
     Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
     const TCommandResult Result = Run(Arguments);
     EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Err;
@@ -186,9 +186,10 @@ TEST_F(CliOutputs, AColourMapCutFromAPictureReadsAsItsBar) {
   Bitmap.LoadFromFile(Map);
   ASSERT_EQ(Bitmap.Height(), 96);
   for (int Row = 0; Row < 96; ++Row) EXPECT_EQ(Bitmap.Pixel(1, Row), Scene.Palette[static_cast<std::size_t>(Row)]);
-  const TCommandResult ByMap = Run({"--colormap", Map, "--at", "100,120", "--at", "12,200", Png});
-  const TCommandResult ByBar = Run({"--bar", BarBox, "--at", "100,120", "--at", "12,200", Png});
-  EXPECT_EQ(ByMap.Out, ByBar.Out.substr(0, ByBar.Out.find("\n\n") + 2));
+  const TCommandResult ByMap = Run({"--colormap", Map, "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "12,200", Png});
+  const TCommandResult ByBar = Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "12,200", Png});
+  const auto Points = [](const std::string& Out) { return Out.substr(0, Out.find("\n\n") + 2); };
+  EXPECT_EQ(Points(ByMap.Out), Points(ByBar.Out));
 
   ASSERT_EQ(Run({"colormap", Png, "--bar", BarBox, "-o", Map, "--rows", "40"}).ExitCode, 0);
   Bitmap.LoadFromFile(Map);

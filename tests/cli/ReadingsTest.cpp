@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(CliReadings, PointsReadTheRowPaintedThereFromEveryFileKindAndTheTableLinesThemUp) {
-  const TCommandResult Result = Run({"--bar", BarBox, "--at", "100,120", "--at", "10,10", Bmp, Png});
+  const TCommandResult Result = Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "10,10", Bmp, Png});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_EQ(Result.Err, "");
   const auto Cell = [&](int X, int Y) { return FormatTemperature(Painted(X, Y), U'.'); };
@@ -46,14 +46,19 @@ TEST_F(CliReadings, PointsReadTheRowPaintedThereFromEveryFileKindAndTheTableLine
       Bmp + "    10,10  " + Cell(10, 10) + "   " + std::to_string(PaintedRow(10, 10)) + "      0.00\n" +
       Png + "  100,120  " + Cell(100, 120) + "   " + std::to_string(PaintedRow(100, 120)) + "      0.00\n" +
       Png + "    10,10  " + Cell(10, 10) + "   " + std::to_string(PaintedRow(10, 10)) + "      0.00\n\n" +
-      "picture" + Pad + "            bar  rows cut  rows  trimmed hot  trimmed cold\n" +
-      Bmp + "  " + Bar + "       100    96            2             2\n" +
-      Png + "  " + Bar + "       100    96            2             2\n\n";
+      // Where the bar, its hot end and the range came from, in words.
+      "picture" + Pad + "  bar" + std::string(Bar.size() + 5, ' ') +
+      "  hot end        rows cut  rows  trimmed hot  trimmed cold\n" +
+      Bmp + "  " + Bar + " (given)  top (default)       100    96            2             2\n" +
+      Png + "  " + Bar + " (given)  top (default)       100    96            2             2\n\n" +
+      "picture" + Pad + "  top °C  bottom °C  range\n" +
+      Bmp + "   37.00      24.00  given\n" +
+      Png + "   37.00      24.00  given\n\n";
   EXPECT_EQ(Result.Out, Expected);
 }
 
 TEST_F(CliReadings, TheJsonDocumentHoldsTheBarReadingsAndRegions) {
-  const TJson Run = RunJson({"--bar", BarBox, "--at", "100,120", "--region", "0,0,50,40", Jpeg, Png});
+  const TJson Run = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "100,120", "--region", "0,0,50,40", Jpeg, Png});
   EXPECT_EQ(Run["unit"], "°C");
   EXPECT_EQ(Run["top"], 37);
   EXPECT_EQ(Run["bottom"], 24);
@@ -63,8 +68,11 @@ TEST_F(CliReadings, TheJsonDocumentHoldsTheBarReadingsAndRegions) {
   EXPECT_EQ(Picture["file"], Png);
   EXPECT_EQ(Picture["ok"], true);
   EXPECT_EQ(Picture["width"], 320);
-  EXPECT_EQ(Picture["bar"]["source"], "box");
+  EXPECT_EQ(Picture["bar"]["source"], "given");
   EXPECT_EQ(Picture["bar"]["box"], TJson::parse("[" + BarBox + "]"));
+  EXPECT_EQ(Picture["bar"]["hot_end"], TJson::parse(R"({"at": "top", "source": "default"})"));
+  EXPECT_EQ(Picture["range"], TJson::parse(R"({"source": "given", "top": 37.0, "bottom": 24.0})"));
+  EXPECT_EQ(Picture["flags"], TJson::parse(R"({"no_reading": {"max_distance": null, "source": "default"}})"));
   EXPECT_EQ(Picture["bar"]["rows_cut"], 100);
   EXPECT_EQ(Picture["bar"]["rows"], 96);
   EXPECT_EQ(Picture["bar"]["trimmed"], TJson::parse(R"({"hot": 2, "cold": 2})"));
@@ -92,22 +100,44 @@ TEST_F(CliReadings, TheJsonDocumentHoldsTheBarReadingsAndRegions) {
 }
 
 TEST_F(CliReadings, AColourMapInTheWindowsFormReadsAsTheBarCutFromThePicture) {
-  const TJson FromMap = RunJson({"--colormap", ColorMap, "--at", "100,120", "--at", "30,200", Png});
-  const TJson FromBar = RunJson({"--bar", BarBox, "--at", "100,120", "--at", "30,200", Png});
+  const TJson FromMap = RunJson({"--colormap", ColorMap, "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "30,200", Png});
+  const TJson FromBar = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "100,120", "--at", "30,200", Png});
   EXPECT_EQ(FromMap["pictures"][0]["points"], FromBar["pictures"][0]["points"]);
   EXPECT_EQ(FromMap["pictures"][0]["bar"], TJson::parse(R"({"source": "colormap", "rows": 96})"));
   EXPECT_EQ(FromMap["colormap"], ColorMap);
 }
 
-TEST_F(CliReadings, FahrenheitTakesAndGivesDegreesFahrenheitWithTheWindowsRangeAsDefault) {
-  const TJson Run = RunJson({"--bar", BarBox, "--fahrenheit", "--at", "100,120", Png});
+TEST_F(CliReadings, AColourMapAloneIsReadWithTheWindowsRangeAndSaysSoOnce) {
+  const std::string Text = "--colormap without --top and --bottom: every picture is read with the window's range, "
+                           "37 .. 24 °C, not its camera's";
+  const std::string Warning = "thermal-grid: warning: " + Text + "\n";
+  const TCommandResult Json = Run({"--colormap", ColorMap, "--at", "100,120", "--json", Png, Bmp});
+  ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
+  EXPECT_EQ(Json.Err, Warning);  // one line for the run, not one a picture
+  const TJson Document = TJson::parse(Json.Out);
+  EXPECT_EQ(Document["warnings"], TJson::array({Text}));
+  for (const TJson& Picture : Document["pictures"]) {
+    EXPECT_EQ(Picture["range"], TJson::parse(R"({"source": "default", "top": 37.0, "bottom": 24.0})"));
+    EXPECT_EQ(Picture["points"][0]["temperature"].get<double>(), Painted(100, 120));
+  }
+  const TCommandResult Table = Run({"--colormap", ColorMap, "--at", "100,120", Png});
+  EXPECT_EQ(Table.Err, Warning);
+  EXPECT_THAT(Table.Out, HasSubstr("top °C  bottom °C  range\n" + Png + "   37.00      24.00  default\n"));
+}
+
+TEST_F(CliReadings, FahrenheitTakesAndGivesDegreesFahrenheitWithTheWindowsRangeAsTheColourMapsDefault) {
+  const TCommandResult Result = Run({"--colormap", ColorMap, "--fahrenheit", "--at", "100,120", "--json", Png});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  EXPECT_THAT(Result.Err, HasSubstr("the window's range, 98.6 .. 75.2 °F"));
+  const TJson Run = TJson::parse(Result.Out);
   EXPECT_EQ(Run["unit"], "°F");
   EXPECT_EQ(Run["top"], 98.6);
   EXPECT_EQ(Run["bottom"], 75.2);
   const double Reading = Run["pictures"][0]["points"][0]["temperature"];
   EXPECT_EQ(Reading, Painted(100, 120, 98.6, 75.2));
   EXPECT_NEAR(Reading, Painted(100, 120) * 9 / 5 + 32, 1e-9);
-  const TCommandResult Table = this->Run({"--bar", BarBox, "--fahrenheit", "--top", "100", "--at", "100,120", Png});
+  const TCommandResult Table =
+      this->Run({"--bar", BarBox, "--fahrenheit", "--top", "100", "--bottom", "75.2", "--at", "100,120", Png});
   EXPECT_THAT(Table.Out, HasSubstr("°F"));
   EXPECT_THAT(Table.Out, HasSubstr(FormatTemperature(Painted(100, 120, 100, 75.2), U'.')));
 }
@@ -115,7 +145,7 @@ TEST_F(CliReadings, FahrenheitTakesAndGivesDegreesFahrenheitWithTheWindowsRangeA
 TEST_F(CliReadings, CalibrationPointsReadAsGivenAndBendTheRowsBetween) {
   // A field pixel and its painted row; the reading there becomes the given value.
   const int Row = PaintedRow(100, 120);
-  const TJson Run = RunJson({"--bar", BarBox, "--calibrate", "100,120=30", "--at", "100,120", Png});
+  const TJson Run = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--calibrate", "100,120=30", "--at", "100,120", Png});
   const TJson& Picture = Run["pictures"][0];
   EXPECT_EQ(Picture["anchors"][1]["row"], Row);
   EXPECT_EQ(Picture["points"][0]["temperature"], 30.0);
@@ -131,7 +161,7 @@ TEST_F(CliReadings, CalibrationPointsReadAsGivenAndBendTheRowsBetween) {
   const auto [MidRow, MidX] = Nth(ColumnOfRow.size() / 2);
   const auto [HotterRow, HotterX] = Nth(1);
   const auto At = [](int X) { return std::to_string(X) + ",120"; };
-  const TJson Two = RunJson({"--bar", BarBox, "--calibrate", At(ColdX) + "=26", "--calibrate", At(HotX) + "=34",
+  const TJson Two = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--calibrate", At(ColdX) + "=26", "--calibrate", At(HotX) + "=34",
                              "--at", At(MidX), "--at", At(HotterX), "--at", At(HotX), Png});
   const TJson& Bent = Two["pictures"][0];
   EXPECT_EQ(Bent["anchors"], TJson::parse("[{\"row\": 0, \"temperature\": 37.0}, {\"row\": " + std::to_string(HotRow) +
@@ -155,7 +185,7 @@ TEST_F(CliReadings, AHorizontalBarRunsColdToHotUnlessReversedAndTwinColoursAreAm
   Pixels[8 * 40 + 5] = Bar[7];
   Pixels[8 * 40 + 6] = RGB(255, 0, 0);
   const std::string Picture = Folder.Write("across.bmp", BmpWriter::WriteBmp24(40, 12, Pixels));
-  const std::vector<std::string> Reading = {"--bar", "0,0,30,3", "--at", "5,8", "--at", "6,8", Picture};
+  const std::vector<std::string> Reading = {"--bar", "0,0,30,3", "--top", "37", "--bottom", "24", "--at", "5,8", "--at", "6,8", Picture};
 
   std::vector<std::string> Reversed = Reading;
   Reversed.push_back("--bar-reversed");
@@ -164,6 +194,7 @@ TEST_F(CliReadings, AHorizontalBarRunsColdToHotUnlessReversedAndTwinColoursAreAm
   EXPECT_EQ(Cut["horizontal"], true);
   EXPECT_EQ(Cut["rows"], 30);
   EXPECT_EQ(Cut["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));  // the jump in the middle stays
+  EXPECT_EQ(Cut["hot_end"], TJson::parse(R"({"at": "left", "source": "given"})"));
   const TJson& Points = Right["pictures"][0]["points"];
   EXPECT_EQ(Points[0]["row"], 7);
   EXPECT_EQ(Points[0]["temperature"].get<double>(), LinearTemperature(37, 24, 29, 7));
@@ -181,13 +212,14 @@ TEST_F(CliReadings, AHorizontalBarRunsColdToHotUnlessReversedAndTwinColoursAreAm
 TEST_F(CliReadings, MaxDistanceAndInterpolateShowInTheFlagsAndRows) {
   // The background beside the bar is far from every row.
   const TCommandResult Result =
-      Run({"--bar", BarBox, "--max-distance", "20", "--interpolate", "--at", "310,5", "--at", "100,120", Jpeg});
+      Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--max-distance", "20", "--interpolate", "--at", "310,5", "--at", "100,120", Jpeg});
   ASSERT_EQ(Result.ExitCode, 0);
   EXPECT_THAT(Result.Out, ::testing::ContainsRegex("310,5 +- +[0-9]+\\.[0-9][0-9] +[0-9.]+  no reading\n"));
-  const TJson Run = RunJson({"--bar", BarBox, "--max-distance", "20", "--interpolate", "--at", "310,5", Jpeg});
+  const TJson Run = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--max-distance", "20", "--interpolate", "--at", "310,5", Jpeg});
   EXPECT_EQ(Run["pictures"][0]["points"][0]["temperature"], nullptr);
   EXPECT_EQ(Run["pictures"][0]["points"][0]["no_reading"], true);
   EXPECT_EQ(Run["max_distance"], 20.0);
+  EXPECT_EQ(Run["pictures"][0]["flags"]["no_reading"], TJson::parse(R"({"max_distance": 20.0, "source": "given"})"));
 }
 
 TEST_F(CliReadings, FoldersGiveTheirPicturesInNameOrderWhateverTheJobs) {
@@ -199,17 +231,27 @@ TEST_F(CliReadings, FoldersGiveTheirPicturesInNameOrderWhateverTheJobs) {
                                Dir / Name);
   }
   std::filesystem::create_directory(Dir / "sub.png");  // a folder is not a picture
-  const TJson One = RunJson({"--bar", BarBox, "--jobs", "1", "--at", "50,60", Dir.string()});
+  const TJson One = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--jobs", "1", "--at", "50,60", Dir.string()});
   std::vector<std::string> Names;
   for (const TJson& Picture : One["pictures"]) Names.push_back(Picture["file"]);
   EXPECT_EQ(Names, (std::vector<std::string>{(Dir / "A.PNG").string(), (Dir / "b.jpg").string(),
                                              (Dir / "c.png").string(), (Dir / "d.bmp").string()}));
-  const TJson Many = RunJson({"--bar", BarBox, "--jobs", "4", "--at", "50,60", Dir.string()});
+  const TJson Many = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--jobs", "4", "--at", "50,60", Dir.string()});
   EXPECT_EQ(One, Many);
+
+  // A folder with no pictures is a warning of the run, in the document too.
+  std::filesystem::create_directory(Folder.Path() / "empty");
+  const std::string Empty = (Folder.Path() / "empty").string();
+  const TCommandResult WithEmpty =
+      Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "50,60", "--json", Empty, Png});
+  EXPECT_EQ(WithEmpty.ExitCode, 0);
+  const std::string Note = Empty + ": no pictures (.bmp .jpg .jpeg .png) in this folder";
+  EXPECT_EQ(WithEmpty.Err, "thermal-grid: warning: " + Note + "\n");
+  EXPECT_EQ(TJson::parse(WithEmpty.Out)["warnings"], TJson::array({Note}));
 }
 
 TEST_F(CliReadings, WithoutPointsOrRegionsTheWholePictureIsSummarised) {
-  const TCommandResult Result = Run({"--bar", BarBox, Png});
+  const TCommandResult Result = Run({"--bar", BarBox, "--top", "37", "--bottom", "24", Png});
   ASSERT_EQ(Result.ExitCode, 0);
   EXPECT_THAT(Result.Out, ::testing::ContainsRegex(Png + "  +all +76800 +0 +"));
   // No terminal: no progress line.
@@ -219,7 +261,7 @@ TEST_F(CliReadings, WithoutPointsOrRegionsTheWholePictureIsSummarised) {
 TEST_F(CliReadings, OnATerminalAProgressLineCountsThePicturesAndMakesWayForMessages) {
   const std::vector<std::uint8_t> Junk = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
   const std::string Bad = Folder.Write("junk.png", Junk);
-  const std::vector<std::string> Arguments = {"--bar", BarBox, "--jobs", "1", "--at", "5,5", Png, Bad, Bmp};
+  const std::vector<std::string> Arguments = {"--bar", BarBox, "--top", "37", "--bottom", "24", "--jobs", "1", "--at", "5,5", Png, Bad, Bmp};
   TCommandResult Result;
   try {
     Result = Run(Arguments, TErrTo::Terminal);
