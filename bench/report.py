@@ -271,7 +271,8 @@ def grid_measure(build, repetitions, python_runs, scratch):
         found["peak"] = (rss_of([str(bench), "--grid-once", str(files), "96"]) - baseline) / (
             2 * 4 * GRID_PIXELS)
         return found
-    read = [str(tool), "--colormap", str(bar96)]
+    # the window's range, given: without it each run warns that it is the default
+    read = [str(tool), "--colormap", str(bar96), "--top", "37", "--bottom", "24"]
     whole = read + ["--grid", str(files / "tool.csv")] if found["tool_grid"] else read
     if found["tool_grid"]:
         say("grid: the tool's whole run")
