@@ -101,8 +101,8 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
   if (!Result.Bar.FromColorMap) {
     Bar["box"] = BoxJson(Result.Bar.Box);
     Bar["horizontal"] = Cut.Horizontal;
-    Bar["hot_end"] = {{"at", HotEndName(Result.Bar.Box, Result.Bar.Reversed)},
-                      {"source", SourceName(Result.Bar.HotEnd)}};
+    Bar["hot_end"] = HotEndName(Result.Bar.Box, Result.Bar.Reversed);  // as detect names it
+    Bar["hot_end_source"] = SourceName(Result.Bar.HotEnd);
     Bar["rows_cut"] = Cut.RowsCut;
     Bar["trimmed"] = {{"hot", Cut.TrimmedHot}, {"cold", Cut.TrimmedCold}};
   }

@@ -70,7 +70,8 @@ TEST_F(CliReadings, TheJsonDocumentHoldsTheBarReadingsAndRegions) {
   EXPECT_EQ(Picture["width"], 320);
   EXPECT_EQ(Picture["bar"]["source"], "given");
   EXPECT_EQ(Picture["bar"]["box"], TJson::parse("[" + BarBox + "]"));
-  EXPECT_EQ(Picture["bar"]["hot_end"], TJson::parse(R"({"at": "top", "source": "default"})"));
+  EXPECT_EQ(Picture["bar"]["hot_end"], "top");
+  EXPECT_EQ(Picture["bar"]["hot_end_source"], "default");
   EXPECT_EQ(Picture["range"], TJson::parse(R"({"source": "given", "top": 37.0, "bottom": 24.0})"));
   EXPECT_EQ(Picture["flags"], TJson::parse(R"({"no_reading": {"max_distance": null, "source": "default"}})"));
   EXPECT_EQ(Picture["bar"]["rows_cut"], 100);
@@ -194,7 +195,8 @@ TEST_F(CliReadings, AHorizontalBarRunsColdToHotUnlessReversedAndTwinColoursAreAm
   EXPECT_EQ(Cut["horizontal"], true);
   EXPECT_EQ(Cut["rows"], 30);
   EXPECT_EQ(Cut["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));  // the jump in the middle stays
-  EXPECT_EQ(Cut["hot_end"], TJson::parse(R"({"at": "left", "source": "given"})"));
+  EXPECT_EQ(Cut["hot_end"], "left");
+  EXPECT_EQ(Cut["hot_end_source"], "given");
   const TJson& Points = Right["pictures"][0]["points"];
   EXPECT_EQ(Points[0]["row"], 7);
   EXPECT_EQ(Points[0]["temperature"].get<double>(), LinearTemperature(37, 24, 29, 7));
