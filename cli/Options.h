@@ -17,7 +17,7 @@ enum class TSource {
   Given,    // on the command line
   Read,     // off the picture: printed beside its bar
   Found,    // on the picture by the search
-  Default,  // assumed: the window's range, the bar's usual hot end
+  Default,  // assumed: the window's range, the bar's usual hot end, no distance limit
 };
 
 // "given", "read", "found" or "default".
