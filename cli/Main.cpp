@@ -1,20 +1,25 @@
 // thermal-grid: temperatures read off whole false-colour thermal pictures,
 // in batches, from the command line.
 #include <CLI/CLI.hpp>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
+#include <thread>
 
 #include "cli/Batch.h"
 #include "cli/ColorMapCommand.h"
 #include "cli/DetectCommand.h"
+#include "cli/NameText.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "cli/PictureJob.h"
 #include "cli/Report.h"
+#include "outputs/AtomicFile.h"
 #include "readings/Picture.h"
 #include "scale/ColorScale.h"
 
@@ -41,14 +46,46 @@ constexpr const char* Examples = R"(Examples:
 
 Exit status: 0 when every picture was read, 1 when any failed, 2 for a usage error.)";
 
+// Every message names files, which may hold any byte: TerminalText keeps
+// them from writing control characters onto the terminal.
+void Say(const std::string& Text) { std::cerr << Program << ": " << TerminalText(Text) << '\n'; }
+
 int Usage(const std::string& Message) {
-  std::cerr << Program << ": " << Message << "\nRun with --help for more information.\n";
+  Say(Message);
+  std::cerr << "Run with --help for more information.\n";
   return UsageError;
 }
 
 void Report(TProgress& Progress, const std::string& Text) {
   Progress.Clear();
-  std::cerr << Program << ": " << Text << '\n';
+  Say(Text);
+}
+
+// SIGINT and SIGTERM end the run at once, and no file is left half written:
+// both are blocked in every thread (a thread inherits the mask, so this runs
+// before any is started) and one thread waits for them, removes the
+// temporaries being written and exits with 128 + the signal, as a shell
+// reports a program the signal ended. A signal the caller ignores, as a
+// shell does SIGINT for a background job, stays ignored.
+void EndCleanlyOnSignals() {
+  sigset_t Signals;
+  sigemptyset(&Signals);
+  for (const int Signal : {SIGINT, SIGTERM}) {
+    struct sigaction Old {};
+    if (::sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler != SIG_IGN) sigaddset(&Signals, Signal);
+  }
+  if (sigismember(&Signals, SIGINT) == 0 && sigismember(&Signals, SIGTERM) == 0) return;
+  ::pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
+  std::thread([Signals] {
+    int Signal = 0;
+    while (::sigwait(&Signals, &Signal) != 0) {
+    }
+    RemoveUnfinishedFiles();
+    const std::string Text = std::string(Program) + ": stopped by " + (Signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             "; the files it was writing were removed, the ones it had finished are whole\n";
+    [[maybe_unused]] const ssize_t Written = ::write(STDERR_FILENO, Text.data(), Text.size());
+    ::_exit(128 + Signal);
+  }).detach();
 }
 
 // The colour map, loaded once for the whole run; a cut-short file is read
@@ -58,12 +95,12 @@ bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std
   try {
     Scale.LoadColorScale(Options.ColorMap);
   } catch (const std::exception& Error) {
-    std::cerr << Program << ": --colormap " << Options.ColorMap << ": " << Error.what() << '\n';
+    Say("--colormap " + Options.ColorMap + ": " + Error.what());
     return false;
   }
   if (Scale.ScaleColors.size() < 2) {
-    std::cerr << Program << ": --colormap " << Options.ColorMap << ": a colour map needs at least two rows, this one has "
-              << Scale.ScaleColors.size() << '\n';
+    Say("--colormap " + Options.ColorMap + ": a colour map needs at least two rows, this one has " +
+        std::to_string(Scale.ScaleColors.size()) + "; save the bar with one pixel row per temperature step, hottest at the top");
     return false;
   }
   const TRowSpan Whole = Scale.ColorMap->WholeRows();
@@ -80,16 +117,17 @@ int RunReadings(TOptions& Options) {
   if (const std::string Problem = CheckOptions(Options); !Problem.empty()) return Usage(Problem);
   std::vector<std::string> Notes;
   const std::vector<std::string> Files = ExpandInputs(Options.Inputs, Notes);
-  for (const std::string& Note : Notes) std::cerr << Program << ": " << Note << '\n';
+  for (const std::string& Note : Notes) Say(Note);
   if (Files.empty()) return Usage("no picture to read");
   std::vector<TOutputNames> Outputs;
   if (const std::string Problem = PlanOutputs(Options, Files, Outputs); !Problem.empty()) return Usage(Problem);
+  for (const std::string& Warning : RemoveLeftovers(OutputTargets(Outputs))) Say("warning: " + Warning);
 
   TRunContext Context;
   Context.PictureThreads = std::max(1, Options.Jobs / static_cast<int>(std::min<std::size_t>(Files.size(), 1024)));
   std::vector<std::string> RunWarnings;
   if (!Options.ColorMap.empty() && !LoadColorMap(Options, Context, RunWarnings)) return SomeFailed;
-  for (const std::string& Warning : RunWarnings) std::cerr << Program << ": warning: " << Warning << '\n';
+  for (const std::string& Warning : RunWarnings) Say("warning: " + Warning);
 
   TProgress Progress(Files.size(), ::isatty(STDERR_FILENO) == 1);
   std::vector<TPictureResult> Results(Files.size());
@@ -119,6 +157,7 @@ int RunReadings(TOptions& Options) {
 }  // namespace
 
 int main(int ArgumentCount, char** Arguments) {
+  EndCleanlyOnSignals();
   CLI::App App("Reads temperatures off false-colour thermal pictures: points, regions and whole grids,\n"
                "matched against the picture's colour bar.",
                Program);
@@ -130,6 +169,9 @@ int main(int ArgumentCount, char** Arguments) {
   TDetectOptions Detect;
   const CLI::App* DetectCommand = AddDetectCommand(App, Detect);
   App.require_subcommand(0, 1);
+  App.failure_message([](const CLI::App*, const CLI::Error& Error) {
+    return std::string(Program) + ": " + TerminalText(Error.what()) + "\nRun with --help for more information.\n";
+  });
   try {
     App.parse(ArgumentCount, Arguments);
   } catch (const CLI::ParseError& Error) {

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/Found.h"
+#include "cli/NameText.h"
 #include "scale/TemperatureText.h"
 
 namespace {
@@ -22,8 +23,11 @@ std::size_t DisplayWidth(const std::string& Text) {
 
 // The first column is left-aligned, the others right-aligned, except a last
 // column of words (flags), which is left-aligned too.
-void WriteTable(std::ostream& Out, const std::vector<TRow>& Rows, bool LastIsText) {
+void WriteTable(std::ostream& Out, std::vector<TRow> Rows, bool LastIsText) {
   if (Rows.size() < 2) return;
+  for (TRow& Row : Rows) {
+    for (std::string& Cell : Row) Cell = TerminalText(Cell);
+  }
   std::vector<std::size_t> Widths(Rows.front().size(), 0);
   for (const TRow& Row : Rows) {
     for (std::size_t Column = 0; Column < Row.size(); ++Column) {
@@ -75,7 +79,7 @@ std::string HexColor(TColor Color) {
 
 nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   nlohmann::ordered_json Picture;
-  Picture["file"] = Result.File;
+  PutName(Picture, "file", Result.File);
   Picture["ok"] = Result.Ok;
   if (!Result.Ok) Picture["error"] = Result.Error;
   if (Result.Width > 0) {
@@ -128,9 +132,10 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
                        {"standard_deviation", Number(S.StandardDeviation)}});
   }
   Picture["regions"] = Regions;
-  Picture["grid"] = Result.GridPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Result.GridPath);
-  Picture["preview"] =
-      Result.PreviewPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Result.PreviewPath);
+  Picture["grid"] = nullptr;
+  if (!Result.GridPath.empty()) PutName(Picture, "grid", Result.GridPath);
+  Picture["preview"] = nullptr;
+  if (!Result.PreviewPath.empty()) PutName(Picture, "preview", Result.PreviewPath);
   return Picture;
 }
 
@@ -199,7 +204,7 @@ void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std
     Run["bottom"] = Options.Bottom;
   }
   if (Options.BarAuto) Run["bar"] = "auto";
-  if (!Options.ColorMap.empty()) Run["colormap"] = Options.ColorMap;
+  if (!Options.ColorMap.empty()) PutName(Run, "colormap", Options.ColorMap);
   Run["interpolate"] = Options.Match.Interpolate;
   Run["max_distance"] = std::isinf(Options.Match.MaxDistance) ? nlohmann::ordered_json(nullptr)
                                                               : nlohmann::ordered_json(Options.Match.MaxDistance);
@@ -212,5 +217,5 @@ void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std
   }
   Run["pictures"] = Pictures;
   Run["failed"] = Failed;
-  Out << Run.dump(2) << '\n';
+  Out << JsonText(Run) << '\n';
 }

@@ -156,7 +156,8 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
       {"colour map missing", {"--colormap", "{dir}/nomap.bmp", "{png}"}, 1,
        "thermal-grid: --colormap {dir}/nomap.bmp: Cannot open file \"{dir}/nomap.bmp\". No such file or directory\n"},
       {"colour map of one row", {"--colormap", "{dir}/onerow.bmp", "{png}"}, 1,
-       "--colormap {dir}/onerow.bmp: a colour map needs at least two rows, this one has 1\n"},
+       "--colormap {dir}/onerow.bmp: a colour map needs at least two rows, this one has 1; save the bar with one "
+       "pixel row per temperature step, hottest at the top\n"},
   });
   // The good picture after the bad one is still read.
   const TCommandResult Result = Run(Expand({Bar, "{bar}", "--at", "5,5", "{dir}/junk.bmp", "{png}"}));
