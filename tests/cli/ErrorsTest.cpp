@@ -166,6 +166,28 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
   EXPECT_THAT(Result.Out, ::testing::Not(HasSubstr("junk.bmp")));
 }
 
+TEST_F(CliErrors, AFolderEntryThatCannotBeLookedAtFailsAsAPictureAndTheBatchGoesOn) {
+  const std::filesystem::path Pictures = Folder.Path() / "pictures";
+  std::filesystem::create_directory(Pictures);
+  std::filesystem::create_symlink("self.bmp", Pictures / "self.bmp");  // a link to itself
+  std::filesystem::create_symlink("b.bmp", Pictures / "a.bmp");        // a link round two names
+  std::filesystem::create_symlink("a.bmp", Pictures / "b.bmp");
+  std::filesystem::copy_file(Bmp, Pictures / "scene.bmp");
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"--colormap", ColorMap, "--at", "5,5", Pictures.string()},
+        {"detect", Pictures.string()}}) {
+    SCOPED_TRACE(Arguments.front());
+    const TCommandResult Result = Run(Arguments);
+    EXPECT_EQ(Result.ExitCode, 1) << Result.Err;
+    for (const char* Name : {"self.bmp", "a.bmp", "b.bmp"}) {
+      const std::string Link = (Pictures / Name).string();
+      EXPECT_THAT(Result.Err, HasSubstr("thermal-grid: " + Link + ": Cannot open file \"" + Link +
+                                        "\". Too many levels of symbolic links\n"));
+    }
+    EXPECT_THAT(Result.Out, HasSubstr((Pictures / "scene.bmp").string()));
+  }
+}
+
 TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
   std::vector<std::uint8_t> File = BmpWriter::WriteBmp24(Scene.Width, Scene.Height, Scene.Pixels);
   File.resize(File.size() - 100 * 960);  // the top 100 rows of a bottom-up file
