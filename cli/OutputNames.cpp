@@ -56,7 +56,8 @@ std::string Plan(const std::string& Option, const std::string& Path, const std::
   for (const std::string& File : Files) {
     const std::string Name = (fs::path(Path) / fs::path(File).stem()).string() + "." + Extension;
     if (const auto [At, New] = Taken.emplace(Name, File); !New) {
-      return Option + ": " + At->second + " and " + File + " would both be written to " + Name;
+      return Option + ": " + At->second + " and " + File + " would both be written to " + Name +
+             "; read pictures of the same name in separate runs, or rename one";
     }
     Names.push_back(Name);
   }

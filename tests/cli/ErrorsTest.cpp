@@ -188,6 +188,32 @@ TEST_F(CliErrors, AFolderEntryThatCannotBeLookedAtFailsAsAPictureAndTheBatchGoes
   }
 }
 
+TEST_F(CliErrors, NoMessageCarriesAControlCharacterOntoTheTerminal) {
+  std::vector<std::uint8_t> Huge = BmpWriter::WriteBmp24(2, 2, std::vector<TColor>(4, clWhite));
+  for (const int Offset : {18, 22}) {  // width and height: 30000 x 30000, past the pixel cap
+    Huge[Offset] = 0x30, Huge[Offset + 1] = 0x75;
+  }
+  Folder.Write("huge.bmp", Huge);
+  Check({
+      {"a reader's CR LF", {"--bar", "{bar}", "{dir}/huge.bmp"}, 1, "thermal-grid: {dir}/huge.bmp: "},
+      {"a colour map's name", {"--colormap", "{dir}/\x1b[2Jmap.bmp", "{png}"}, 1, "--colormap {dir}/\\x1b[2Jmap.bmp: "},
+      {"an output's name", {"--bar", "{bar}", "--grid", "{dir}/no\nfolder/grid.csv", "{png}"}, 1, "{dir}/no\\nfolder/grid.csv"},
+      {"an option's value", {"--bar", "{bar}", "--top", "4\r0", "{png}"}, 2, "got '4\\r0'"},
+      {"a colour map's output", {"colormap", "{png}", "--bar", "{bar}", "-o", "{dir}/no\nfolder/map.bmp"}, 1, "{dir}/no\\nfolder/map.bmp"},
+  });
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"--bar", "{bar}", "{dir}/huge.bmp"}, {"--colormap", "{dir}/\x1b[2Jmap.bmp", "{png}"},
+        {"--bar", "{bar}", "--grid", "{dir}/no\nfolder/grid.csv", "{png}"}}) {
+    const TCommandResult Result = Run(Expand(Arguments));
+    std::istringstream Lines(Result.Err);
+    for (std::string Line; std::getline(Lines, Line);) {
+      EXPECT_EQ(Line.rfind("thermal-grid: ", 0), 0u) << Line;
+      EXPECT_TRUE(std::none_of(Line.begin(), Line.end(), [](char C) { return static_cast<unsigned char>(C) < 0x20; }))
+          << Line;
+    }
+  }
+}
+
 TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {
   std::vector<std::uint8_t> File = BmpWriter::WriteBmp24(Scene.Width, Scene.Height, Scene.Pixels);
   File.resize(File.size() - 100 * 960);  // the top 100 rows of a bottom-up file
