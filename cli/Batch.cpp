@@ -42,8 +42,8 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, st
       if (IsPictureName(Name) && !Folder) Inside.push_back(Name);
     }
     if (Error) {
-      Notes.push_back(Input + ": cannot list the folder (" + Error.message() + "); " +
-                      (Inside.empty() ? "none of its pictures is read" : "only the pictures listed before are read"));
+      const char* Read = Inside.empty() ? "none of its pictures is read" : "only those listed before the failure are read";
+      Notes.push_back(Input + ": cannot list the folder (" + Error.message() + "); " + Read);
     } else if (Inside.empty()) {
       Notes.push_back(Input + ": no pictures (" + PictureExtensionsText() + ") in this folder");
     }

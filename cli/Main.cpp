@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <thread>
@@ -100,7 +99,8 @@ bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std
   }
   if (Scale.ScaleColors.size() < 2) {
     Say("--colormap " + Options.ColorMap + ": a colour map needs at least two rows, this one has " +
-        std::to_string(Scale.ScaleColors.size()) + "; save the bar with one pixel row per temperature step, hottest at the top");
+        std::to_string(Scale.ScaleColors.size()) +
+        "; save the bar with one pixel row per temperature step, hottest at the top");
     return false;
   }
   const TRowSpan Whole = Scale.ColorMap->WholeRows();

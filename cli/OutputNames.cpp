@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "graphics/Lowercase.h"
@@ -103,9 +102,8 @@ public:
     const TIdentity Identity = IdentityOf(Output);
     const std::pair<std::string, std::string>* Input = nullptr;
     if (const auto At = FByPlace.find(Identity.Place); At != FByPlace.end()) Input = &At->second;
-    if (const auto At = FByInode.find(std::pair(Identity.Device, Identity.Inode)); Identity.Exists && At != FByInode.end()) {
-      Input = &At->second;
-    }
+    const auto Same = FByInode.find(std::pair(Identity.Device, Identity.Inode));
+    if (Identity.Exists && Same != FByInode.end()) Input = &Same->second;
     if (Input == nullptr) return "";
     const auto& [Path, Kind] = *Input;
     return Option + " " + Output + ": this would write over " + Kind + " " + Path + ", which the run reads" +
