@@ -80,7 +80,9 @@ void EndCleanlyOnSignals() {
     while (::sigwait(&Signals, &Signal) != 0) {
     }
     RemoveUnfinishedFiles();
-    const std::string Text = std::string(Program) + ": stopped by " + (Signal == SIGINT ? "SIGINT" : "SIGTERM") +
+    // On a terminal the message takes the progress line's place.
+    const std::string Text = std::string(::isatty(STDERR_FILENO) == 1 ? "\r\033[K" : "") + Program + ": stopped by " +
+                             (Signal == SIGINT ? "SIGINT" : "SIGTERM") +
                              "; the files it was writing were removed, the ones it had finished are whole\n";
     [[maybe_unused]] const ssize_t Written = ::write(STDERR_FILENO, Text.data(), Text.size());
     ::_exit(128 + Signal);
