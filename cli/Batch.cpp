@@ -21,19 +21,29 @@ double Now() {
 }  // namespace
 
 std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes) {
+  namespace fs = std::filesystem;
   std::vector<std::string> Files;
   for (const std::string& Input : Inputs) {
     std::error_code Error;
-    if (!std::filesystem::is_directory(Input, Error)) {
+    if (!fs::is_directory(Input, Error)) {
       Files.push_back(Input);
       continue;
     }
+    // Every call takes an error code: a folder can hold anything, a link to
+    // itself included, and one entry that cannot be looked at must not end
+    // the run. Such an entry of a picture's name is passed on, to fail as a
+    // picture with the system's reason when it is opened.
     std::vector<std::string> Inside;
-    for (const auto& Entry : std::filesystem::directory_iterator(Input, Error)) {
-      if (IsPictureName(Entry.path().string()) && !Entry.is_directory()) Inside.push_back(Entry.path().string());
+    fs::directory_iterator Entry(Input, Error);
+    for (; !Error && Entry != fs::directory_iterator(); Entry.increment(Error)) {
+      const std::string Name = Entry->path().string();
+      std::error_code Unseen;
+      const bool Folder = Entry->is_directory(Unseen);
+      if (IsPictureName(Name) && !Folder) Inside.push_back(Name);
     }
     if (Error) {
-      Notes.push_back(Input + ": " + Error.message());
+      const char* Read = Inside.empty() ? "none of its pictures is read" : "only those listed before the failure are read";
+      Notes.push_back(Input + ": cannot list the folder (" + Error.message() + "); " + Read);
     } else if (Inside.empty()) {
       Notes.push_back(Input + ": no pictures (" + PictureExtensionsText() + ") in this folder");
     }

@@ -5,7 +5,9 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/NameText.h"
 #include "cli/Options.h"
+#include "cli/OutputNames.h"
 #include "outputs/ColorMapFile.h"
 #include "readings/Bar.h"
 #include "readings/Picture.h"
@@ -17,8 +19,10 @@ namespace {
 std::string Write(const TColorMapOptions& Options) {
   const TLoadedPicture Picture = LoadPicture(Options.Picture);
   if (Picture.CutShort()) {
-    std::cerr << "thermal-grid: " << Options.Picture << ": warning: the file ends early: it holds "
-              << DescribeWholeRows(Picture) << " whole; the others read as black\n";
+    std::cerr << "thermal-grid: "
+              << TerminalText(Options.Picture + ": warning: the file ends early: it holds " +
+                              DescribeWholeRows(Picture) + " whole; the others read as black")
+              << '\n';
   }
   const TBarCut Cut = CutBar(Picture.Raster, *ParseBox(Options.BarGiven), Options.BarReversed, "--bar");
   WriteColorMapBmp(Options.Output, ResampleBar(Cut.Colors, Options.Rows));
@@ -58,10 +62,18 @@ CLI::App* AddColorMapCommand(CLI::App& App, TColorMapOptions& Options) {
 }
 
 int RunColorMapCommand(const TColorMapOptions& Options) {
+  if (const std::string Problem = CheckOutputSparesInputs("-o", Options.Output, {Options.Picture}, "the picture");
+      !Problem.empty()) {
+    std::cerr << "thermal-grid: " << TerminalText(Problem) << "\nRun with --help for more information.\n";
+    return 2;
+  }
+  for (const std::string& Warning : RemoveLeftovers({Options.Output})) {
+    std::cerr << "thermal-grid: warning: " << TerminalText(Warning) << '\n';
+  }
   try {
-    std::cout << Write(Options) << '\n';
+    std::cout << TerminalText(Write(Options)) << '\n';
   } catch (const std::exception& Error) {
-    std::cerr << "thermal-grid: " << Options.Picture << ": " << Error.what() << '\n';
+    std::cerr << "thermal-grid: " << TerminalText(Options.Picture + ": " + Error.what()) << '\n';
     return 1;
   }
   return 0;

@@ -9,6 +9,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Found.h"
+#include "cli/NameText.h"
 #include "cli/OutputNames.h"
 #include "outputs/MarkedPicture.h"
 #include "readings/Picture.h"
@@ -71,7 +72,7 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
 }
 
 void WriteText(std::ostream& Out, const TDetection& Found) {
-  Out << Found.File << '\n';
+  Out << TerminalText(Found.File) << '\n';
   if (!Found.Bar) {
     Out << "  bar      none found\n\n";
     return;
@@ -91,13 +92,13 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
   } else {
     Out << "  range    not read\n";
   }
-  if (!Found.Preview.empty()) Out << "  preview  " << Found.Preview << '\n';
+  if (!Found.Preview.empty()) Out << "  preview  " << TerminalText(Found.Preview) << '\n';
   Out << '\n';
 }
 
 nlohmann::ordered_json Json(const TDetection& Found) {
   nlohmann::ordered_json Picture;
-  Picture["file"] = Found.File;
+  PutName(Picture, "file", Found.File);
   Picture["ok"] = Found.Error.empty();
   if (!Found.Error.empty()) Picture["error"] = Found.Error;
   if (Found.Width > 0) {
@@ -116,7 +117,8 @@ nlohmann::ordered_json Json(const TDetection& Found) {
     Picture["bar"] = nullptr;
   }
   Picture["range"] = Found.Range ? PrintedRangeJson(*Found.Range) : nlohmann::ordered_json(nullptr);
-  Picture["preview"] = Found.Preview.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Found.Preview);
+  Picture["preview"] = nullptr;
+  if (!Found.Preview.empty()) PutName(Picture, "preview", Found.Preview);
   return Picture;
 }
 
@@ -150,7 +152,7 @@ CLI::App* AddDetectCommand(CLI::App& App, TDetectOptions& Options) {
 int RunDetectCommand(const TDetectOptions& Options) {
   std::vector<std::string> Notes;
   const std::vector<std::string> Files = ExpandInputs(Options.Inputs, Notes);
-  for (const std::string& Note : Notes) std::cerr << "thermal-grid: " << Note << '\n';
+  for (const std::string& Note : Notes) std::cerr << "thermal-grid: " << TerminalText(Note) << '\n';
   if (Files.empty()) {
     std::cerr << "thermal-grid: no picture to look at\nRun with --help for more information.\n";
     return 2;
@@ -159,15 +161,18 @@ int RunDetectCommand(const TDetectOptions& Options) {
   Planned.PreviewPath = Options.PreviewPath;
   std::vector<TOutputNames> Outputs;
   if (const std::string Problem = PlanOutputs(Planned, Files, Outputs); !Problem.empty()) {
-    std::cerr << "thermal-grid: " << Problem << "\nRun with --help for more information.\n";
+    std::cerr << "thermal-grid: " << TerminalText(Problem) << "\nRun with --help for more information.\n";
     return 2;
+  }
+  for (const std::string& Warning : RemoveLeftovers(OutputTargets(Outputs))) {
+    std::cerr << "thermal-grid: warning: " << TerminalText(Warning) << '\n';
   }
   int Failed = 0;
   nlohmann::ordered_json Pictures = nlohmann::ordered_json::array();
   for (std::size_t Index = 0; Index < Files.size(); ++Index) {
     const TDetection Found = Detect(Files[Index], Outputs[Index].Preview);
     if (!Found.Error.empty()) {
-      std::cerr << "thermal-grid: " << Found.File << ": " << Found.Error << '\n';
+      std::cerr << "thermal-grid: " << TerminalText(Found.File + ": " + Found.Error) << '\n';
       ++Failed;
     }
     if (Options.Json) {
@@ -176,7 +181,7 @@ int RunDetectCommand(const TDetectOptions& Options) {
       WriteText(std::cout, Found);
     }
   }
-  if (Options.Json) std::cout << nlohmann::ordered_json{{"pictures", Pictures}, {"failed", Failed}}.dump(2) << '\n';
+  if (Options.Json) std::cout << JsonText({{"pictures", Pictures}, {"failed", Failed}}) << '\n';
   std::cout.flush();
   return Failed == 0 ? 0 : 1;
 }

@@ -1,20 +1,25 @@
 // thermal-grid: temperatures read off whole false-colour thermal pictures,
 // in batches, from the command line.
 #include <CLI/CLI.hpp>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <thread>
+#include <utility>
 
 #include "cli/Batch.h"
 #include "cli/ColorMapCommand.h"
 #include "cli/DetectCommand.h"
+#include "cli/NameText.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "cli/PictureJob.h"
 #include "cli/Report.h"
+#include "outputs/AtomicFile.h"
 #include "readings/Picture.h"
 #include "scale/ColorScale.h"
 
@@ -41,14 +46,48 @@ constexpr const char* Examples = R"(Examples:
 
 Exit status: 0 when every picture was read, 1 when any failed, 2 for a usage error.)";
 
+// Every message names files, which may hold any byte: TerminalText keeps
+// them from writing control characters onto the terminal.
+void Say(const std::string& Text) { std::cerr << Program << ": " << TerminalText(Text) << '\n'; }
+
 int Usage(const std::string& Message) {
-  std::cerr << Program << ": " << Message << "\nRun with --help for more information.\n";
+  Say(Message);
+  std::cerr << "Run with --help for more information.\n";
   return UsageError;
 }
 
 void Report(TProgress& Progress, const std::string& Text) {
   Progress.Clear();
-  std::cerr << Program << ": " << Text << '\n';
+  Say(Text);
+}
+
+// SIGINT and SIGTERM end the run at once, and no file is left half written:
+// both are blocked in every thread (a thread inherits the mask, so this runs
+// before any is started) and one thread waits for them, removes the
+// temporaries being written and exits with 128 + the signal, as a shell
+// reports a program the signal ended. A signal the caller ignores, as a
+// shell does SIGINT for a background job, stays ignored.
+void EndCleanlyOnSignals() {
+  sigset_t Signals;
+  sigemptyset(&Signals);
+  for (const int Signal : {SIGINT, SIGTERM}) {
+    struct sigaction Old {};
+    if (::sigaction(Signal, nullptr, &Old) == 0 && Old.sa_handler != SIG_IGN) sigaddset(&Signals, Signal);
+  }
+  if (sigismember(&Signals, SIGINT) == 0 && sigismember(&Signals, SIGTERM) == 0) return;
+  ::pthread_sigmask(SIG_BLOCK, &Signals, nullptr);
+  std::thread([Signals] {
+    int Signal = 0;
+    while (::sigwait(&Signals, &Signal) != 0) {
+    }
+    RemoveUnfinishedFiles();
+    // On a terminal the message takes the progress line's place.
+    const std::string Text = std::string(::isatty(STDERR_FILENO) == 1 ? "\r\033[K" : "") + Program + ": stopped by " +
+                             (Signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                             "; the files it was writing were removed, the ones it had finished are whole\n";
+    [[maybe_unused]] const ssize_t Written = ::write(STDERR_FILENO, Text.data(), Text.size());
+    ::_exit(128 + Signal);
+  }).detach();
 }
 
 // The colour map, loaded once for the whole run; a cut-short file is read
@@ -58,12 +97,13 @@ bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std
   try {
     Scale.LoadColorScale(Options.ColorMap);
   } catch (const std::exception& Error) {
-    std::cerr << Program << ": --colormap " << Options.ColorMap << ": " << Error.what() << '\n';
+    Say("--colormap " + Options.ColorMap + ": " + Error.what());
     return false;
   }
   if (Scale.ScaleColors.size() < 2) {
-    std::cerr << Program << ": --colormap " << Options.ColorMap << ": a colour map needs at least two rows, this one has "
-              << Scale.ScaleColors.size() << '\n';
+    Say("--colormap " + Options.ColorMap + ": a colour map needs at least two rows, this one has " +
+        std::to_string(Scale.ScaleColors.size()) +
+        "; save the bar with one pixel row per temperature step, hottest at the top");
     return false;
   }
   const TRowSpan Whole = Scale.ColorMap->WholeRows();
@@ -82,13 +122,15 @@ int RunReadings(TOptions& Options) {
   std::vector<std::string> RunWarnings;
   std::size_t Said = 0;
   const auto SayWarnings = [&RunWarnings, &Said] {
-    for (; Said < RunWarnings.size(); ++Said) std::cerr << Program << ": warning: " << RunWarnings[Said] << '\n';
+    for (; Said < RunWarnings.size(); ++Said) Say("warning: " + RunWarnings[Said]);
   };
   const std::vector<std::string> Files = ExpandInputs(Options.Inputs, RunWarnings);
   SayWarnings();
   if (Files.empty()) return Usage("no picture to read");
   std::vector<TOutputNames> Outputs;
   if (const std::string Problem = PlanOutputs(Options, Files, Outputs); !Problem.empty()) return Usage(Problem);
+  for (std::string& Warning : RemoveLeftovers(OutputTargets(Outputs))) RunWarnings.push_back(std::move(Warning));
+  SayWarnings();
 
   TRunContext Context;
   Context.PictureThreads = std::max(1, Options.Jobs / static_cast<int>(std::min<std::size_t>(Files.size(), 1024)));
@@ -127,6 +169,7 @@ int RunReadings(TOptions& Options) {
 }  // namespace
 
 int main(int ArgumentCount, char** Arguments) {
+  EndCleanlyOnSignals();
   CLI::App App("Reads temperatures off false-colour thermal pictures: points, regions and whole grids,\n"
                "matched against the picture's colour bar.",
                Program);
@@ -138,6 +181,9 @@ int main(int ArgumentCount, char** Arguments) {
   TDetectOptions Detect;
   const CLI::App* DetectCommand = AddDetectCommand(App, Detect);
   App.require_subcommand(0, 1);
+  App.failure_message([](const CLI::App*, const CLI::Error& Error) {
+    return std::string(Program) + ": " + TerminalText(Error.what()) + "\nRun with --help for more information.\n";
+  });
   try {
     App.parse(ArgumentCount, Arguments);
   } catch (const CLI::ParseError& Error) {

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "cli/Found.h"
+#include "cli/NameText.h"
 #include "scale/TemperatureText.h"
 
 namespace {
@@ -23,8 +24,11 @@ std::size_t DisplayWidth(const std::string& Text) {
 
 // Words left-aligned, numbers right-aligned: Words holds a letter for each
 // column, 'w' for words and 'n' for numbers; columns past its end are numbers.
-void WriteTable(std::ostream& Out, const std::vector<TRow>& Rows, const std::string& Words) {
+void WriteTable(std::ostream& Out, std::vector<TRow> Rows, const std::string& Words) {
   if (Rows.size() < 2) return;
+  for (TRow& Row : Rows) {
+    for (std::string& Cell : Row) Cell = TerminalText(Cell);
+  }
   std::vector<std::size_t> Widths(Rows.front().size(), 0);
   for (const TRow& Row : Rows) {
     for (std::size_t Column = 0; Column < Row.size(); ++Column) {
@@ -86,7 +90,7 @@ nlohmann::ordered_json FlagsJson(const TOptions& Options) {
 
 nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult& Result) {
   nlohmann::ordered_json Picture;
-  Picture["file"] = Result.File;
+  PutName(Picture, "file", Result.File);
   Picture["ok"] = Result.Ok;
   if (!Result.Ok) Picture["error"] = Result.Error;
   if (Result.Width > 0) {
@@ -142,9 +146,10 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
                        {"standard_deviation", Number(S.StandardDeviation)}});
   }
   Picture["regions"] = Regions;
-  Picture["grid"] = Result.GridPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Result.GridPath);
-  Picture["preview"] =
-      Result.PreviewPath.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Result.PreviewPath);
+  Picture["grid"] = nullptr;
+  if (!Result.GridPath.empty()) PutName(Picture, "grid", Result.GridPath);
+  Picture["preview"] = nullptr;
+  if (!Result.PreviewPath.empty()) PutName(Picture, "preview", Result.PreviewPath);
   return Picture;
 }
 
@@ -227,7 +232,7 @@ void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std
     Run["bottom"] = Options.Bottom;
   }
   if (Options.BarAuto) Run["bar"] = "auto";
-  if (!Options.ColorMap.empty()) Run["colormap"] = Options.ColorMap;
+  if (!Options.ColorMap.empty()) PutName(Run, "colormap", Options.ColorMap);
   Run["interpolate"] = Options.Match.Interpolate;
   Run["max_distance"] = std::isinf(Options.Match.MaxDistance) ? nlohmann::ordered_json(nullptr)
                                                               : nlohmann::ordered_json(Options.Match.MaxDistance);
@@ -240,5 +245,5 @@ void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std
   }
   Run["pictures"] = Pictures;
   Run["failed"] = Failed;
-  Out << Run.dump(2) << '\n';
+  Out << JsonText(Run) << '\n';
 }

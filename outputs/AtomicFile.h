@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A file that is written whole or not at all. The bytes go to a temporary file
 // beside the target (same folder, so that the final rename never crosses a
@@ -14,6 +15,12 @@
 //
 // The finished file gets the permissions of a newly created one (0666 less the
 // umask), not those of an old target it replaces.
+//
+// The temporary is "<folder>/.<target name>.partial-<pid>-XXXXXX", and its
+// writer holds an exclusive flock() on it until it is renamed or removed: a
+// temporary of that name whose writer is gone (no process of that pid, no
+// lock) is a leftover of a writer that was killed, which
+// RemoveStaleTemporaries can remove without taking a live writer's file.
 class TAtomicFile {
 public:
   explicit TAtomicFile(std::string Target);
@@ -51,3 +58,23 @@ private:
   std::uint64_t FWritten = 0;  // bytes through Write
   std::uint64_t FFlushing = 0;  // of them, those handed to the disk so far
 };
+
+// Removes the temporaries of every file being written in this process, and
+// keeps any other from being made or renamed into place from then on: for a
+// process that is about to end at once (on SIGINT or SIGTERM) without
+// returning to its writers. Call it from an ordinary thread (one that waits
+// for the signal), not from a signal handler: it takes a lock.
+void RemoveUnfinishedFiles() noexcept;
+
+// A temporary left beside a target by a writer that was killed.
+struct TStaleTemporary {
+  std::string Temporary;
+  std::string Target;
+  long Pid = 0;  // the writer's
+};
+
+// Removes, beside each of the targets, the temporaries of this class's own
+// pattern for that target whose writer is gone: no process has their pid and
+// none holds their lock. Returns those removed; a folder that cannot be
+// listed gives none.
+std::vector<TStaleTemporary> RemoveStaleTemporaries(const std::vector<std::string>& Targets);

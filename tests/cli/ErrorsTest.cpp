@@ -173,13 +173,62 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
       {"colour map missing", {"--colormap", "{dir}/nomap.bmp", "{png}"}, 1,
        "thermal-grid: --colormap {dir}/nomap.bmp: Cannot open file \"{dir}/nomap.bmp\". No such file or directory\n"},
       {"colour map of one row", {"--colormap", "{dir}/onerow.bmp", "{png}"}, 1,
-       "--colormap {dir}/onerow.bmp: a colour map needs at least two rows, this one has 1\n"},
+       "--colormap {dir}/onerow.bmp: a colour map needs at least two rows, this one has 1; save the bar with one "
+       "pixel row per temperature step, hottest at the top\n"},
   });
   // The good picture after the bad one is still read.
   const TCommandResult Result = Run(Expand({Bar, "{bar}", "{range}", "--at", "5,5", "{dir}/junk.bmp", "{png}"}));
   EXPECT_EQ(Result.ExitCode, 1);
   EXPECT_THAT(Result.Out, HasSubstr(Png + "  5,5"));
   EXPECT_THAT(Result.Out, ::testing::Not(HasSubstr("junk.bmp")));
+}
+
+TEST_F(CliErrors, AFolderEntryThatCannotBeLookedAtFailsAsAPictureAndTheBatchGoesOn) {
+  const std::filesystem::path Pictures = Folder.Path() / "pictures";
+  std::filesystem::create_directory(Pictures);
+  std::filesystem::create_symlink("self.bmp", Pictures / "self.bmp");  // a link to itself
+  std::filesystem::create_symlink("b.bmp", Pictures / "a.bmp");        // a link round two names
+  std::filesystem::create_symlink("a.bmp", Pictures / "b.bmp");
+  std::filesystem::copy_file(Bmp, Pictures / "scene.bmp");
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"--colormap", ColorMap, "--at", "5,5", Pictures.string()},
+        {"detect", Pictures.string()}}) {
+    SCOPED_TRACE(Arguments.front());
+    const TCommandResult Result = Run(Arguments);
+    EXPECT_EQ(Result.ExitCode, 1) << Result.Err;
+    for (const char* Name : {"self.bmp", "a.bmp", "b.bmp"}) {
+      const std::string Link = (Pictures / Name).string();
+      EXPECT_THAT(Result.Err, HasSubstr("thermal-grid: " + Link + ": Cannot open file \"" + Link +
+                                        "\". Too many levels of symbolic links\n"));
+    }
+    EXPECT_THAT(Result.Out, HasSubstr((Pictures / "scene.bmp").string()));
+  }
+}
+
+TEST_F(CliErrors, NoMessageCarriesAControlCharacterOntoTheTerminal) {
+  std::vector<std::uint8_t> Huge = BmpWriter::WriteBmp24(2, 2, std::vector<TColor>(4, clWhite));
+  for (const int Offset : {18, 22}) {  // width and height: 30000 x 30000, past the pixel cap
+    Huge[Offset] = 0x30, Huge[Offset + 1] = 0x75;
+  }
+  Folder.Write("huge.bmp", Huge);
+  Check({
+      {"a reader's CR LF", {"--bar", "{bar}", "{range}", "{dir}/huge.bmp"}, 1, "thermal-grid: {dir}/huge.bmp: "},
+      {"a colour map's name", {"--colormap", "{dir}/\x1b[2Jmap.bmp", "{png}"}, 1, "--colormap {dir}/\\x1b[2Jmap.bmp: "},
+      {"an output's name", {"--bar", "{bar}", "{range}", "--grid", "{dir}/no\nfolder/grid.csv", "{png}"}, 1, "{dir}/no\\nfolder/grid.csv"},
+      {"an option's value", {"--bar", "{bar}", "--top", "4\r0", "{png}"}, 2, "got '4\\r0'"},
+      {"a colour map's output", {"colormap", "{png}", "--bar", "{bar}", "-o", "{dir}/no\nfolder/map.bmp"}, 1, "{dir}/no\\nfolder/map.bmp"},
+  });
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"--bar", "{bar}", "{range}", "{dir}/huge.bmp"}, {"--colormap", "{dir}/\x1b[2Jmap.bmp", "{png}"},
+        {"--bar", "{bar}", "{range}", "--grid", "{dir}/no\nfolder/grid.csv", "{png}"}}) {
+    const TCommandResult Result = Run(Expand(Arguments));
+    std::istringstream Lines(Result.Err);
+    for (std::string Line; std::getline(Lines, Line);) {
+      EXPECT_EQ(Line.rfind("thermal-grid: ", 0), 0u) << Line;
+      EXPECT_TRUE(std::none_of(Line.begin(), Line.end(), [](char C) { return static_cast<unsigned char>(C) < 0x20; }))
+          << Line;
+    }
+  }
 }
 
 TEST_F(CliErrors, ACutShortPictureIsReadWithAWarningNamingTheRowsItHeld) {

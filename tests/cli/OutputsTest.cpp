@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "CliFixture.h"
+#include "../outputs/OutputTesting.h"
 #include "cli/Options.h"
 #include "graphics/Bitmap.h"
 #include "graphics/PNGImage.h"
@@ -174,6 +175,61 @@ TEST_F(CliOutputs, OutputNamesThatCannotWorkAreUsageErrorsAndAFailedWriteFailsTh
     EXPECT_EQ(Result.ExitCode, Case.ExitCode) << Case.Err;
     EXPECT_THAT(Result.Err, HasSubstr(Case.Err));
   }
+}
+
+TEST_F(CliOutputs, AnOutputThatWouldReplaceAFileTheRunReadsIsAUsageErrorNamingBoth) {
+  namespace fs = std::filesystem;
+  const fs::path Pictures = Folder.Path() / "pictures";
+  fs::create_directory(Pictures);
+  for (const char* Name : {"a.png", "b.png"}) fs::copy_file(Png, Pictures / Name);
+  fs::copy_file(Bmp, Pictures / "c.bmp");
+  const std::string A = (Pictures / "a.png").string();
+  fs::create_hard_link(Bmp, Path("hard.bmp"));
+  fs::create_symlink(Png, Path("link.csv"));
+  fs::create_symlink(Pictures, Path("alias"));
+  fs::create_hard_link(ColorMap, Path("map-link.png"));
+  const std::string Twice = Folder.Path().string() + "/pictures/../pictures/a.png";
+  const struct {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    std::string Err;
+  } Cases[] = {
+      {"a preview folder that is the picture folder", {"--bar", BarBox, "--preview", Pictures, Pictures},
+       "--preview " + A + ": this would write over the picture " + A + ", which the run reads; give --preview another folder"},
+      {"the picture as its own preview", {"--bar", BarBox, "--preview", Png, Png},
+       "--preview " + Png + ": this would write over the picture " + Png + ", which the run reads; give --preview another file name"},
+      {"another spelling of its folder", {"--bar", BarBox, "--preview", Twice, A},
+       "--preview " + Twice + ": this would write over the picture " + A + ", which the run reads (they are the same file)"},
+      {"a folder reached through a link", {"--bar", BarBox, "--preview", Path("alias/a.png"), A},
+       "--preview " + Path("alias/a.png") + ": this would write over the picture " + A},
+      {"a grid that is a link to the picture", {"--bar", BarBox, "--grid", Path("link.csv"), Png},
+       "--grid " + Path("link.csv") + ": this would write over the picture " + Png + ", which the run reads (they are the same file); give --grid another file name"},
+      {"a preview that is a hard link to the colour map", {"--colormap", ColorMap, "--preview", Path("map-link.png"), Png},
+       "--preview " + Path("map-link.png") + ": this would write over the --colormap " + ColorMap + ", which the run reads (they are the same file)"},
+      {"detect's preview folder", {"detect", "--preview", Pictures, Pictures},
+       "--preview " + A + ": this would write over the picture " + A},
+      {"a colour map written over its picture", {"colormap", Bmp, "--bar", BarBox, "-o", Bmp},
+       "-o " + Bmp + ": this would write over the picture " + Bmp + ", which the run reads; give -o another file name"},
+      {"a colour map written over a hard link of its picture", {"colormap", Bmp, "--bar", BarBox, "-o", Path("hard.bmp")},
+       "-o " + Path("hard.bmp") + ": this would write over the picture " + Bmp + ", which the run reads (they are the same file)"},
+  };
+  const auto Snapshot = [&] {
+    std::vector<std::vector<std::uint8_t>> Files;
+    for (const std::string& File : {Png, Bmp, ColorMap, A, (Pictures / "b.png").string()}) Files.push_back(Bytes(File));
+    return std::pair(Files, OutputTesting::Entries(Folder.Path()));
+  };
+  const auto Before = Snapshot();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TCommandResult Result = Run(Case.Arguments);
+    EXPECT_EQ(Result.ExitCode, 2) << Result.Err;
+    EXPECT_THAT(Result.Err, HasSubstr("thermal-grid: " + Case.Err));
+    EXPECT_EQ(Result.Out, "");
+    EXPECT_TRUE(Snapshot() == Before);
+  }
+  // Beside its pictures, an output of another kind is no replacement.
+  const TCommandResult Beside = Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--preview", Pictures, (Pictures / "c.bmp").string()});
+  EXPECT_EQ(Beside.ExitCode, 0) << Beside.Err;
 }
 
 TEST_F(CliOutputs, AColourMapCutFromAPictureReadsAsItsBar) {

@@ -2,7 +2,10 @@
 // was, the error names the target, and no temporary is ever left behind.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -110,6 +113,73 @@ TEST_F(AtomicFile, AWriteThatFailsKeepsTheOldTargetAndNamesIt) {
   const std::string Result =
       RunWithFileSizeLimit(1000, [&] { return WriteWhole(Target, std::string(5000, 'n')); });
   EXPECT_EQ(Result, CreateError(Target, "File too large"));
+  EXPECT_EQ(Contents(Target), "old");
+  EXPECT_EQ(Entries(Folder.Path()), std::vector<std::string>{"grid.csv"});
+}
+
+// The pid of a process that has ended: none has it now.
+long EndedPid() {
+  const pid_t Child = ::fork();
+  if (Child == 0) ::_exit(0);
+  int Status = 0;
+  ::waitpid(Child, &Status, 0);
+  return Child;
+}
+
+TEST_F(AtomicFile, AWriterHoldsALockOnItsTemporaryNamedWithItsPid) {
+  TAtomicFile File(Target);
+  File.Write("x", 1);
+  const std::vector<std::string> Names = Entries(Folder.Path());
+  ASSERT_EQ(Names.size(), 1u);
+  const std::string Start = ".grid.csv.partial-" + std::to_string(::getpid()) + "-";
+  EXPECT_EQ(Names.front().substr(0, Start.size()), Start);
+  EXPECT_EQ(Names.front().size(), Start.size() + 6);
+  const int Other = ::open((Folder.Path() / Names.front()).c_str(), O_RDONLY);
+  EXPECT_NE(::flock(Other, LOCK_EX | LOCK_NB), 0);
+  ::close(Other);
+  EXPECT_TRUE(RemoveStaleTemporaries({Target}).empty());
+}
+
+TEST_F(AtomicFile, OnlyTemporariesOfTheTargetWhoseWriterIsGoneAreStale) {
+  const std::string Dead = std::to_string(EndedPid());
+  const std::string Live = std::to_string(::getpid());
+  const std::string Stale = ".grid.csv.partial-" + Dead + "-a1B2c3";
+  const std::vector<std::string> Kept = {
+      ".grid.csv.partial-" + Live + "-a1B2c3",    // a live writer
+      ".grid.csv.partial-" + Dead + "-LoCked",    // a writer elsewhere holds its lock
+      ".other.csv.partial-" + Dead + "-a1B2c3",   // another target's
+      ".grid.csv.Qx7Pz2",                         // not of this pattern
+      ".grid.csv.partial-" + Dead + "-a1B2c3d4",  // nor this
+      ".grid.csv.partial--a1B2c3",
+      "grid.csv.partial-" + Dead + "-a1B2c3",
+  };
+  for (const std::string& Name : Kept) ASSERT_EQ(WriteWhole(Folder.Path() / Name, "part"), "");
+  ASSERT_EQ(WriteWhole(Folder.Path() / Stale, "part"), "");
+  const int Held = ::open((Folder.Path() / Kept[1]).c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+  const std::vector<TStaleTemporary> Removed = RemoveStaleTemporaries({Target, Target});
+  ::close(Held);
+  ASSERT_EQ(Removed.size(), 1u);
+  EXPECT_EQ(Removed[0].Temporary, (Folder.Path() / Stale).string());
+  EXPECT_EQ(Removed[0].Target, Target.string());
+  EXPECT_EQ(std::to_string(Removed[0].Pid), Dead);
+  std::vector<std::string> Left = Kept;
+  std::sort(Left.begin(), Left.end());
+  EXPECT_EQ(Entries(Folder.Path()), Left);
+}
+
+TEST_F(AtomicFile, AProcessEndingOnASignalRemovesTheTemporariesBeingWritten) {
+  ASSERT_EQ(WriteWhole(Target, "old"), "");
+  // In a child: the registry stays locked after it, as the process ends.
+  const std::string Result = FileFaults::RunInChild([&] {
+                               TAtomicFile Grid(Target);
+                               TAtomicFile Preview(Folder.Path() / "preview.png");
+                               Grid.Write("half", 4);
+                               RemoveUnfinishedFiles();
+                               ::_exit(0);
+                               return std::string();
+                             }).Result;
+  EXPECT_EQ(Result, "");
   EXPECT_EQ(Contents(Target), "old");
   EXPECT_EQ(Entries(Folder.Path()), std::vector<std::string>{"grid.csv"});
 }

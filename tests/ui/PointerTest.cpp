@@ -98,6 +98,28 @@ TEST_F(Pointer, ALeftDragOutOfThePictureKeepsReadingUntilReleased) {
   EXPECT_EQ(Form->NearestIndex, -1);
 }
 
+TEST_F(Pointer, ARightClickDuringALeftDragKeepsTheCaptureAndTheReading) {
+  MoveTo(100, 100);
+  QTest::mousePress(Window, Qt::LeftButton, {}, QPoint(108, 108));
+  QTest::mouseMove(Window, QPoint(400, 100));  // over the panel, read through the capture
+  ASSERT_EQ(Form->NearestIndex, RowOf(clWhite));
+  QTest::mousePress(Window, Qt::RightButton, {}, QPoint(400, 100));
+  EXPECT_EQ(Form->RealColor, InvalidColor);
+  EXPECT_EQ(Form->NearestIndex, RowOf(clWhite));
+  QTest::mouseMove(Window, QPoint(401, 110));
+  EXPECT_EQ(Form->NearestIndex, RowOf(clWhite)) << "the right press dropped the capture";
+  QTest::mouseRelease(Window, Qt::RightButton, {}, QPoint(401, 110));
+  QTest::mouseMove(Window, QPoint(402, 120));
+  EXPECT_EQ(Form->NearestIndex, RowOf(clWhite)) << "the right release dropped the capture";
+  MoveTo(60, 60);
+  EXPECT_EQ(Form->RealColor, Picture().Pixel(60, 60));
+  QTest::mouseMove(Window, QPoint(403, 120));
+  EXPECT_EQ(Form->NearestIndex, RowOf(clWhite));
+  QTest::mouseRelease(Window, Qt::LeftButton, {}, QPoint(403, 120));
+  QTest::mouseMove(Window, QPoint(404, 120));
+  EXPECT_EQ(Form->NearestIndex, -1);
+}
+
 TEST_F(Pointer, ARightOrMiddleDragFromElsewhereInTheWindowReadsThePictureUnderThePointer) {
   for (const Qt::MouseButton Button : {Qt::RightButton, Qt::MiddleButton}) {
     for (const QPoint Start : {QPoint(400, 100), QPoint(416, 190)}) {  // the panel, the button
