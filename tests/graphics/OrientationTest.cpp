@@ -212,19 +212,6 @@ TEST(Orientation, ATurnedJpegShowsItsDecodedPixelsTurned) {
   TJPEGImage Stored;
   Stored.LoadFromBytes(Plain);
   const int W = Stored.Width(), H = Stored.Height();
-  // Where shown pixel (X, Y) comes from, written out for each value.
-  const auto Source = [&](int Orientation, int X, int Y) -> std::pair<int, int> {
-    switch (Orientation) {
-      case 2: return {W - 1 - X, Y};
-      case 3: return {W - 1 - X, H - 1 - Y};
-      case 4: return {X, H - 1 - Y};
-      case 5: return {Y, X};
-      case 6: return {Y, H - 1 - X};
-      case 7: return {W - 1 - Y, H - 1 - X};
-      case 8: return {W - 1 - Y, X};
-      default: return {X, Y};
-    }
-  };
   for (std::uint16_t Orientation = 1; Orientation <= 8; ++Orientation) {
     const std::vector<std::uint8_t> File = WithOrientation(Plain, Orientation, Orientation % 2 == 0);
     TJPEGImage Jpeg;
@@ -234,7 +221,7 @@ TEST(Orientation, ATurnedJpegShowsItsDecodedPixelsTurned) {
     ASSERT_EQ(Shown.Height(), Orientation >= 5 ? W : H);
     for (int Y = 0; Y < Shown.Height(); ++Y) {
       for (int X = 0; X < Shown.Width(); ++X) {
-        const auto [Sx, Sy] = Source(Orientation, X, Y);
+        const auto [Sx, Sy] = StoredPixel(Orientation, X, Y, W, H);
         ASSERT_EQ(Shown.Pixel(X, Y), Stored.Raster().Pixel(Sx, Sy)) << Orientation << " at " << X << "," << Y;
       }
     }

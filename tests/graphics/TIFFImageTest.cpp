@@ -272,23 +272,11 @@ TEST(TIFFImage, TheOrientationTagIsReportedAndThePixelsKeptAsStored) {
   }
 }
 
-// A hand-made grey picture of Rows strips of RowsPerStrip rows each, the
-// directory before the pixels, as a cut file keeps it.
+// A grey picture in strips, the directory before the pixels.
 std::vector<std::uint8_t> GreyInStrips(std::uint32_t W, std::uint32_t H, std::uint32_t RowsPerStrip) {
   std::vector<std::uint8_t> Data;
   for (std::uint32_t I = 0; I < W * H; ++I) Data.push_back(static_cast<std::uint8_t>(I * 7 + 1));
-  const std::uint32_t Strips = (H + RowsPerStrip - 1) / RowsPerStrip;
-  std::vector<std::uint32_t> Offsets(Strips, 0), Counts;
-  for (std::uint32_t S = 0; S < Strips; ++S) Counts.push_back(W * std::min(RowsPerStrip, H - S * RowsPerStrip));
-  const auto Build = [&] {
-    return HandMadeGrey(W, H, Data,
-                        {{TIFFTAG_ROWSPERSTRIP, TIFF_LONG, {RowsPerStrip}},
-                         {TIFFTAG_STRIPOFFSETS, TIFF_LONG, Offsets},
-                         {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, Counts}});
-  };
-  const std::uint32_t DataStart = static_cast<std::uint32_t>(Build().size() - Data.size());
-  for (std::uint32_t S = 0; S < Strips; ++S) Offsets[S] = DataStart + S * RowsPerStrip * W;
-  return Build();
+  return HandMadeGreyInStrips(W, H, RowsPerStrip, Data);
 }
 
 TEST(TIFFImage, AFileCutAmongItsStripsKeepsTheWholeStripsAndSaysHowManyRows) {

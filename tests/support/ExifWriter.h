@@ -5,6 +5,7 @@
 // for the tests and fuzz seeds of the orientation reader.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ExifWriter {
@@ -94,6 +95,22 @@ inline std::vector<std::uint8_t> Inserted(const std::vector<std::uint8_t>& Jpeg,
 inline std::vector<std::uint8_t> WithOrientation(const std::vector<std::uint8_t>& Jpeg, std::uint16_t Orientation,
                                                  bool BigEndian = false) {
   return Inserted(Jpeg, Segment(TiffStructure(Oriented(Orientation, BigEndian))));
+}
+
+// Where shown pixel (X, Y) of a picture stored W x H comes from, for each
+// value of the tag, as a viewer turns it: written out here apart from the
+// reader, to check it by.
+inline std::pair<int, int> StoredPixel(int Orientation, int X, int Y, int W, int H) {
+  switch (Orientation) {
+    case 2: return {W - 1 - X, Y};
+    case 3: return {W - 1 - X, H - 1 - Y};
+    case 4: return {X, H - 1 - Y};
+    case 5: return {Y, X};
+    case 6: return {Y, H - 1 - X};
+    case 7: return {W - 1 - Y, H - 1 - X};
+    case 8: return {W - 1 - Y, X};
+    default: return {X, Y};
+  }
 }
 
 }  // namespace ExifWriter
