@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,11 +22,14 @@ namespace {
 // ---- The file's bytes as the library reads them ------------------------------
 
 // What the library reads from, and what it said went wrong. RanOut says a
-// read asked for bytes past the end: the file was cut short.
+// read asked for bytes past the end: the file was cut short. DataEnded says
+// a piece's compressed data ended before its pixels did, which the JPEG
+// decoder only warns of, making up the rest.
 struct TSource {
   std::span<const std::uint8_t> Bytes;
   std::uint64_t Position = 0;
   bool RanOut = false;
+  bool DataEnded = false;
   std::string Message;
 };
 
@@ -69,8 +73,18 @@ int KeepError(TIFF*, void* Handle, const char*, const char* Format, va_list Argu
   return 1;  // handled: nothing on stderr
 }
 
-// Warnings (an unknown tag, a guessed field) do not change the pixels.
-int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// Warnings (an unknown tag, a guessed field) do not change the pixels, but
+// for the JPEG decoder's word that the data ended or broke off, after which
+// its pixels are its own invention (the texts are the JPEG library's).
+int KeepWarning(TIFF*, void* Handle, const char*, const char* Format, va_list Arguments) {
+  char Text[512];
+  std::vsnprintf(Text, sizeof Text, Format, Arguments);
+  const std::string_view Said = Text;
+  if (Said.find("Premature end of JPEG") != Said.npos || Said.find("Corrupt JPEG data") != Said.npos) {
+    SourceOf(Handle).DataEnded = true;
+  }
+  return 1;  // handled: nothing on stderr
+}
 
 struct TTiffCloser {
   void operator()(TIFF* Tiff) const noexcept { TIFFClose(Tiff); }
@@ -168,8 +182,10 @@ TLayout ReadLayout(TIFF* Tiff, const TSource& Source) {
   L.Planes = Defaulted<std::uint16_t>(Tiff, TIFFTAG_PLANARCONFIG) == PLANARCONFIG_SEPARATE;
   L.Tiled = TIFFIsTiled(Tiff) != 0;
   if (L.Tiled) {
-    TIFFGetField(Tiff, TIFFTAG_TILEWIDTH, &L.PieceWidth);
-    TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &L.PieceHeight);
+    if (TIFFGetField(Tiff, TIFFTAG_TILEWIDTH, &L.PieceWidth) != 1 ||
+        TIFFGetField(Tiff, TIFFTAG_TILELENGTH, &L.PieceHeight) != 1) {
+      RaiseLibraryError(Source, "a tiled picture without its tiles' size");
+    }
     L.PieceBytes = TIFFTileSize64(Tiff);
     L.PieceRowBytes = TIFFTileRowSize64(Tiff);
   } else {
@@ -178,8 +194,8 @@ TLayout ReadLayout(TIFF* Tiff, const TSource& Source) {
     L.PieceBytes = TIFFStripSize64(Tiff);
     L.PieceRowBytes = TIFFScanlineSize64(Tiff);
   }
-  if (L.Width != 0 && L.Height != 0 &&
-      (L.PieceWidth == 0 || L.PieceHeight == 0 || L.PieceRowBytes == 0 || L.PieceBytes == 0)) {
+  if (L.Width == 0 || L.Height == 0) return L;  // an empty picture: no pixel is read
+  if (L.PieceWidth == 0 || L.PieceHeight == 0 || L.PieceRowBytes == 0 || L.PieceBytes == 0) {
     RaiseLibraryError(Source, "the strips or tiles have no size");
   }
   // The library's sizes must hold the pixels the conversion reads.
@@ -296,7 +312,8 @@ public:
     return true;
   }
 
-  // Decodes one band into the raster. False when the file ran out in it.
+  // Decodes one band into the raster. False when the file ran out in it, or
+  // its data did: what it holds is then not the file's.
   bool Read(std::uint32_t Band, const TConverter& Converter, TRaster& Raster) {
     if (!InFile(Band)) return false;
     Buffers();
@@ -305,7 +322,7 @@ public:
       Planes.clear();
       for (int Plane = 0; Plane < PlaneCount(); ++Plane) {
         std::uint8_t* Buffer = FBuffers[static_cast<std::size_t>(Plane)].get();
-        FSource.RanOut = false;
+        FSource.RanOut = FSource.DataEnded = false;
         const std::uint32_t Strile = Index(Band, Piece, Plane);
         const tmsize_t Size = static_cast<tmsize_t>(L.PieceBytes);
         const tmsize_t Got = L.Tiled ? TIFFReadEncodedTile(FTiff, Strile, Buffer, Size)
@@ -314,6 +331,7 @@ public:
           if (FSource.RanOut) return false;
           RaiseLibraryError(FSource, "a strip or tile could not be decoded");
         }
+        if (FSource.DataEnded) return false;
         const std::uint64_t Rows = std::min(L.PieceHeight, L.Height - Band * L.PieceHeight);
         if (static_cast<std::uint64_t>(Got) / L.PieceRowBytes < Rows) {
           RaiseTiffError("a strip or tile holds fewer rows than it should");
@@ -367,7 +385,7 @@ TTiff Open(TSource& Source) {
   const std::unique_ptr<TIFFOpenOptions, TOptionsFreer> Options(TIFFOpenOptionsAlloc());
   if (!Options) RaiseSystemError(ENOMEM);
   TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), KeepError, &Source);
-  TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), IgnoreWarning, &Source);
+  TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), KeepWarning, &Source);
   // No single block the library takes for a picture's tables or strips needs
   // more than a picture's pixels may have.
   TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), static_cast<tmsize_t>(MaxPixelBytes));

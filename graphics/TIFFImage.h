@@ -21,8 +21,9 @@ public:
   // them; palette entries (16 bits each) keep their high byte, or are taken
   // as they are where every entry is below 256 (a writer that stored 8-bit
   // values). A file that ends before its first row raises EReadError "Stream
-  // read error"; one that ends among its strips or tiles keeps the rows they
-  // held whole and leaves the rest black (see WholeRows); any other fault
+  // read error"; one that ends among its strips or tiles, or whose JPEG data
+  // ends before a strip's or tile's pixels do, keeps the rows of the pieces
+  // before it and leaves the rest black (see WholeRows); any other fault
   // raises EInvalidGraphic "TIFF error: <the library's text>"; a picture over
   // the pixel cap raises EOSError. The library writes nothing to stderr.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;

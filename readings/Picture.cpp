@@ -92,9 +92,13 @@ TLoadedPicture LoadPicture(const std::string& FileName) {
   const std::unique_ptr<TGraphic> Graphic = Kind->New();
   auto* Raster = dynamic_cast<TRasterGraphic*>(Graphic.get());
   if (!Raster) throw std::logic_error("a kind the tool reads is not decoded whole");
-  const std::vector<std::uint8_t> File = ReadFileBytes(FileName);
-  Raster->LoadFromBytes(File);
-  const int Orientation = Kind->OrientationOf(*Raster, File);
+  int Orientation = 1;
+  {
+    // The bytes go before a turn takes a second raster.
+    const std::vector<std::uint8_t> File = ReadFileBytes(FileName);
+    Raster->LoadFromBytes(File);
+    Orientation = Kind->OrientationOf(*Raster, File);
+  }
   const TShownPart Whole =
       ShownWholePart(Raster->WholeRows(), Raster->Raster().Width(), Raster->Raster().Height(), Orientation);
   if (Orientation == 1) return {Raster->TakeRaster(), Whole.Rows, Whole.Columns};

@@ -13,6 +13,7 @@
 #include "graphics/Errors.h"
 #include "graphics/PNGImage.h"
 #include "support/LoadOutcome.h"
+#include "support/JpegWriter.h"
 #include "support/PngWriter.h"
 #include "support/TiffWriter.h"
 
@@ -295,6 +296,45 @@ TEST(TIFFImage, AFileCutAmongItsStripsKeepsTheWholeStripsAndSaysHowManyRows) {
       const TColor Want = Y < 4 ? Full.Raster().Pixel(X, Y) : RGB(0, 0, 0);
       EXPECT_EQ(Tiff.Raster().Pixel(X, Y), Want) << X << "," << Y;
     }
+  }
+}
+
+// The JPEG decoder makes up the pixels past the end of a strip's data: those
+// rows are not the file's.
+TEST(TIFFImage, AStripWhoseJpegDataEndsEarlyEndsTheWholeRows) {
+  JpegWriter::TJpegRecipe Strip;
+  Strip.Width = 32;
+  Strip.Height = 16;
+  Strip.InputSpace = JCS_GRAYSCALE;
+  for (int I = 0; I < 32 * 16; ++I) Strip.Samples.push_back(static_cast<std::uint8_t>(I * 13));
+  const std::vector<std::uint8_t> Whole = JpegWriter::WriteJpeg(Strip);
+  const std::vector<std::uint8_t> Cut(Whole.begin(), Whole.begin() + static_cast<std::ptrdiff_t>(Whole.size() / 2));
+  const std::vector<TEntry> Jpeg = {{TIFFTAG_COMPRESSION, TIFF_SHORT, {COMPRESSION_JPEG}}};
+  const auto Strips = [&](const std::vector<std::vector<std::uint8_t>>& Streams) {
+    std::vector<std::uint8_t> Data;
+    std::vector<std::uint32_t> Sizes;
+    for (const auto& Stream : Streams) {
+      Data.insert(Data.end(), Stream.begin(), Stream.end());
+      Sizes.push_back(static_cast<std::uint32_t>(Stream.size()));
+    }
+    return HandMadeGreyInStrips(32, 16 * static_cast<std::uint32_t>(Streams.size()), 16, Data, Jpeg, Sizes);
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<std::vector<std::uint8_t>> Streams;
+    TRowSpan Rows;
+  };
+  const TCase Cases[] = {
+      {"BothWhole", {Whole, Whole}, {0, 32}},
+      {"TheSecondCut", {Whole, Cut}, {0, 16}},
+      {"TheFirstCut", {Cut, Whole}, {0, 0}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TTIFFImage Tiff;
+    ASSERT_EQ(LoadOutcome(Tiff, Strips(Case.Streams)), "");
+    EXPECT_EQ(Tiff.WholeRows(), Case.Rows);
+    EXPECT_EQ(Tiff.Raster().Pixel(5, 20), Case.Rows.Count == 32 ? Tiff.Raster().Pixel(5, 4) : RGB(0, 0, 0));
   }
 }
 

@@ -294,21 +294,27 @@ inline std::vector<std::uint8_t> HandMadeGrey(std::uint32_t Width, std::uint32_t
 }
 
 // The same in strips of RowsPerStrip rows, the directory before the pixels
-// (as a cut copy keeps it); Data holds Width * Height grey samples.
+// (as a cut copy keeps it); Data holds Width * Height grey samples, or the
+// strips of StripBytes bytes each, one after the other.
 inline std::vector<std::uint8_t> HandMadeGreyInStrips(std::uint32_t Width, std::uint32_t Height,
                                                       std::uint32_t RowsPerStrip, const std::vector<std::uint8_t>& Data,
-                                                      std::vector<TEntry> Changes = {}) {
+                                                      std::vector<TEntry> Changes = {},
+                                                      std::vector<std::uint32_t> StripBytes = {}) {
   const std::uint32_t Strips = (Height + RowsPerStrip - 1) / RowsPerStrip;
-  std::vector<std::uint32_t> Offsets(Strips, 0), Counts;
-  for (std::uint32_t S = 0; S < Strips; ++S) Counts.push_back(Width * std::min(RowsPerStrip, Height - S * RowsPerStrip));
+  std::vector<std::uint32_t> Offsets(Strips, 0), Counts = StripBytes;
+  for (std::uint32_t S = 0; StripBytes.empty() && S < Strips; ++S) {
+    Counts.push_back(Width * std::min(RowsPerStrip, Height - S * RowsPerStrip));
+  }
   Changes.push_back({TIFFTAG_ROWSPERSTRIP, TIFF_LONG, {RowsPerStrip}});
   Changes.push_back({TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, Counts});
   Changes.push_back({TIFFTAG_STRIPOFFSETS, TIFF_LONG, Offsets});
   // The offsets' own values do not change the layout: laid out once to
   // learn where the pixels start.
   const std::size_t DataStart = HandMadeGrey(Width, Height, Data, Changes).size() - Data.size();
+  std::size_t Offset = DataStart;
   for (std::uint32_t S = 0; S < Strips; ++S) {
-    Changes.back().Values[S] = static_cast<std::uint32_t>(DataStart + std::size_t{S} * RowsPerStrip * Width);
+    Changes.back().Values[S] = static_cast<std::uint32_t>(Offset);
+    Offset += Counts[S];
   }
   return HandMadeGrey(Width, Height, Data, Changes);
 }
