@@ -22,7 +22,8 @@ TTiffRecipe Recipe(std::uint16_t Photometric, std::uint16_t Bits, std::uint16_t 
   R.BitsPerSample = Bits;
   R.SamplesPerPixel = Samples;
   if (Samples == 2 || Samples == 4) R.ExtraSamples = {EXTRASAMPLE_UNASSALPHA};
-  for (std::uint32_t I = 0; I < R.Width * R.Height * Samples; ++I) R.Samples.push_back((I * 2654435761u >> 9) % (1u << Bits));
+  for (std::uint32_t I = 0; I < R.Width * R.Height * Samples; ++I)
+    R.Samples.push_back((I * 2654435761u >> 9) % (1u << Bits));
   if (Photometric == PHOTOMETRIC_PALETTE) {
     const int Entries = 1 << Bits;
     for (int I = 0; I < 3 * Entries; ++I) R.ColorMap.push_back(static_cast<std::uint16_t>((I * 97 % 256) * 257));
@@ -67,11 +68,11 @@ TSeeds TiffSeeds() {
       {"lerc", COMPRESSION_LERC, 0},
   };
   for (const auto& C : Compressions) {
-    Add(std::string("rgb16-") + C.Name, Recipe(PHOTOMETRIC_RGB, C.Compression == COMPRESSION_LERC ? 8 : 16, 3,
-                                              [&](TTiffRecipe& R) {
-                                                R.Compression = C.Compression;
-                                                R.Predictor = C.Predictor;
-                                              }));
+    Add(std::string("rgb16-") + C.Name,
+        Recipe(PHOTOMETRIC_RGB, C.Compression == COMPRESSION_LERC ? 8 : 16, 3, [&](TTiffRecipe& R) {
+          R.Compression = C.Compression;
+          R.Predictor = C.Predictor;
+        }));
   }
   Add("rgb8-webp", Recipe(PHOTOMETRIC_RGB, 8, 3, [](TTiffRecipe& R) {
         R.Compression = COMPRESSION_WEBP;
@@ -97,9 +98,11 @@ TSeeds TiffSeeds() {
   Seeds["over-the-cap.tif"] = HandMadeGrey(100000, 100000, {1, 2, 3}, {{TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, {3}}});
   Seeds["float-samples.tif"] = HandMadeGrey(
       2, 2, TBytes(16, 0), {{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {32}}, {TIFFTAG_SAMPLEFORMAT, TIFF_SHORT, {3}}});
-  Seeds["cmyk.tif"] = HandMadeGrey(2, 2, TBytes(16, 0), {{TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {4}},
-                                                        {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_SEPARATED}}});
-  Seeds["corrupt-lzw.tif"] = HandMadeGrey(4, 2, TBytes(8, 0xFF), {{TIFFTAG_COMPRESSION, TIFF_SHORT, {COMPRESSION_LZW}}});
+  Seeds["cmyk.tif"] = HandMadeGrey(
+      2, 2, TBytes(16, 0),
+      {{TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {4}}, {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_SEPARATED}}});
+  Seeds["corrupt-lzw.tif"] =
+      HandMadeGrey(4, 2, TBytes(8, 0xFF), {{TIFFTAG_COMPRESSION, TIFF_SHORT, {COMPRESSION_LZW}}});
   return Seeds;
 }
 

@@ -132,7 +132,8 @@ std::string Text(const char* What, unsigned Value) { return What + std::to_strin
 // The one place that decides which files are read; what it refuses says why.
 TLayout ReadLayout(TIFF* Tiff, const TSource& Source) {
   TLayout L;
-  if (TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &L.Width) != 1 || TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &L.Height) != 1) {
+  if (TIFFGetField(Tiff, TIFFTAG_IMAGEWIDTH, &L.Width) != 1 ||
+      TIFFGetField(Tiff, TIFFTAG_IMAGELENGTH, &L.Height) != 1) {
     RaiseLibraryError(Source, "the picture's size is not stated");
   }
   L.Bits = Defaulted<std::uint16_t>(Tiff, TIFFTAG_BITSPERSAMPLE);
@@ -173,8 +174,7 @@ TLayout ReadLayout(TIFF* Tiff, const TSource& Source) {
       L.Channels = 3;
       if (L.Bits != 8 && L.Bits != 16) RaiseTiffError(Text("RGB samples of ", L.Bits) + " bits are not read (8 or 16)");
       break;
-    default:
-      RaiseTiffError(Text("photometric interpretation ", Photometric) + " is not read (grey, palette or RGB)");
+    default: RaiseTiffError(Text("photometric interpretation ", Photometric) + " is not read (grey, palette or RGB)");
   }
   if (L.SamplesPerPixel < L.Channels) {
     RaiseTiffError(Text("a pixel of ", L.SamplesPerPixel) + " samples has too few for its colours");

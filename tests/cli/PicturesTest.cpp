@@ -28,9 +28,9 @@ protected:
   // and the grid it writes; exit 0 and no word on stderr.
   std::pair<std::string, std::string> Readings(const std::string& Picture) const {
     const std::string Grid = Path("grid.npy");
-    const std::vector<std::string> Arguments = {"--bar", BarBox, "--top", "37", "--bottom", "24",
-                                                "--at", "100,120", "--at", "3,4", "--at", "316,236",
-                                                "--region", "20,30,200,150", "--grid", Grid, "--json", Picture};
+    const std::vector<std::string> Arguments = {"--bar",    BarBox,          "--top",  "37",  "--bottom", "24",
+                                                "--at",     "100,120",       "--at",   "3,4", "--at",     "316,236",
+                                                "--region", "20,30,200,150", "--grid", Grid,  "--json",   Picture};
     const TCommandResult Result = Run(Arguments);
     EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
     EXPECT_EQ(Result.Err, "");
@@ -80,8 +80,8 @@ TEST_F(CliPictures, ATurnedJpegReadsThePixelsAsTheyAreShown) {
         Shown.push_back(Decoded.Raster().Pixel(Sx, Sy));
       }
     }
-    const std::string Upright =
-        Folder.Write("upright-" + std::to_string(Orientation) + ".png", PngWriter::WritePngRgb(Scene.Width, Scene.Height, Shown));
+    const std::string Upright = Folder.Write("upright-" + std::to_string(Orientation) + ".png",
+                                             PngWriter::WritePngRgb(Scene.Width, Scene.Height, Shown));
     const auto [TurnedOut, TurnedGrid] = Readings(Turned);
     const auto [UprightOut, UprightGrid] = Readings(Upright);
     EXPECT_EQ(TurnedOut, UprightOut);

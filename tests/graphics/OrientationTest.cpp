@@ -95,8 +95,10 @@ TEST(ExifOrientation, AnUnreadableOrOddTagIsAsStored) {
       {"AnotherPrefix", Inserted(Jpeg, Segment(TiffStructure(Oriented(6)), {'E', 'x', 'i', 'f', 0, 1}))},
       {"NotATiffStructure", Inserted(Jpeg, Segment(NotTiff))},
       {"AfterTheStartOfTheScan", AfterTheScan},
-      {"SegmentLengthPastTheEnd", std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0}},
-      {"SegmentLengthBelowTwo", std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01, 'E', 'x', 'i', 'f', 0, 0}},
+      {"SegmentLengthPastTheEnd",
+       std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0}},
+      {"SegmentLengthBelowTwo",
+       std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01, 'E', 'x', 'i', 'f', 0, 0}},
   };
   for (const TCase& Case : Cases) EXPECT_EQ(ReadJpegOrientation(Case.File), 1) << Case.Name;
 }
@@ -126,7 +128,7 @@ struct TTurn {
 };
 
 const TTurn Turns[] = {
-    {1, {"abc", "def"}}, {2, {"cba", "fed"}},        {3, {"fed", "cba"}},        {4, {"def", "abc"}},
+    {1, {"abc", "def"}},     {2, {"cba", "fed"}},     {3, {"fed", "cba"}},     {4, {"def", "abc"}},
     {5, {"ad", "be", "cf"}}, {6, {"da", "eb", "fc"}}, {7, {"fc", "eb", "da"}}, {8, {"cf", "be", "ad"}},
 };
 

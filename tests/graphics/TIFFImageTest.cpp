@@ -77,7 +77,9 @@ TColor ExpectedColor(const TTiffRecipe& R, std::uint32_t X, std::uint32_t Y) {
       const std::size_t N = R.ColorMap.size() / 3;
       bool Wide = false;
       for (const std::uint16_t Entry : R.ColorMap) Wide = Wide || Entry > 255;
-      const auto Entry = [&](std::size_t Channel) { return Wide ? R.ColorMap[Channel * N + S[0]] >> 8 : R.ColorMap[Channel * N + S[0]]; };
+      const auto Entry = [&](std::size_t Channel) {
+        return Wide ? R.ColorMap[Channel * N + S[0]] >> 8 : R.ColorMap[Channel * N + S[0]];
+      };
       return RGB(Entry(0), Entry(1), Entry(2));
     }
     case PHOTOMETRIC_MINISWHITE: {
@@ -88,8 +90,7 @@ TColor ExpectedColor(const TTiffRecipe& R, std::uint32_t X, std::uint32_t Y) {
       const int Grey = Level(S[0], R.BitsPerSample);
       return RGB(Grey, Grey, Grey);
     }
-    default:
-      return RGB(Level(S[0], R.BitsPerSample), Level(S[1], R.BitsPerSample), Level(S[2], R.BitsPerSample));
+    default: return RGB(Level(S[0], R.BitsPerSample), Level(S[1], R.BitsPerSample), Level(S[2], R.BitsPerSample));
   }
 }
 
@@ -105,7 +106,8 @@ void ExpectPixels(const TTIFFImage& Tiff, const TTiffRecipe& R) {
       const TColor Want = ExpectedColor(R, X, Y), Got = Tiff.Raster().Pixel(static_cast<int>(X), static_cast<int>(Y));
       if (Want != Got && Wrong++ == 0) {
         char Text[96];
-        std::snprintf(Text, sizeof Text, "(%u,%u): want %06X, got %06X", X, Y, static_cast<unsigned>(Want), static_cast<unsigned>(Got));
+        std::snprintf(Text, sizeof Text, "(%u,%u): want %06X, got %06X", X, Y, static_cast<unsigned>(Want),
+                      static_cast<unsigned>(Got));
         First = Text;
       }
     }
@@ -161,9 +163,8 @@ std::vector<TVariant> LosslessVariants() {
       {"Rgb8StripsOfOneRow", With(Rgb8, [](TTiffRecipe& R) { R.RowsPerStrip = 1; })},
       {"Rgb8StripsOfFiveRows", With(Rgb8, [](TTiffRecipe& R) { R.RowsPerStrip = 5; })},
       {"Rgb16BigEndian", With(Rgb16, [](TTiffRecipe& R) { R.BigEndian = true; })},
-      {"Grey16BigEndianTiles", With(With(Picture(PHOTOMETRIC_MINISBLACK, 16, 1), Tiles), [](TTiffRecipe& R) {
-         R.BigEndian = true;
-       })},
+      {"Grey16BigEndianTiles",
+       With(With(Picture(PHOTOMETRIC_MINISBLACK, 16, 1), Tiles), [](TTiffRecipe& R) { R.BigEndian = true; })},
       {"Rgb8BigTiff", With(Rgb8, [](TTiffRecipe& R) { R.BigTiff = true; })},
       {"Rgb16UnsignedFormatStated", With(Rgb16, [](TTiffRecipe& R) { R.SampleFormat = SAMPLEFORMAT_UINT; })},
       {"Lzw", With(Rgb8, Compressed(COMPRESSION_LZW))},
@@ -173,10 +174,11 @@ std::vector<TVariant> LosslessVariants() {
       {"DeflateWithPredictorInTiles", With(With(Rgb16, Tiles), Compressed(COMPRESSION_DEFLATE, PREDICTOR_HORIZONTAL))},
       {"Lzma", With(Rgb16, Compressed(COMPRESSION_LZMA))},
       {"Zstd", With(Rgb8, Compressed(COMPRESSION_ZSTD))},
-      {"WebpLossless", With(Rgb8, [](TTiffRecipe& R) {
-         R.Compression = COMPRESSION_WEBP;
-         R.WebpLossless = true;
-       })},
+      {"WebpLossless", With(Rgb8,
+                            [](TTiffRecipe& R) {
+                              R.Compression = COMPRESSION_WEBP;
+                              R.WebpLossless = true;
+                            })},
       {"CcittGroup4", With(Picture(PHOTOMETRIC_MINISWHITE, 1, 1), Compressed(COMPRESSION_CCITTFAX4))},
       {"CcittGroup3", With(Picture(PHOTOMETRIC_MINISWHITE, 1, 1), Compressed(COMPRESSION_CCITTFAX3))},
       {"Lerc", With(Rgb8, Compressed(COMPRESSION_LERC))},
@@ -209,7 +211,9 @@ TEST(TIFFImage, JpegCompressedPicturesReadNearTheirColours) {
     R.SamplesPerPixel = Photometric == PHOTOMETRIC_YCBCR ? 3 : 1;
     R.Compression = COMPRESSION_JPEG;
     R.JpegQuality = 95;
-    const auto Block = [](std::uint32_t X, std::uint32_t Y, int S) { return (X / 16 * 60 + Y / 16 * 90 + S * 70) % 256; };
+    const auto Block = [](std::uint32_t X, std::uint32_t Y, int S) {
+      return (X / 16 * 60 + Y / 16 * 90 + S * 70) % 256;
+    };
     for (std::uint32_t Y = 0; Y < R.Height; ++Y) {
       for (std::uint32_t X = 0; X < R.Width; ++X) {
         for (int S = 0; S < R.SamplesPerPixel; ++S) R.Samples.push_back(Block(X, Y, S));
@@ -287,7 +291,8 @@ TEST(TIFFImage, AFileCutAmongItsStripsKeepsTheWholeStripsAndSaysHowManyRows) {
   ASSERT_EQ(Full.WholeRows(), (TRowSpan{0, 8}));
   // Cut one byte into the fourth row's strip pair: rows 0-3 are whole.
   const std::size_t DataStart = Whole.size() - 40;
-  const std::vector<std::uint8_t> Cut(Whole.begin(), Whole.begin() + static_cast<std::ptrdiff_t>(DataStart + 2 * 10 + 1));
+  const std::vector<std::uint8_t> Cut(Whole.begin(),
+                                      Whole.begin() + static_cast<std::ptrdiff_t>(DataStart + 2 * 10 + 1));
   TTIFFImage Tiff;
   ASSERT_EQ(LoadOutcome(Tiff, Cut), "");
   EXPECT_EQ(Tiff.WholeRows(), (TRowSpan{0, 4}));
@@ -359,7 +364,8 @@ TEST(TIFFImage, EveryPrefixOfAFileEndsInAPictureOrAnError) {
         ++Pictures;
         EXPECT_LE(Tiff.WholeRows().Count, Tiff.Height()) << Size;
       } else {
-        EXPECT_TRUE(Outcome.starts_with("EReadError: Stream read error") || Outcome.starts_with("EInvalidGraphic: TIFF error: "))
+        EXPECT_TRUE(Outcome.starts_with("EReadError: Stream read error") ||
+                    Outcome.starts_with("EInvalidGraphic: TIFF error: "))
             << Size << ": " << Outcome;
       }
     }
@@ -369,7 +375,9 @@ TEST(TIFFImage, EveryPrefixOfAFileEndsInAPictureOrAnError) {
 
 TEST(TIFFImage, RefusedFilesSayWhy) {
   const std::vector<std::uint8_t> Grey = GreyInStrips(4, 2, 2);
-  const auto Hand = [](std::vector<TEntry> Changes) { return HandMadeGrey(4, 2, std::vector<std::uint8_t>(8 * 4, 9), Changes); };
+  const auto Hand = [](std::vector<TEntry> Changes) {
+    return HandMadeGrey(4, 2, std::vector<std::uint8_t>(8 * 4, 9), Changes);
+  };
   struct TCase {
     const char* Name;
     std::vector<std::uint8_t> File;
@@ -378,16 +386,22 @@ TEST(TIFFImage, RefusedFilesSayWhy) {
   const TCase Cases[] = {
       {"Empty", {}, "EReadError: Stream read error"},
       {"CutInTheHeader", std::vector<std::uint8_t>(Grey.begin(), Grey.begin() + 6), "EReadError: Stream read error"},
-      {"NotATiff", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0},
+      {"NotATiff",
+       {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0},
        "EInvalidGraphic: TIFF error: Not a TIFF or MDI file, bad magic number 18759 (0x4947)"},
-      {"FloatSamples", Hand({{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {32}}, {TIFFTAG_SAMPLEFORMAT, TIFF_SHORT, {SAMPLEFORMAT_IEEEFP}}}),
+      {"FloatSamples",
+       Hand({{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {32}}, {TIFFTAG_SAMPLEFORMAT, TIFF_SHORT, {SAMPLEFORMAT_IEEEFP}}}),
        "EInvalidGraphic: TIFF error: samples of format 3 are no colours (unsigned integers only)"},
-      {"TwelveBitRgb", Hand({{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {12, 12, 12}}, {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {3}},
-                             {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_RGB}}}),
+      {"TwelveBitRgb",
+       Hand({{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {12, 12, 12}},
+             {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {3}},
+             {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_RGB}}}),
        "EInvalidGraphic: TIFF error: RGB samples of 12 bits are not read (8 or 16)"},
-      {"Cmyk", Hand({{TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {4}}, {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_SEPARATED}}}),
+      {"Cmyk",
+       Hand({{TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {4}}, {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_SEPARATED}}}),
        "EInvalidGraphic: TIFF error: photometric interpretation 5 is not read (grey, palette or RGB)"},
-      {"UncompressedYCbCr", Hand({{TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {3}}, {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_YCBCR}}}),
+      {"UncompressedYCbCr",
+       Hand({{TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, {3}}, {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_YCBCR}}}),
        "EInvalidGraphic: TIFF error: YCbCr pictures are read only when compressed as JPEG"},
       {"RgbOfOneSample", Hand({{TIFFTAG_PHOTOMETRIC, TIFF_SHORT, {PHOTOMETRIC_RGB}}}),
        "EInvalidGraphic: TIFF error: a pixel of 1 samples has too few for its colours"},
@@ -419,10 +433,11 @@ TEST(TIFFImage, TheLibraryWritesNothingToStderr) {
   const int Saved = ::dup(2);
   ::dup2(::fileno(Capture), 2);
   const std::vector<std::uint8_t> Corrupt =
-      HandMadeGrey(4, 2, std::vector<std::uint8_t>(32, 0xFF), {{TIFFTAG_COMPRESSION, TIFF_SHORT, {COMPRESSION_LZW}},
-                                                              {999, TIFF_SHORT, {1}}});
+      HandMadeGrey(4, 2, std::vector<std::uint8_t>(32, 0xFF),
+                   {{TIFFTAG_COMPRESSION, TIFF_SHORT, {COMPRESSION_LZW}}, {999, TIFF_SHORT, {1}}});
   std::vector<std::string> Outcomes;
-  for (const std::vector<std::uint8_t>& File : {Corrupt, HandMadeGrey(4, 2, {1}), std::vector<std::uint8_t>{'I', 'I', 42, 0, 0xFF, 0, 0, 0}}) {
+  for (const std::vector<std::uint8_t>& File :
+       {Corrupt, HandMadeGrey(4, 2, {1}), std::vector<std::uint8_t>{'I', 'I', 42, 0, 0xFF, 0, 0, 0}}) {
     TTIFFImage Tiff;
     Outcomes.push_back(LoadOutcome(Tiff, File));
   }

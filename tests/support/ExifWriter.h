@@ -34,7 +34,7 @@ inline TExifRecipe Oriented(std::uint16_t Orientation, bool BigEndian = false) {
   Recipe.Entries = {{0x010F, 2, 4, 0x004D4F43},  // Make "COM", in the field
                     {0x0110, 2, 4, 0x00315458},  // Model
                     {OrientationTag, 3, 1, Orientation},
-                    {0x011A, 5, 1, 0}};          // XResolution (a RATIONAL left pointing at 0)
+                    {0x011A, 5, 1, 0}};  // XResolution (a RATIONAL left pointing at 0)
   return Recipe;
 }
 

@@ -38,16 +38,16 @@ struct TTiffRecipe {
   std::vector<std::uint32_t> Samples;  // interleaved, whatever the planar configuration
   std::uint16_t Planar = PLANARCONFIG_CONTIG;
   std::uint16_t Compression = COMPRESSION_NONE;
-  std::uint16_t Predictor = 0;       // 0: no tag
-  std::uint32_t RowsPerStrip = 0;    // 0: the library's default
-  std::uint32_t TileWidth = 0;       // both non-zero: tiled
+  std::uint16_t Predictor = 0;     // 0: no tag
+  std::uint32_t RowsPerStrip = 0;  // 0: the library's default
+  std::uint32_t TileWidth = 0;     // both non-zero: tiled
   std::uint32_t TileLength = 0;
-  std::uint16_t Orientation = 0;     // 0: no tag
-  std::uint16_t SampleFormat = 0;    // 0: no tag
+  std::uint16_t Orientation = 0;        // 0: no tag
+  std::uint16_t SampleFormat = 0;       // 0: no tag
   std::vector<std::uint16_t> ColorMap;  // red, then green, then blue entries
   bool BigEndian = false;
   bool BigTiff = false;
-  int JpegQuality = 0;   // 0: the library's default
+  int JpegQuality = 0;  // 0: the library's default
   bool WebpLossless = false;
 };
 
@@ -249,9 +249,12 @@ inline std::vector<std::uint8_t> HandMadeTiff(std::vector<TEntry> Entries, const
     PutU32(Out, static_cast<std::uint32_t>(E.Values.size()));
     std::vector<std::uint8_t> Value;
     for (const std::uint32_t V : E.Values) {
-      if (SizeOfType(E.Type) == 2) PutU16(Value, V);
-      else if (SizeOfType(E.Type) == 1) PutU8(Value, V);
-      else PutU32(Value, V);
+      if (SizeOfType(E.Type) == 2)
+        PutU16(Value, V);
+      else if (SizeOfType(E.Type) == 1)
+        PutU8(Value, V);
+      else
+        PutU32(Value, V);
     }
     if (Value.size() <= 4) {
       if (E.Tag == DataOffsetTag) DataFields.push_back(Out.size());
@@ -286,9 +289,12 @@ inline std::vector<std::uint8_t> HandMadeGrey(std::uint32_t Width, std::uint32_t
       {TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, {Width * Height}},
   };
   for (const TEntry& Change : Changes) {
-    const auto Same = std::find_if(Entries.begin(), Entries.end(), [&](const TEntry& E) { return E.Tag == Change.Tag; });
-    if (Same != Entries.end()) *Same = Change;
-    else Entries.push_back(Change);
+    const auto Same =
+        std::find_if(Entries.begin(), Entries.end(), [&](const TEntry& E) { return E.Tag == Change.Tag; });
+    if (Same != Entries.end())
+      *Same = Change;
+    else
+      Entries.push_back(Change);
   }
   return HandMadeTiff(Entries, Data);
 }
