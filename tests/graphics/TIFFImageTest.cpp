@@ -450,3 +450,20 @@ TEST(TIFFImage, TheLibraryWritesNothingToStderr) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TIFFImage, AFailedLoadKeepsThePreviousPicture) {
+  TTiffRecipe R = Picture(PHOTOMETRIC_RGB, 8, 3);
+  R.Orientation = ORIENTATION_LEFTBOT;
+  TTIFFImage Tiff;
+  ASSERT_EQ(LoadOutcome(Tiff, WriteTiff(R)), "");
+  const std::vector<std::uint8_t> Refused = HandMadeGrey(
+      2, 2, std::vector<std::uint8_t>(16, 0),
+      {{TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, {32}}, {TIFFTAG_SAMPLEFORMAT, TIFF_SHORT, {SAMPLEFORMAT_IEEEFP}}});
+  EXPECT_NE(LoadOutcome(Tiff, Refused), "");
+  ExpectPixels(Tiff, R);
+  EXPECT_EQ(Tiff.Orientation(), ORIENTATION_LEFTBOT);
+}
+
+}  // namespace
