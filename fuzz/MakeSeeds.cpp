@@ -18,6 +18,7 @@
 
 #include "GridSeeds.h"
 #include "PictureExtensions.h"
+#include "TiffSeeds.h"
 #include "graphics/Metafile.h"
 #include "support/BmpCases.h"
 #include "support/BmpWriter.h"
@@ -576,5 +577,7 @@ int main(int ArgumentCount, char** Arguments) {
   WriteSeeds(Corpus / "FuzzPicture", PictureSeeds(Bmp, Jpeg, Icon, Metafile));
   WriteSeeds(Corpus / "FuzzPng", GridSeeds::PngSeeds());
   WriteSeeds(Corpus / "FuzzBarCut", GridSeeds::BarCutSeeds());
+  WriteSeeds(Corpus / "FuzzTiff", TiffSeeds::TiffSeeds());
+  WriteSeeds(Corpus / "FuzzOrientation", TiffSeeds::OrientationSeeds());
   return 0;
 }

@@ -1,12 +1,23 @@
 #include "readings/Picture.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "graphics/Errors.h"
+#include "graphics/ExifOrientation.h"
+#include "graphics/FileBytes.h"
+#include "graphics/JPEGImage.h"
+#include "graphics/Lowercase.h"
+#include "graphics/Orientation.h"
 #include "graphics/PictureKinds.h"
 #include "graphics/RasterGraphic.h"
+#include "graphics/TIFFImage.h"
 
 namespace {
 
@@ -17,11 +28,46 @@ std::string ExtensionOf(const std::string& FileName) {
   return Extension;
 }
 
-// The tool reads the kinds of the table's rows that say so, all decoded whole
-// to a raster.
-const TPictureKind* ToolKindOf(const std::string& FileName) {
-  const TPictureKind* Kind = FindPictureKind(ExtensionOf(FileName));
-  return Kind && Kind->Tool ? Kind : nullptr;
+// How a file of the kind says it was stored turned, 1 to 8.
+using TOrientationOf = int (*)(const TRasterGraphic&, std::span<const std::uint8_t> File);
+
+int AsStored(const TRasterGraphic&, std::span<const std::uint8_t>) { return 1; }
+int ExifOf(const TRasterGraphic&, std::span<const std::uint8_t> File) { return ReadJpegOrientation(File); }
+int TiffTagOf(const TRasterGraphic& Picture, std::span<const std::uint8_t>) {
+  return static_cast<const TTIFFImage&>(Picture).Orientation();
+}
+
+struct TToolKind {
+  std::string_view Extension;  // in lower case
+  std::unique_ptr<TGraphic> (*New)();
+  TOrientationOf OrientationOf;
+};
+
+std::unique_ptr<TGraphic> NewTiff() { return std::make_unique<TTIFFImage>(); }
+
+// The window's kinds that the tool reads, all decoded whole to a raster, in
+// the window table's order; then the kinds only the tool reads.
+const std::vector<TToolKind>& ToolKinds() {
+  static const std::vector<TToolKind> Kinds = [] {
+    std::vector<TToolKind> List;
+    for (const TPictureKind& Kind : PictureKinds()) {
+      if (!Kind.Tool) continue;
+      const bool Jpeg = dynamic_cast<TJPEGImage*>(Kind.New().get()) != nullptr;
+      List.push_back({Kind.Extension, Kind.New, Jpeg ? ExifOf : AsStored});
+    }
+    List.push_back({"tif", NewTiff, TiffTagOf});
+    List.push_back({"tiff", NewTiff, TiffTagOf});
+    return List;
+  }();
+  return Kinds;
+}
+
+const TToolKind* ToolKindOf(const std::string& FileName) {
+  const std::string Extension = Lowercase(ExtensionOf(FileName));
+  const std::vector<TToolKind>& Kinds = ToolKinds();
+  const auto Found = std::find_if(Kinds.begin(), Kinds.end(),
+                                  [&Extension](const TToolKind& Kind) { return Kind.Extension == Extension; });
+  return Found == Kinds.end() ? nullptr : &*Found;
 }
 
 }  // namespace
@@ -30,8 +76,7 @@ bool IsPictureName(const std::string& FileName) { return ToolKindOf(FileName) !=
 
 std::string PictureExtensionsText() {
   std::string Text;
-  for (const TPictureKind& Kind : PictureKinds()) {
-    if (!Kind.Tool) continue;
+  for (const TToolKind& Kind : ToolKinds()) {
     if (!Text.empty()) Text += ' ';
     Text += '.';
     Text += Kind.Extension;
@@ -40,21 +85,35 @@ std::string PictureExtensionsText() {
 }
 
 TLoadedPicture LoadPicture(const std::string& FileName) {
-  const TPictureKind* Kind = ToolKindOf(FileName);
+  const TToolKind* Kind = ToolKindOf(FileName);
   if (!Kind) {
     throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
   }
   const std::unique_ptr<TGraphic> Graphic = Kind->New();
   auto* Raster = dynamic_cast<TRasterGraphic*>(Graphic.get());
   if (!Raster) throw std::logic_error("a kind the tool reads is not decoded whole");
-  Raster->LoadFromFile(FileName);
-  const TRowSpan Whole = Raster->WholeRows();
-  return {Raster->TakeRaster(), Whole};
+  int Orientation = 1;
+  {
+    // The bytes go before a turn takes a second raster.
+    const std::vector<std::uint8_t> File = ReadFileBytes(FileName);
+    Raster->LoadFromBytes(File);
+    Orientation = Kind->OrientationOf(*Raster, File);
+  }
+  const TShownPart Whole =
+      ShownWholePart(Raster->WholeRows(), Raster->Raster().Width(), Raster->Raster().Height(), Orientation);
+  if (Orientation == 1) return {Raster->TakeRaster(), Whole.Rows, Whole.Columns};
+  return {ShowUpright(Raster->Raster(), Orientation), Whole.Rows, Whole.Columns};
 }
 
 std::string DescribeWholeRows(const TLoadedPicture& Picture) {
-  const std::string Of = " of " + std::to_string(Picture.Raster.Height());
-  const TRowSpan Rows = Picture.WholeRows;
-  if (Rows.Count == 0) return "no row" + Of;
-  return "rows " + std::to_string(Rows.First) + "-" + std::to_string(Rows.First + Rows.Count - 1) + Of;
+  const auto Span = [](const char* What, TRowSpan Lines, int Of) {
+    return std::string(What) + " " + std::to_string(Lines.First) + "-" + std::to_string(Lines.First + Lines.Count - 1) +
+           " of " + std::to_string(Of);
+  };
+  const TRowSpan Rows = Picture.WholeRows, Columns = Picture.WholeColumns;
+  if (Rows.Count == 0 && Columns.Count != 0 && Columns.Count != Picture.Raster.Width()) {
+    return Span("columns", Columns, Picture.Raster.Width());
+  }
+  if (Rows.Count == 0) return "no row of " + std::to_string(Picture.Raster.Height());
+  return Span("rows", Rows, Picture.Raster.Height());
 }
