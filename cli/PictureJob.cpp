@@ -66,7 +66,6 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
 
 void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,
                 TPictureResult& Result) {
-  const TRowSpan Whole = Picture.WholeRows;
   for (const TPoint& Point : Options.Points) {
     if (Point.X >= Picture.Raster.Width() || Point.Y >= Picture.Raster.Height()) {
       throw EOptionError("--at " + Point.Given + ": the point is not on the picture (" +
@@ -76,7 +75,7 @@ void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const
     Read.Point = Point;
     Read.Color = Picture.Raster.Pixel(Point.X, Point.Y);
     Read.Reading = Matcher.Read(Read.Color);
-    Read.InFile = Point.Y >= Whole.First && Point.Y < Whole.First + Whole.Count;
+    Read.InFile = Picture.Holds(Point.X, Point.Y);
     Result.Points.push_back(Read);
   }
 }

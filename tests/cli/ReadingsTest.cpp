@@ -247,7 +247,7 @@ TEST_F(CliReadings, FoldersGiveTheirPicturesInNameOrderWhateverTheJobs) {
   const TCommandResult WithEmpty =
       Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "50,60", "--json", Empty, Png});
   EXPECT_EQ(WithEmpty.ExitCode, 0);
-  const std::string Note = Empty + ": no pictures (.bmp .jpg .jpeg .png) in this folder";
+  const std::string Note = Empty + ": no pictures (.bmp .jpg .jpeg .png .tif .tiff) in this folder";
   EXPECT_EQ(WithEmpty.Err, "thermal-grid: warning: " + Note + "\n");
   EXPECT_EQ(TJson::parse(WithEmpty.Out)["warnings"], TJson::array({Note}));
 }
