@@ -30,7 +30,11 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     return;
   }
   Bar.Found = Options.BarAuto;
-  Bar.Box = Options.BarAuto ? FindBarOrFail(Picture.Raster).Box : *Options.Bar;
+  Bar.Box = Options.BarAuto ? FindBarOrFail(Picture.Raster, Options.RangeAuto).Box : *Options.Bar;
+  // A given box must hold a bar, as a found one does, unless the user says
+  // that it does.
+  std::optional<TBarCheck> Checked;
+  if (!Options.BarAuto && !Options.BarUnchecked) Checked = CheckGivenBar(Picture.Raster, Bar.Box, "--bar");
   bool Reversed = Options.BarReversed;
   if (Options.RangeAuto) {
     // A bar the user placed keeps the hot end the options give it; a found
@@ -43,10 +47,9 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
   }
   Bar.Reversed = Reversed;
-  // A found strip's ends were trimmed by the search; the cut's own trim
-  // would take true rows off a bar whose steps are uneven.
-  Bar.Cut = Options.BarAuto ? CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto", false)
-                            : CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
+  // A found strip is the bar already; a checked box loses its frame.
+  Bar.Cut = Checked ? CutCheckedBar(Picture.Raster, Bar.Box, *Checked, Reversed, "--bar")
+                    : CutBar(Picture.Raster, Bar.Box, Reversed, Options.BarAuto ? "--bar auto" : "--bar");
 }
 
 void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,

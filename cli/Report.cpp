@@ -92,6 +92,7 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
     Bar["horizontal"] = Cut.Horizontal;
     Bar["rows_cut"] = Cut.RowsCut;
     Bar["trimmed"] = {{"hot", Cut.TrimmedHot}, {"cold", Cut.TrimmedCold}};
+    Bar["trim_reason"] = Cut.TrimReason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Cut.TrimReason);
   }
   Bar["rows"] = Cut.Colors.size();
   Picture["bar"] = Bar;
@@ -157,7 +158,7 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   std::vector<TRow> Points = {{"picture", "x,y", Unit, "row", "distance", "flags"}};
   std::vector<TRow> Regions = {
       {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
-  std::vector<TRow> Bars = {{"picture", "bar", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
+  std::vector<TRow> Bars = {{"picture", "bar", "rows cut", "rows", "trimmed hot", "trimmed cold", "trimmed for"}};
   std::vector<TRow> Found = {
       {"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed"}};
   for (const TPictureResult& Result : Results) {
@@ -178,13 +179,13 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
       const TBarCut& Cut = Result.Bar.Cut;
       Bars.push_back({Result.File, BoxText(Result.Bar.Box), std::to_string(Cut.RowsCut),
                       std::to_string(Cut.Colors.size()), std::to_string(Cut.TrimmedHot),
-                      std::to_string(Cut.TrimmedCold)});
+                      std::to_string(Cut.TrimmedCold), Cut.TrimReason.empty() ? "-" : Cut.TrimReason});
     }
     if (Result.Bar.Found || Result.Printed) Found.push_back(FoundRow(Result));
   }
   WriteTable(Out, Points, true);
   WriteTable(Out, Regions, false);
-  WriteTable(Out, Bars, false);
+  WriteTable(Out, Bars, true);
   WriteTable(Out, Found, false);
 }
 
