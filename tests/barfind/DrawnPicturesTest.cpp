@@ -185,6 +185,21 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
   }
 }
 
+// A 640 x 480 picture whose scene runs smoothly through the whole palette
+// from top to bottom, as a warm wall under a cold sky: every strip of it is
+// as long as the picture and ranges as far as a bar, and none is one.
+TEST_P(DrawnWithout, BarASmoothSceneGivesNoStripOfIt) {
+  for (const TPalette Palette : {TPalette::Iron, TPalette::Grey}) {
+    TLayout Layout;
+    Layout.Palette = Palette;
+    Layout.Width = 640;
+    Layout.Height = 480;
+    Layout.SmoothScene = true;
+    Layout.WithBar = false;
+    EXPECT_FALSE(FindColorBar(SavedAndRead(Draw(Layout).Picture, GetParam())).has_value());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DrawnWithout, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
                          [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
 
