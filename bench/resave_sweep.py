@@ -5,8 +5,10 @@ thermal-grid's detect makes of each against the pictures' measured bars:
   right    the bar found within the tolerance of the measured box (2 pixels,
            scaled with the picture, plus one for the resampling's blur)
   refused  no bar found
-  wrong    a strip found that is not the bar; "with a range" when its
-           printed numbers were read too, which must never happen
+  ends off the bar found across as measured, but one of its ends more
+           than the tolerance off (rows lost, or run on into what is beside)
+  wrong    a strip found elsewhere; "with a range" when its printed numbers
+           were read too, which must never happen
 
   resave_sweep.py THERMAL_GRID PICTURES_FOLDER [--keep FOLDER]
 
@@ -51,6 +53,20 @@ def near(found, measured, scale):
             and abs(fy + fh - y - h) <= tolerance)
 
 
+def along_the_bar(found, measured, scale):
+    """Lies across as the measured bar does and covers half of its length."""
+    tolerance = 2 * scale + (1 if scale != 1.0 else 0)
+    x, y, w, h = (v * scale for v in measured)
+    fx, fy, fw, fh = found
+    if w > h:  # horizontal
+        across = abs(fy - y) <= tolerance and abs(fy + fh - y - h) <= tolerance
+        shared = min(fx + fw, x + w) - max(fx, x)
+        return across and 2 * shared >= w
+    across = abs(fx - x) <= tolerance and abs(fx + fw - x - w) <= tolerance
+    shared = min(fy + fh, y + h) - max(fy, y)
+    return across and 2 * shared >= h
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
@@ -72,7 +88,7 @@ def main():
                                 capture_output=True, text=True)
         pictures = {p["file"]: p for p in json.loads(result.stdout)["pictures"]}
     counts = {}
-    total = {"right": 0, "refused": 0, "wrong": 0, "wrong with a range": 0, "ranges read": 0}
+    total = {"right": 0, "refused": 0, "ends off": 0, "wrong": 0, "wrong with a range": 0, "ranges read": 0}
     for target, quality, scale, box in made:
         found = pictures[str(target)]
         key = (quality, scale)
@@ -82,6 +98,9 @@ def main():
             kind = "refused"
         elif near(bar["box"], box, scale):
             kind = "right"
+        elif along_the_bar(bar["box"], box, scale):
+            kind = "ends off"
+            print(f"ends off: {target.name} {bar['box']} (measured {box} x{scale:g})", file=sys.stderr)
         else:
             kind = "wrong"
             if found.get("range"):
@@ -93,13 +112,13 @@ def main():
             total["ranges read"] += 1
         row[kind] += 1
         total[kind] += 1
-    print(f"{'quality':>7}  {'scale':>5}  {'right':>5}  {'refused':>7}  {'wrong':>5}  {'wrong with a range':>18}"
-          f"  {'ranges read':>11}")
+    print(f"{'quality':>7}  {'scale':>5}  {'right':>5}  {'refused':>7}  {'ends off':>8}  {'wrong':>5}"
+          f"  {'wrong with a range':>18}  {'ranges read':>11}")
     for (quality, scale), row in sorted(counts.items()):
-        print(f"{quality:>7}  {scale:>5g}  {row['right']:>5}  {row['refused']:>7}  {row['wrong']:>5}"
-              f"  {row['wrong with a range']:>18}  {row['ranges read']:>11}")
-    print(f"{'all':>7}  {'':>5}  {total['right']:>5}  {total['refused']:>7}  {total['wrong']:>5}"
-          f"  {total['wrong with a range']:>18}  {total['ranges read']:>11}  of {len(made)}")
+        print(f"{quality:>7}  {scale:>5g}  {row['right']:>5}  {row['refused']:>7}  {row['ends off']:>8}"
+              f"  {row['wrong']:>5}  {row['wrong with a range']:>18}  {row['ranges read']:>11}")
+    print(f"{'all':>7}  {'':>5}  {total['right']:>5}  {total['refused']:>7}  {total['ends off']:>8}"
+          f"  {total['wrong']:>5}  {total['wrong with a range']:>18}  {total['ranges read']:>11}  of {len(made)}")
     return 1 if total["wrong with a range"] else 0
 
 
