@@ -299,33 +299,67 @@ struct TEndCut {
   int Median = 0;
 };
 
-TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
-  TEndCut Cut;
+std::vector<int> StepsOf(const std::vector<std::uint32_t>& Colors) {
   std::vector<int> Steps;
   for (std::size_t Index = 1; Index < Colors.size(); ++Index) Steps.push_back(ChannelDistance(Colors[Index - 1], Colors[Index]));
-  if (Steps.empty()) return Cut;
-  std::vector<int> Sorted = Steps;
-  std::nth_element(Sorted.begin(), Sorted.begin() + static_cast<std::ptrdiff_t>(Sorted.size() / 2), Sorted.end());
-  Cut.Median = Sorted[Sorted.size() / 2];
-  const int Jump = std::max(MinJump, JumpFactor * Cut.Median);
+  return Steps;
+}
+
+int MedianStep(std::vector<int> Steps) {
+  std::nth_element(Steps.begin(), Steps.begin() + static_cast<std::ptrdiff_t>(Steps.size() / 2), Steps.end());
+  return Steps[Steps.size() / 2];
+}
+
+// Whether a step of Size next to one of Beside, on a bar whose median step
+// is Median, is an edge rather than the bar's own.
+bool IsEdge(int Size, int Beside, int Median) noexcept {
+  return Size >= std::max(MinJump, JumpFactor * Median) && Size >= EdgeFactor * Beside;
+}
+
+TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
+  TEndCut Cut;
+  const std::vector<int> Steps = StepsOf(Colors);
+  if (Steps.size() < 2) return Cut;
+  Cut.Median = MedianStep(Steps);
   // Of a short strip at most a quarter of its steps at each end, so that
   // half of it always stays.
   const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
   for (std::size_t Step = Reach; Step-- > 0;) {
-    if (Steps[Step] >= Jump && Steps[Step] >= EdgeFactor * Steps[Step + 1]) {
+    if (IsEdge(Steps[Step], Steps[Step + 1], Cut.Median)) {
       Cut.Start = static_cast<int>(Step) + 1;
       Cut.StartJump = Steps[Step];
       break;
     }
   }
   for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
-    if (Steps[Step] >= Jump && Steps[Step] >= EdgeFactor * Steps[Step - 1]) {
+    if (IsEdge(Steps[Step], Steps[Step - 1], Cut.Median)) {
       Cut.End = static_cast<int>(Steps.size() - Step);
       Cut.EndJump = Steps[Step];
       break;
     }
   }
   return Cut;
+}
+
+// A bar's colour changes along it without an edge: a strip that holds one
+// with a bar's length of rows on either side (a bar run on through a light
+// frame into a light scene) is two strips, each judged for itself. Edges
+// nearer an end are the end analysis's.
+std::vector<TStrip> SplitAtEdges(const std::vector<std::uint32_t>& Colors, const TStrip& Strip) {
+  const std::vector<int> Steps = StepsOf(Colors);
+  if (Steps.size() < 2 * static_cast<std::size_t>(MinLength)) return {Strip};
+  const int Median = MedianStep(Steps);
+  std::vector<TStrip> Pieces;
+  TStrip Piece = Strip;
+  for (std::size_t Step = MinLength - 1; Step + MinLength < Steps.size(); ++Step) {
+    const int Row = Strip.First + static_cast<int>(Step);  // the row above the step
+    if (Row - Piece.First + 1 < MinLength) continue;
+    if (!IsEdge(Steps[Step], std::max(Steps[Step - 1], Steps[Step + 1]), Median)) continue;
+    Pieces.push_back({Piece.Left, Piece.Right, Piece.First, Row});
+    Piece.First = Row + 1;
+  }
+  Pieces.push_back(Piece);
+  return Pieces;
 }
 
 // The colour distance travelled through 16 rows spread evenly along the bar:
@@ -521,10 +555,12 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
     const int Untrimmed = Grown.Last - Grown.First + 1;
     if (Across < MinAcross || Untrimmed < MinLength || Untrimmed < MinAspect * Across) continue;
     if (!RoughlyRanging(Plane, Grown) || !RoughlyFlatAcross(Plane, Grown) || !RoughlySmooth(Plane, Grown)) continue;
-    const TSettled Settled = Settle(Plane, Grown);
-    if (!FailedTest(Plane, Settled).empty()) continue;
-    if (!Distinct(Plane, Settled.Strip, Settled.Colors) || EdgeToEdge(Plane, Settled.Strip)) continue;
-    Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
+    for (const TStrip& Piece : SplitAtEdges(RowColors(Plane, Grown), Grown)) {
+      const TSettled Settled = Settle(Plane, Piece);
+      if (!FailedTest(Plane, Settled).empty()) continue;
+      if (!Distinct(Plane, Settled.Strip, Settled.Colors) || EdgeToEdge(Plane, Settled.Strip)) continue;
+      Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
+    }
   }
   return Passed;
 }

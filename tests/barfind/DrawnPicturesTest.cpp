@@ -186,15 +186,24 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
 }
 
 // A 640 x 480 picture whose scene runs smoothly through the whole palette
-// from top to bottom, as a warm wall under a cold sky: every strip of it is
-// as long as the picture and ranges as far as a bar, and none is one.
+// from top to bottom, as a warm wall under a cold sky, and whose framed bar
+// stands 8 pixels from the right side: a strip of the scene beside it is as
+// long as the picture and ranges as far as the bar, and the bar's light hot
+// end runs on through a light frame into the scene above it. The bar is
+// taken; without the bar, nothing.
 TEST_P(DrawnWithout, BarASmoothSceneGivesNoStripOfIt) {
   for (const TPalette Palette : {TPalette::Iron, TPalette::Grey}) {
     TLayout Layout;
     Layout.Palette = Palette;
     Layout.Width = 640;
     Layout.Height = 480;
+    Layout.Margin = 8;
+    Layout.Labels = TLabels::None;
     Layout.SmoothScene = true;
+    const TDrawn Drawn = Draw(Layout);
+    const std::optional<TFoundBar> Bar = FindColorBar(SavedAndRead(Drawn.Picture, GetParam()));
+    ASSERT_TRUE(Bar.has_value());
+    ExpectNear(Bar->Box, Drawn.Bar);
     Layout.WithBar = false;
     EXPECT_FALSE(FindColorBar(SavedAndRead(Draw(Layout).Picture, GetParam())).has_value());
   }
