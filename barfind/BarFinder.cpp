@@ -316,6 +316,26 @@ bool IsEdge(int Size, int Beside, int Median) noexcept {
   return Size >= std::max(MinJump, JumpFactor * Median) && Size >= EdgeFactor * Beside;
 }
 
+// Whether the steps Steps[Step], Steps[Step + Outward], ... towards the end
+// the walk outward heads to are an edge: a step that is one (IsEdge against
+// its neighbour inward) with the run of jumps it ends beyond it, standing out
+// from the step outside that run too. A frame meets the bar in one sharp
+// change, or two where JPEG blended a row, between two smooth stretches; a
+// palette's steep end (a rainbow's black into blue) changes fast on both
+// sides of any one of its steps.
+bool EndEdge(const std::vector<int>& Steps, std::size_t Step, int Outward, int Median) {
+  const int Inward = -Outward;
+  const auto At = [&](std::ptrdiff_t Index) { return Steps[static_cast<std::size_t>(Index)]; };
+  const auto Here = static_cast<std::ptrdiff_t>(Step);
+  const std::ptrdiff_t Inner = Here + Inward;
+  if (Inner < 0 || Inner >= static_cast<std::ptrdiff_t>(Steps.size()) || !IsEdge(At(Here), At(Inner), Median)) return false;
+  const int Jump = std::max(MinJump, JumpFactor * Median);
+  int Run = 0;
+  std::ptrdiff_t Index = Here;
+  for (; Index >= 0 && Index < static_cast<std::ptrdiff_t>(Steps.size()) && At(Index) >= Jump; Index += Outward) Run += At(Index);
+  return Index < 0 || Index >= static_cast<std::ptrdiff_t>(Steps.size()) || Run >= EdgeFactor * At(Index);
+}
+
 TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
   TEndCut Cut;
   const std::vector<int> Steps = StepsOf(Colors);
@@ -325,14 +345,14 @@ TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
   // half of it always stays.
   const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
   for (std::size_t Step = Reach; Step-- > 0;) {
-    if (IsEdge(Steps[Step], Steps[Step + 1], Cut.Median)) {
+    if (EndEdge(Steps, Step, -1, Cut.Median)) {
       Cut.Start = static_cast<int>(Step) + 1;
       Cut.StartJump = Steps[Step];
       break;
     }
   }
   for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
-    if (IsEdge(Steps[Step], Steps[Step - 1], Cut.Median)) {
+    if (EndEdge(Steps, Step, 1, Cut.Median)) {
       Cut.End = static_cast<int>(Steps.size() - Step);
       Cut.EndJump = Steps[Step];
       break;

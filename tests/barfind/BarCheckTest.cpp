@@ -116,6 +116,22 @@ TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   }
 }
 
+TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
+  // A bar through the middle of the iron palette, and at the picture's right
+  // side a strip through all of it from the top to the bottom: longer and
+  // ranging further, yet a camera prints its numbers beyond its bar's ends.
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(200);
+  TRaster Picture = PictureWith(std::vector<TColor>(Palette.begin() + 50, Palette.begin() + 150), 8, 20, 50);
+  const std::vector<TColor> Whole = ThermalScene::IronPalette(Picture.Height());
+  for (int Row = 0; Row < Picture.Height(); ++Row) {
+    const std::uint32_t Word = OpaqueArgbFromColor(Whole[static_cast<std::size_t>(Row)]);
+    for (int X = Picture.Width() - 6; X < Picture.Width(); ++X) std::memcpy(Picture.Line(Row) + 4 * X, &Word, 4);
+  }
+  const std::optional<TFoundBar> Found = FindColorBar(Picture);
+  ASSERT_TRUE(Found.has_value());
+  EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 100}));
+}
+
 TEST(BarCheck, ABoxThatHoldsNoBarNamesTheTestItFailed) {
   const std::string Camera = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg";
   TJPEGImage Jpeg;

@@ -192,7 +192,8 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
 // end runs on through a light frame into the scene above it. The bar is
 // taken; without the bar, nothing.
 TEST_P(DrawnWithout, BarASmoothSceneGivesNoStripOfIt) {
-  for (const TPalette Palette : {TPalette::Iron, TPalette::Grey}) {
+  for (const TPalette Palette : {TPalette::Iron, TPalette::Rainbow, TPalette::Grey}) {
+    SCOPED_TRACE(static_cast<int>(Palette));
     TLayout Layout;
     Layout.Palette = Palette;
     Layout.Width = 640;
