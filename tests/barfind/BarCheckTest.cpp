@@ -116,6 +116,23 @@ TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   }
 }
 
+TEST(BarCheck, AnEdgeStandsOutOnBothSidesSoASteepPaletteEndKeepsItsRows) {
+  // Steps of 6, but the first three 18, 16 and 24, as a rainbow's black end
+  // into blue: its 24 is four times the median step, yet no edge beside the
+  // 16 outside it. A white frame blended into the bar over two rows (steps
+  // of 127 and 128) is one edge, and both rows go.
+  std::vector<TColor> Steep = {RGB(0, 0, 0), RGB(0, 0, 18), RGB(0, 0, 34)};
+  for (const TColor Color : Ramp(6, 88)) Steep.push_back(RGB(RedOf(Color), GreenOf(Color), 58 + BlueOf(Color)));
+  std::vector<TColor> Blended = {clWhite, RGB(128, 128, 128)};
+  for (const TColor Color : Ramp(6, 88)) Blended.push_back(Color);
+  for (const auto& [Rows, Cut] : {std::pair{Steep, 0}, std::pair{Blended, 2}}) {
+    const TBarCheck Check = CheckColorBar(PictureWith(Rows, 8), {20, 10, 8, static_cast<int>(Rows.size())});
+    EXPECT_EQ(Check.Failed, "");
+    EXPECT_EQ(Check.Trim.Start, Cut);
+    EXPECT_EQ(Check.Trim.End, 0);
+  }
+}
+
 TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
   // A bar through the middle of the iron palette, and at the picture's right
   // side a strip through all of it from the top to the bottom: longer and
