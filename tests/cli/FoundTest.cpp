@@ -176,6 +176,42 @@ TEST_F(CliFound, ABoxThatHoldsNoBarFailsItsPictureWithTheTestItFailedUnlessUnche
   EXPECT_THAT(Run({"--bar-unchecked", "--bar", "auto", Camera}).Err, HasSubstr("--bar-unchecked goes with --bar X,Y,W,H"));
 }
 
+TEST_F(CliFound, WhenTheRangeIsReadABarWithItsNumbersBeatsAStripWithout) {
+  // The sample with a framed rainbow strip painted at its left, ranging
+  // further than the sample's bar and with no numbers beside it: the strip
+  // is the best by its colours alone, the bar with its "37" and "24" when
+  // the range is read.
+  TBitmap Original;
+  Original.LoadFromFile(Sample);
+  const TRaster& Raster = Original.Raster();
+  std::vector<TColor> Pixels;
+  for (int Y = 0; Y < Raster.Height(); ++Y) {
+    for (int X = 0; X < Raster.Width(); ++X) Pixels.push_back(Raster.Pixel(X, Y));
+  }
+  const TColor Stops[] = {RGB(255, 0, 0), RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 255, 255), RGB(0, 0, 255), RGB(255, 0, 255)};
+  for (int Y = 59; Y <= 181; ++Y) {
+    for (int X = 9; X <= 20; ++X) {
+      TColor Color = clBlack;  // the frame
+      if (Y >= 60 && Y <= 180 && X >= 10 && X <= 19) {
+        const int Along = (Y - 60) * 5;  // 0 .. 600: five segments of 120
+        const TColor A = Stops[Along / 120 < 5 ? Along / 120 : 4], B = Stops[Along / 120 < 5 ? Along / 120 + 1 : 5];
+        const int T = Along / 120 < 5 ? Along % 120 : 120;
+        Color = RGB((RedOf(A) * (120 - T) + RedOf(B) * T) / 120, (GreenOf(A) * (120 - T) + GreenOf(B) * T) / 120,
+                    (BlueOf(A) * (120 - T) + BlueOf(B) * T) / 120);
+      }
+      Pixels[static_cast<std::size_t>(Y) * Raster.Width() + X] = Color;
+    }
+  }
+  const std::string Decoyed = Folder.Write("decoyed.png", PngWriter::WritePngRgb(Raster.Width(), Raster.Height(), Pixels));
+  const TJson ByColours = TJson::parse(Run({"--bar", "auto", "--top", "37", "--bottom", "24", "--at", "1,1", "--json", Decoyed}).Out);
+  EXPECT_EQ(ByColours["pictures"][0]["bar"]["box"], TJson::parse("[10, 60, 10, 121]"));
+  const TJson ByNumbers = TJson::parse(Run({"--bar", "auto", "--range", "auto", "--at", "1,1", "--json", Decoyed}).Out);
+  EXPECT_EQ(ByNumbers["pictures"][0]["bar"]["box"], TJson::parse("[291, 79, 16, 96]"));
+  EXPECT_EQ(ByNumbers["pictures"][0]["range"]["top"], 37);
+  const TJson Detected = TJson::parse(Run({"detect", "--json", Decoyed}).Out);
+  EXPECT_EQ(Detected["pictures"][0]["bar"]["box"], TJson::parse("[291, 79, 16, 96]"));
+}
+
 TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json", Png, Sample, WithoutBar});
   EXPECT_EQ(Result.ExitCode, 1);
