@@ -174,6 +174,15 @@ TEST_F(CliFound, ABoxThatHoldsNoBarFailsItsPictureWithTheTestItFailedUnlessUnche
     EXPECT_EQ(TJson::parse(Unchecked.Out)["pictures"][0]["bar"]["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));
   }
   EXPECT_THAT(Run({"--bar-unchecked", "--bar", "auto", Camera}).Err, HasSubstr("--bar-unchecked goes with --bar X,Y,W,H"));
+  // The colour map for the window is cut by the same tests and trim.
+  const std::string Map = Path("map.bmp");
+  const TCommandResult Refused = Run({"colormap", Camera, "--bar", "10,10,30,30", "-o", Map});
+  EXPECT_EQ(Refused.ExitCode, 1);
+  EXPECT_THAT(Refused.Err, HasSubstr("--bar 10,10,30,30: no colour bar in the box: it is 30 rows long"));
+  EXPECT_FALSE(std::filesystem::exists(Map));
+  EXPECT_EQ(Run({"colormap", Camera, "--bar", "10,10,30,30", "--bar-unchecked", "-o", Map}).ExitCode, 0);
+  const TCommandResult FramedMap = Run({"colormap", Camera, "--bar", "305,68,10,104", "-o", Map});
+  EXPECT_THAT(FramedMap.Out, HasSubstr("(104 rows cut, 1 trimmed at the hot end, 1 at the cold end: "));
 }
 
 TEST_F(CliFound, WhenTheRangeIsReadABarWithItsNumbersBeatsAStripWithout) {
