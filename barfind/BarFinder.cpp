@@ -3,13 +3,15 @@
 // noise) and each row follows the one above it without a jump. Only runs that
 // travel far through colour space can belong to a bar; neighbouring columns'
 // runs over the same rows are grown into one strip, whose rows are then taken
-// as the per-channel median across it and judged as a whole. A horizontal bar
-// is a vertical one of the transposed picture.
+// as the per-channel median across it, split at any edge along it, freed of
+// its frame by the end analysis and judged as a whole. A horizontal bar is a
+// vertical one of the transposed picture. A box given as the bar is judged
+// by the same analysis and tests.
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -281,10 +283,10 @@ bool RoughlySmooth(const TPlane& Plane, const TStrip& Strip) {
 // at least EdgeFactor times the step next to it on the bar's side: an edge
 // is one sharp step, where a palette's steps grow gradually. A step under
 // MinJump (three times the 8 levels a flat row carries at quality 75) is
-// never a jump, so that a bar of tiny steps keeps its rows. The analysis is repeated
-// until it cuts nothing: a box given with a margin beyond its frame loses
-// the margin first, then the frame; and a strip it has settled is settled
-// for good, so that a found box given back is cut exactly as found.
+// never a jump, so that a bar of tiny steps keeps its rows. The analysis is
+// repeated until it cuts nothing: a box given with a margin beyond its frame
+// loses the margin first, then the frame; and a strip it has settled is
+// settled for good, so that a found box given back is cut exactly as found.
 constexpr std::size_t EndReach = 4;
 constexpr int JumpFactor = 4;
 constexpr int EdgeFactor = 2;
