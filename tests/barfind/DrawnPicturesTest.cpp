@@ -99,6 +99,16 @@ TEST_P(DrawnPicture, GivesTheBarsBoxAndItsPrintedRange) {
   const bool Vertical = Case.Layout.Side != TSide::Bottom;
   EXPECT_EQ(Bar->Orientation, Vertical ? TBarOrientation::Vertical : TBarOrientation::Horizontal);
   ExpectNear(Bar->Box, Drawn.Bar);
+  if (std::get<1>(GetParam()) == TFileKind::Png) {
+    // Saved losslessly, the bar keeps every row it was drawn with, found or
+    // given with its frame.
+    EXPECT_EQ(Bar->Box, Drawn.Bar);
+    const int Frame = Case.Layout.Framed ? 1 : 0;
+    const TPixelBox Given{Drawn.Bar.X - Frame, Drawn.Bar.Y - Frame, Drawn.Bar.Width + 2 * Frame, Drawn.Bar.Height + 2 * Frame};
+    const TBarCheck Check = CheckColorBar(Picture, Given);
+    EXPECT_EQ(Check.Failed, "");
+    EXPECT_EQ(Check.Strip, Drawn.Bar);
+  }
 
   const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
   EXPECT_EQ(Range.Hot().Value, Case.Hot);
