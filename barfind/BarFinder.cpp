@@ -412,12 +412,15 @@ bool Smooth(const std::vector<std::uint32_t>& Colors) {
 // A bar stands out from what lies beside it (a frame, a border, the scene)
 // along most of its length. A frame may be one pixel thin and JPEG blends
 // the column next to an edge with both sides, so of the two columns out on
-// each side the one that differs more counts.
-bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors) {
+// each side the one that differs more counts; columns the end analysis took
+// off the side (Beside of them) are the bar's blended edge, not what lies
+// beside it, and are passed over.
+bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors,
+              const TBarTrim& Beside) {
   int Sides = 0;
   int Differing = 0;
   for (const int Outward : {-1, 1}) {
-    const int Edge = Outward < 0 ? Strip.Left : Strip.Right;
+    const int Edge = (Outward < 0 ? Strip.Left : Strip.Right) + Outward * (Outward < 0 ? Beside.SideStart : Beside.SideEnd);
     if (Edge + Outward < 0 || Edge + Outward >= Plane.Width) continue;
     ++Sides;
     int Most = 0;
@@ -580,7 +583,7 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
     for (const TStrip& Piece : SplitAtEdges(RowColors(Plane, Grown), Grown)) {
       const TSettled Settled = Settle(Plane, Piece);
       if (!FailedTest(Plane, Settled).empty()) continue;
-      if (!Distinct(Plane, Settled.Strip, Settled.Colors) || EdgeToEdge(Plane, Settled.Strip)) continue;
+      if (!Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) || EdgeToEdge(Plane, Settled.Strip)) continue;
       Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
     }
   }
