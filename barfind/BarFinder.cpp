@@ -412,9 +412,9 @@ bool Smooth(const std::vector<std::uint32_t>& Colors) {
 // A bar stands out from what lies beside it (a frame, a border, the scene)
 // along most of its length. A frame may be one pixel thin and JPEG blends
 // the column next to an edge with both sides, so of the two columns out on
-// each side the one that differs more counts; columns the end analysis took
-// off the side (Beside of them) are the bar's blended edge, not what lies
-// beside it, and are passed over.
+// each side the one that differs more counts; the columns the trim took off
+// its sides (Beside) are its blended edge, not what lies beside it, and are
+// passed over.
 bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors,
               const TBarTrim& Beside) {
   int Sides = 0;

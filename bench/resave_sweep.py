@@ -6,7 +6,8 @@ thermal-grid's detect makes of each against the pictures' measured bars:
            scaled with the picture, plus one for the resampling's blur)
   refused  no bar found
   ends off the bar found across as measured, but one of its ends more
-           than the tolerance off (rows lost, or run on into what is beside)
+           than the tolerance off (rows lost, or run on into what is beside);
+           "with a range" when its printed numbers were read too
   wrong    a strip found elsewhere; "with a range" when its printed numbers
            were read too, which must never happen
 
@@ -88,7 +89,8 @@ def main():
                                 capture_output=True, text=True)
         pictures = {p["file"]: p for p in json.loads(result.stdout)["pictures"]}
     counts = {}
-    total = {"right": 0, "refused": 0, "ends off": 0, "wrong": 0, "wrong with a range": 0, "ranges read": 0}
+    total = {"right": 0, "refused": 0, "ends off": 0, "ends off with a range": 0, "wrong": 0, "wrong with a range": 0,
+             "ranges read": 0}
     for target, quality, scale, box in made:
         found = pictures[str(target)]
         key = (quality, scale)
@@ -100,6 +102,9 @@ def main():
             kind = "right"
         elif along_the_bar(bar["box"], box, scale):
             kind = "ends off"
+            if found.get("range"):
+                row["ends off with a range"] += 1
+                total["ends off with a range"] += 1
             print(f"ends off: {target.name} {bar['box']} (measured {box} x{scale:g})", file=sys.stderr)
         else:
             kind = "wrong"
@@ -112,13 +117,11 @@ def main():
             total["ranges read"] += 1
         row[kind] += 1
         total[kind] += 1
-    print(f"{'quality':>7}  {'scale':>5}  {'right':>5}  {'refused':>7}  {'ends off':>8}  {'wrong':>5}"
-          f"  {'wrong with a range':>18}  {'ranges read':>11}")
+    columns = list(total)
+    print(f"{'quality':>7}  {'scale':>5}  " + "  ".join(columns))
     for (quality, scale), row in sorted(counts.items()):
-        print(f"{quality:>7}  {scale:>5g}  {row['right']:>5}  {row['refused']:>7}  {row['ends off']:>8}"
-              f"  {row['wrong']:>5}  {row['wrong with a range']:>18}  {row['ranges read']:>11}")
-    print(f"{'all':>7}  {'':>5}  {total['right']:>5}  {total['refused']:>7}  {total['ends off']:>8}"
-          f"  {total['wrong']:>5}  {total['wrong with a range']:>18}  {total['ranges read']:>11}  of {len(made)}")
+        print(f"{quality:>7}  {scale:>5g}  " + "  ".join(f"{row[c]:>{len(c)}}" for c in columns))
+    print(f"{'all':>7}  {'':>5}  " + "  ".join(f"{total[c]:>{len(c)}}" for c in columns) + f"  of {len(made)}")
     return 1 if total["wrong with a range"] else 0
 
 
