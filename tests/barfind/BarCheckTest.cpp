@@ -91,6 +91,16 @@ TEST(BarCheck, AnEndPieceBeyondAJumpGoesWithinFourRowsAndStaysFromFive) {
   }
 }
 
+TEST(BarCheck, AGivenBarKeepsAJumpInItsMiddle) {
+  // Red to yellow, then a jump to blue and on to cyan: the end analysis
+  // looks at the ends alone, and a box given as this bar keeps every row.
+  std::vector<TColor> Rows;
+  for (int Row = 0; Row < 100; ++Row) Rows.push_back(Row < 50 ? RGB(255, 5 * Row, 0) : RGB(0, 5 * (Row - 50), 255));
+  const TBarCheck Check = CheckColorBar(PictureWith(Rows, 8), {20, 10, 8, 100});
+  EXPECT_EQ(Check.Failed, "");
+  EXPECT_EQ(Check.Strip, (TPixelBox{20, 10, 8, 100}));
+}
+
 TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   // A ramp of steps of 7 whose last step is 3.5 times that, one level under
   // four times, and four times: only the last is an edge. Of a ramp of steps
