@@ -113,7 +113,8 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
   Bar->add_flag("--bar-unchecked", Options.BarUnchecked,
                 "With --bar X,Y,W,H: read the box as the bar, every row of it, without the tests that\n"
                 "  it holds one (at least 48 rows, of one colour across, changing smoothly through many\n"
-                "  colours, never coming back) or the trim of its frame. e.g. --bar 300,20,2,30 --bar-unchecked");
+                "  colours, never coming back) or the trim of its frame.\n"
+                "  e.g. --bar 300,20,2,30 --bar-unchecked");
   Bar->add_flag("--bar-reversed", Options.BarReversed,
                 "With --bar: the bar runs the other way, hottest at the bottom (or at the left).\n"
                 "  e.g. --bar 20,300,200,12 --bar-reversed");
