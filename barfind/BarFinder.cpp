@@ -3,12 +3,16 @@
 // noise) and each row follows the one above it without a jump. Only runs that
 // travel far through colour space can belong to a bar; neighbouring columns'
 // runs over the same rows are grown into one strip, whose rows are then taken
-// as the per-channel median across it and judged as a whole. A horizontal bar
-// is a vertical one of the transposed picture.
+// as the per-channel median across it, split at any edge along it, freed of
+// its frame by the end analysis and judged as a whole. A horizontal bar is a
+// vertical one of the transposed picture. A box given as the bar is judged
+// by the same analysis and tests.
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "barfind/ColorBar.h"
@@ -35,8 +39,11 @@ constexpr std::size_t CoarseSamples = 16;
 // A strip is at least this many times longer than it is wide.
 constexpr int MinAspect = 3;
 // On average a strip's pixels lie within this of their row's colour: a bar
-// is flat across, where a scene's smooth patch still has texture.
-constexpr double MaxSpread = 8.0;
+// is flat across, where a scene's smooth patch still has texture. At JPEG
+// quality 75 a bar's pixels stay within 8; a picture saved again at quality
+// 60, as users' pipelines do, has coefficients quantised 1.6 times as
+// coarsely (the quantiser's step grows as 100 - quality above 50): 13.
+constexpr double MaxSpread = 13.0;
 
 struct TSeed {
   int Column;  // the pair Column, Column + 1
@@ -264,38 +271,117 @@ bool RoughlySmooth(const TPlane& Plane, const TStrip& Strip) {
   return Fine <= 3 * Coarse;
 }
 
-// Rows at either end that jump away from the bar's progression (a frame, a
-// border, ringing) are not part of it.
+// The end analysis, for found strips and given boxes alike. A frame, a
+// border, a band of label ground or JPEG's ringing at a bar's end is a few
+// rows whose colour jumps away from the bar's progression: a frame is one or
+// two pixels thick, and JPEG, which keeps colour at half resolution, blends
+// one or two rows more; so only the last EndReach steps at each end are
+// looked at, and the deepest jump among them cuts the end off. A jump is a
+// step of at least JumpFactor times the bar's median step: a palette's steps
+// vary along it, an iron bar's near its white end are up to three times its
+// median, and a fourth time is left for JPEG's noise on them. It is also
+// at least EdgeFactor times the step next to it on the bar's side: an edge
+// is one sharp step, where a palette's steps grow gradually. A step under
+// MinJump (three times the 8 levels a flat row carries at quality 75) is
+// never a jump, so that a bar of tiny steps keeps its rows. The analysis is
+// repeated until it cuts nothing: a box given with a margin beyond its frame
+// loses the margin first, then the frame; and a strip it has settled is
+// settled for good, so that a found box given back is cut exactly as found.
 constexpr std::size_t EndReach = 4;
+constexpr int JumpFactor = 4;
+constexpr int EdgeFactor = 2;
+constexpr int MinJump = 3 * 8;
 
-void TrimEnds(std::vector<std::uint32_t>& Colors, int& First, int& Last) {
+// The rows to drop at each end of Colors, and the jumps that cut them.
+struct TEndCut {
+  int Start = 0;
+  int End = 0;
+  int StartJump = 0;
+  int EndJump = 0;
+  int Median = 0;
+};
+
+std::vector<int> StepsOf(const std::vector<std::uint32_t>& Colors) {
   std::vector<int> Steps;
   for (std::size_t Index = 1; Index < Colors.size(); ++Index) Steps.push_back(ChannelDistance(Colors[Index - 1], Colors[Index]));
-  if (Steps.empty()) return;
-  std::vector<int> Sorted = Steps;
-  std::nth_element(Sorted.begin(), Sorted.begin() + static_cast<std::ptrdiff_t>(Sorted.size() / 2), Sorted.end());
-  const int Jump = std::max(24, 4 * Sorted[Sorted.size() / 2]);
-  // The deepest jump among the last few steps at each end: a frame or a
-  // band of label ground may be a few rows thick, and flat itself.
-  std::size_t Begin = 0;
-  std::size_t End = Colors.size();
+  return Steps;
+}
+
+int MedianStep(std::vector<int> Steps) {
+  std::nth_element(Steps.begin(), Steps.begin() + static_cast<std::ptrdiff_t>(Steps.size() / 2), Steps.end());
+  return Steps[Steps.size() / 2];
+}
+
+// Whether a step of Size next to one of Beside, on a bar whose median step
+// is Median, is an edge rather than the bar's own.
+bool IsEdge(int Size, int Beside, int Median) noexcept {
+  return Size >= std::max(MinJump, JumpFactor * Median) && Size >= EdgeFactor * Beside;
+}
+
+// Whether the steps Steps[Step], Steps[Step + Outward], ... towards the end
+// the walk outward heads to are an edge: a step that is one (IsEdge against
+// its neighbour inward) with the run of jumps it ends beyond it, standing out
+// from the step outside that run too. A frame meets the bar in one sharp
+// change, or two where JPEG blended a row, between two smooth stretches; a
+// palette's steep end (a rainbow's black into blue) changes fast on both
+// sides of any one of its steps.
+bool EndEdge(const std::vector<int>& Steps, std::size_t Step, int Outward, int Median) {
+  const int Inward = -Outward;
+  const auto At = [&](std::ptrdiff_t Index) { return Steps[static_cast<std::size_t>(Index)]; };
+  const auto Here = static_cast<std::ptrdiff_t>(Step);
+  const std::ptrdiff_t Inner = Here + Inward;
+  if (Inner < 0 || Inner >= static_cast<std::ptrdiff_t>(Steps.size()) || !IsEdge(At(Here), At(Inner), Median)) return false;
+  const int Jump = std::max(MinJump, JumpFactor * Median);
+  int Run = 0;
+  std::ptrdiff_t Index = Here;
+  for (; Index >= 0 && Index < static_cast<std::ptrdiff_t>(Steps.size()) && At(Index) >= Jump; Index += Outward) Run += At(Index);
+  return Index < 0 || Index >= static_cast<std::ptrdiff_t>(Steps.size()) || Run >= EdgeFactor * At(Index);
+}
+
+TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
+  TEndCut Cut;
+  const std::vector<int> Steps = StepsOf(Colors);
+  if (Steps.size() < 2) return Cut;
+  Cut.Median = MedianStep(Steps);
+  // Of a short strip at most a quarter of its steps at each end, so that
+  // half of it always stays.
   const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
   for (std::size_t Step = Reach; Step-- > 0;) {
-    if (Steps[Step] >= Jump) {
-      Begin = Step + 1;
+    if (EndEdge(Steps, Step, -1, Cut.Median)) {
+      Cut.Start = static_cast<int>(Step) + 1;
+      Cut.StartJump = Steps[Step];
       break;
     }
   }
   for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
-    if (Steps[Step] >= Jump) {
-      End = Step + 1;
+    if (EndEdge(Steps, Step, 1, Cut.Median)) {
+      Cut.End = static_cast<int>(Steps.size() - Step);
+      Cut.EndJump = Steps[Step];
       break;
     }
   }
-  First += static_cast<int>(Begin);
-  Last -= static_cast<int>(Colors.size() - End);
-  Colors = std::vector<std::uint32_t>(Colors.begin() + static_cast<std::ptrdiff_t>(Begin),
-                                      Colors.begin() + static_cast<std::ptrdiff_t>(End));
+  return Cut;
+}
+
+// A bar's colour changes along it without an edge: a strip that holds one
+// with a bar's length of rows on either side (a bar run on through a light
+// frame into a light scene) is two strips, each judged for itself. Edges
+// nearer an end are the end analysis's.
+std::vector<TStrip> SplitAtEdges(const std::vector<std::uint32_t>& Colors, const TStrip& Strip) {
+  const std::vector<int> Steps = StepsOf(Colors);
+  if (Steps.size() < 2 * static_cast<std::size_t>(MinLength)) return {Strip};
+  const int Median = MedianStep(Steps);
+  std::vector<TStrip> Pieces;
+  TStrip Piece = Strip;
+  for (std::size_t Step = MinLength - 1; Step + MinLength < Steps.size(); ++Step) {
+    const int Row = Strip.First + static_cast<int>(Step);  // the row above the step
+    if (Row - Piece.First + 1 < MinLength) continue;
+    if (!IsEdge(Steps[Step], std::max(Steps[Step - 1], Steps[Step + 1]), Median)) continue;
+    Pieces.push_back({Piece.Left, Piece.Right, Piece.First, Row});
+    Piece.First = Row + 1;
+  }
+  Pieces.push_back(Piece);
+  return Pieces;
 }
 
 // The colour distance travelled through 16 rows spread evenly along the bar:
@@ -324,18 +410,30 @@ bool Smooth(const std::vector<std::uint32_t>& Colors) {
 }
 
 // A bar stands out from what lies beside it (a frame, a border, the scene)
-// along most of its length. The pixels two columns out are compared, since
-// JPEG blends the column next to an edge with both sides.
-bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors) {
-  constexpr int Gap = 2;
+// along most of its length. A frame may be one pixel thin and JPEG blends
+// the column next to an edge with both sides, so of the two columns out on
+// each side the one that differs more counts; the columns the trim took off
+// its sides (Beside) are its blended edge, not what lies beside it, and are
+// passed over.
+bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors,
+              const TBarTrim& Beside) {
   int Sides = 0;
   int Differing = 0;
-  for (const int X : {Strip.Left - Gap, Strip.Right + Gap}) {
-    if (X < 0 || X >= Plane.Width) continue;
+  for (const int Outward : {-1, 1}) {
+    const int Edge = (Outward < 0 ? Strip.Left : Strip.Right) + Outward * (Outward < 0 ? Beside.SideStart : Beside.SideEnd);
+    if (Edge + Outward < 0 || Edge + Outward >= Plane.Width) continue;
     ++Sides;
-    for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
-      if (ChannelDistance(Colors[static_cast<std::size_t>(Row - Strip.First)], Plane.At(X, Row)) > 2 * AcrossNoise) ++Differing;
+    int Most = 0;
+    for (const int Gap : {1, 2}) {
+      const int X = Edge + Outward * Gap;
+      if (X < 0 || X >= Plane.Width) continue;
+      int Count = 0;
+      for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
+        Count += ChannelDistance(Colors[static_cast<std::size_t>(Row - Strip.First)], Plane.At(X, Row)) > 2 * AcrossNoise;
+      }
+      Most = std::max(Most, Count);
     }
+    Differing += Most;
   }
   return Sides > 0 && 2 * Differing >= Sides * static_cast<int>(Colors.size());
 }
@@ -377,43 +475,171 @@ double Spread(const TPlane& Plane, const TStrip& Strip, const std::vector<std::u
   return static_cast<double>(Sum) / static_cast<double>(Count);
 }
 
+// A given box may hold the bar's frame, or a column JPEG blended with it,
+// at its sides: an outer column is the bar's when at least half of its
+// pixels lie within JPEG's noise of their row's colour, as the columns of a
+// found strip agree pairwise. The others are dropped before the ends are
+// looked at.
+bool OfTheBar(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors, int X) {
+  int Near = 0;
+  for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
+    Near += ChannelDistance(Colors[static_cast<std::size_t>(Row - Strip.First)], Plane.At(X, Row)) <= AcrossNoise;
+  }
+  return 2 * Near >= Strip.Last - Strip.First + 1;
+}
+
+struct TSettled {
+  TStrip Strip;
+  std::vector<std::uint32_t> Colors;
+  TBarTrim Trim;
+};
+
+// The strip without its frame: the sides' columns and the ends' rows that
+// are not the bar's, taken off until none is left to take.
+TSettled Settle(const TPlane& Plane, TStrip Strip) {
+  TSettled Settled;
+  TBarTrim& Trim = Settled.Trim;
+  for (;;) {
+    Settled.Colors = RowColors(Plane, Strip);
+    bool Cut = false;
+    while (Strip.Right > Strip.Left && !OfTheBar(Plane, Strip, Settled.Colors, Strip.Left)) {
+      ++Strip.Left;
+      ++Trim.SideStart;
+      Cut = true;
+    }
+    while (Strip.Right > Strip.Left && !OfTheBar(Plane, Strip, Settled.Colors, Strip.Right)) {
+      --Strip.Right;
+      ++Trim.SideEnd;
+      Cut = true;
+    }
+    if (Cut) continue;
+    const TEndCut Ends = CutEnds(Settled.Colors);
+    if (Ends.Start + Ends.End == 0) break;
+    Strip.First += Ends.Start;
+    Strip.Last -= Ends.End;
+    Trim.Start += Ends.Start;
+    Trim.End += Ends.End;
+    Trim.StartJump = std::max(Trim.StartJump, Ends.StartJump);
+    Trim.EndJump = std::max(Trim.EndJump, Ends.EndJump);
+    Trim.MedianStep = Ends.Median;
+  }
+  Settled.Strip = Strip;
+  return Settled;
+}
+
+std::string Decimal(double Value) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%.1f", Value);
+  return Text;
+}
+
+// The first of a bar's tests the settled strip fails, in words; "" when it
+// passes them all.
+std::string FailedTest(const TPlane& Plane, const TSettled& Settled) {
+  const TStrip& Strip = Settled.Strip;
+  const std::vector<std::uint32_t>& Colors = Settled.Colors;
+  const int Across = Strip.Right - Strip.Left + 1;
+  const int Length = Strip.Last - Strip.First + 1;
+  if (Length < MinLength || Length < MinAspect * Across) {
+    return "it is " + std::to_string(Length) + " rows long and " + std::to_string(Across) +
+           " across: a bar is at least " + std::to_string(MinLength) + " rows long and " + std::to_string(MinAspect) +
+           " times as long as it is across";
+  }
+  if (Across < MinAcross) {
+    return "it is 1 pixel across: a bar is at least " + std::to_string(MinAcross) +
+           ", to be seen to be of one colour across";
+  }
+  if (const double Spreads = Spread(Plane, Strip, Colors); Spreads > MaxSpread) {
+    return "it is not of one colour across: its pixels lie " + Decimal(Spreads) +
+           " levels from their row's colour on average, a bar's within " + Decimal(MaxSpread);
+  }
+  const int Coarse = CoarsePath(Colors);
+  if (Coarse < MinCoarsePath) {
+    return "its colours range too little: 16 rows spread along it lie " + std::to_string(Coarse) +
+           " levels apart in all, a bar's at least " + std::to_string(MinCoarsePath);
+  }
+  if (!Smooth(Colors)) return "its colour does not change smoothly along it: row by row it zigzags";
+  if (ComesBack(Colors)) return "it comes back to colours it has left, as a bar never does";
+  return "";
+}
+
 struct TScored {
   TStrip Strip;
   int Score;
 };
 
-std::optional<TScored> BestStrip(const TPlane& Plane) {
-  std::optional<TScored> Best;
-  for (TStrip Strip : GrowStrips(ColumnSeeds(Plane))) {
-    const int Across = Strip.Right - Strip.Left + 1;
-    const int Untrimmed = Strip.Last - Strip.First + 1;
+// A camera prints its bar inside the picture, with the end values beyond or
+// beside its ends: a strip that runs from one edge of the picture to the
+// other is the scene's.
+bool EdgeToEdge(const TPlane& Plane, const TStrip& Strip) { return Strip.First == 0 && Strip.Last == Plane.Height - 1; }
+
+std::vector<TScored> Candidates(const TPlane& Plane) {
+  std::vector<TScored> Passed;
+  for (const TStrip& Grown : GrowStrips(ColumnSeeds(Plane))) {
+    const int Across = Grown.Right - Grown.Left + 1;
+    const int Untrimmed = Grown.Last - Grown.First + 1;
     if (Across < MinAcross || Untrimmed < MinLength || Untrimmed < MinAspect * Across) continue;
-    if (!RoughlyRanging(Plane, Strip) || !RoughlyFlatAcross(Plane, Strip) || !RoughlySmooth(Plane, Strip)) continue;
-    std::vector<std::uint32_t> Colors = RowColors(Plane, Strip);
-    TrimEnds(Colors, Strip.First, Strip.Last);
-    const int Length = Strip.Last - Strip.First + 1;
-    if (Length < MinLength || Length < MinAspect * Across) continue;
-    if (!Smooth(Colors) || ComesBack(Colors) || !Distinct(Plane, Strip, Colors)) continue;
-    if (Spread(Plane, Strip, Colors) > MaxSpread) continue;
-    const int Score = CoarsePath(Colors);
-    if (!Best || Score > Best->Score) Best = TScored{Strip, Score};
+    if (!RoughlyRanging(Plane, Grown) || !RoughlyFlatAcross(Plane, Grown) || !RoughlySmooth(Plane, Grown)) continue;
+    for (const TStrip& Piece : SplitAtEdges(RowColors(Plane, Grown), Grown)) {
+      const TSettled Settled = Settle(Plane, Piece);
+      if (!FailedTest(Plane, Settled).empty()) continue;
+      if (!Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) || EdgeToEdge(Plane, Settled.Strip)) continue;
+      Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
+    }
   }
-  return Best;
+  return Passed;
+}
+
+TPlane Cropped(const TPlane& Plane, const TPixelBox& Box) {
+  TPlane Part;
+  Part.Width = Box.Width;
+  Part.Height = Box.Height;
+  Part.Pixels.reserve(static_cast<std::size_t>(Box.Width) * static_cast<std::size_t>(Box.Height));
+  for (int Y = Box.Y; Y < Box.Y + Box.Height; ++Y) {
+    for (int X = Box.X; X < Box.X + Box.Width; ++X) Part.Pixels.push_back(Plane.At(X, Y));
+  }
+  return Part;
 }
 
 }  // namespace
 
-std::optional<TFoundBar> FindColorBar(const TRaster& Picture) {
+std::vector<TFoundBar> FindColorBars(const TRaster& Picture) {
   const TPlane Plane = PlaneOf(Picture);
-  const std::optional<TScored> Vertical = BestStrip(Plane);
-  const std::optional<TScored> Horizontal = BestStrip(Transposed(Plane));
-  if (Vertical && (!Horizontal || Vertical->Score >= Horizontal->Score)) {
-    const TStrip& S = Vertical->Strip;
-    return TFoundBar{{S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarOrientation::Vertical};
+  struct TCandidate {
+    TFoundBar Bar;
+    int Score;
+  };
+  std::vector<TCandidate> All;
+  for (const TScored& Found : Candidates(Plane)) {
+    const TStrip& S = Found.Strip;
+    All.push_back({{{S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarOrientation::Vertical}, Found.Score});
   }
-  if (Horizontal) {
-    const TStrip& S = Horizontal->Strip;
-    return TFoundBar{{S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarOrientation::Horizontal};
+  for (const TScored& Found : Candidates(Transposed(Plane))) {
+    const TStrip& S = Found.Strip;
+    All.push_back({{{S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarOrientation::Horizontal}, Found.Score});
   }
-  return std::nullopt;
+  // The longest-ranging first; of equal ones the vertical.
+  std::stable_sort(All.begin(), All.end(), [](const TCandidate& A, const TCandidate& B) { return A.Score > B.Score; });
+  std::vector<TFoundBar> Bars;
+  for (const TCandidate& Candidate : All) Bars.push_back(Candidate.Bar);
+  return Bars;
+}
+
+std::optional<TFoundBar> FindColorBar(const TRaster& Picture) {
+  std::vector<TFoundBar> Bars = FindColorBars(Picture);
+  if (Bars.empty()) return std::nullopt;
+  return Bars.front();
+}
+
+TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box) {
+  const bool Horizontal = Box.Width > Box.Height;
+  const TPlane Part = Horizontal ? Transposed(Cropped(PlaneOf(Picture), Box)) : Cropped(PlaneOf(Picture), Box);
+  const TSettled Settled = Settle(Part, {0, Part.Width - 1, 0, Part.Height - 1});
+  TBarCheck Check;
+  Check.Failed = FailedTest(Part, Settled);
+  Check.Trim = Settled.Trim;
+  const TStrip& S = Settled.Strip;
+  Check.Strip = Horizontal ? TPixelBox{Box.X + S.First, Box.Y + S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}
+                           : TPixelBox{Box.X + S.Left, Box.Y + S.First, S.Right - S.Left + 1, S.Last - S.First + 1};
+  return Check;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/Errors.h"
 #include "graphics/PixelBox.h"
@@ -18,8 +19,41 @@ struct TFoundBar {
 // strip, at least 2 pixels across and 48 long, whose rows are each of one
 // colour across it (within JPEG noise), whose colour changes smoothly along it
 // and which passes through many distinct colours without coming back to one it
-// had left. Vertical or horizontal; nothing when no strip qualifies.
+// had left; it stands out from what lies beside it and does not run from one
+// edge of the picture to the other. Vertical or horizontal; nothing when no
+// strip qualifies.
 std::optional<TFoundBar> FindColorBar(const TRaster& Picture);
+
+// Every strip that qualifies, the best (the longest-ranging) first: where
+// the numbers printed beside the first cannot be read, those beside the next
+// may tell the bar.
+std::vector<TFoundBar> FindColorBars(const TRaster& Picture);
+
+// What the end analysis took off a box to leave the coloured strip, along
+// the bar (Start: the top of a vertical bar, the left of a horizontal one)
+// and across it.
+struct TBarTrim {
+  int Start = 0;
+  int End = 0;
+  int StartJump = 0;  // the largest step, in levels of one channel, where rows were cut
+  int EndJump = 0;
+  int MedianStep = 0;  // the bar's median step between rows, which the jumps are measured against
+  int SideStart = 0;   // columns (of a horizontal bar: rows) off its left (top) side
+  int SideEnd = 0;
+};
+
+struct TBarCheck {
+  TPixelBox Strip;     // the coloured strip in the box, without the frame the trim took off
+  TBarTrim Trim;
+  std::string Failed;  // "" when the box holds a bar; else the test it failed, in words
+};
+
+// Judges a box given as the bar (wholly on the picture) by the finder's own
+// tests, after the finder's own trim of its frame: at least 48 rows and 3
+// times as long as across, 2 or more across, of one colour across, ranging
+// far, changing smoothly, never coming back. A box wider than high is a
+// horizontal bar. A found bar's box comes back unchanged.
+TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box);
 
 // ---------------------------------------------------------------------------
 

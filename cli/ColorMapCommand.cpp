@@ -5,6 +5,7 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/Found.h"
 #include "cli/NameText.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
@@ -24,11 +25,17 @@ std::string Write(const TColorMapOptions& Options) {
                               DescribeWholeRows(Picture) + " whole; the others read as black")
               << '\n';
   }
-  const TBarCut Cut = CutBar(Picture.Raster, *ParseBox(Options.BarGiven), Options.BarReversed, "--bar");
+  // The bar of a reading's --bar: the same tests and the same trim.
+  const TPixelBox Box = *ParseBox(Options.BarGiven);
+  const TBarCut Cut = Options.BarUnchecked
+                          ? CutBar(Picture.Raster, Box, Options.BarReversed, "--bar")
+                          : CutCheckedBar(Picture.Raster, Box, CheckGivenBar(Picture.Raster, Box, "--bar"),
+                                          Options.BarReversed, "--bar");
   WriteColorMapBmp(Options.Output, ResampleBar(Cut.Colors, Options.Rows));
   return Options.Output + ": " + std::to_string(Options.Rows) + " rows from the bar " + Options.BarGiven + " of " +
          Options.Picture + " (" + std::to_string(Cut.RowsCut) + " rows cut, " + std::to_string(Cut.TrimmedHot) +
-         " trimmed at the hot end, " + std::to_string(Cut.TrimmedCold) + " at the cold end)";
+         " trimmed at the hot end, " + std::to_string(Cut.TrimmedCold) + " at the cold end" +
+         (Cut.TrimReason.empty() ? "" : ": " + Cut.TrimReason) + ")";
 }
 
 }  // namespace
@@ -47,6 +54,9 @@ CLI::App* AddColorMapCommand(CLI::App& App, TColorMapOptions& Options) {
             return ParseBox(Text) ? "" : "expected X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200, got '" + Text + "'";
           },
           "", "box"));
+  Command->add_flag("--bar-unchecked", Options.BarUnchecked,
+                    "Cut the box as the bar, every row of it, without the tests that it holds one or the\n"
+                    "  trim of its frame. e.g. --bar 300,20,2,30 --bar-unchecked");
   Command->add_flag("--bar-reversed", Options.BarReversed,
                     "The bar runs the other way: hottest at the bottom (or at the left).\n"
                     "  e.g. --bar 20,300,200,12 --bar-reversed");

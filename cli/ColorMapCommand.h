@@ -7,12 +7,13 @@ class App;
 }
 
 // thermal-grid colormap PICTURE --bar BOX -o MAP.bmp [--rows N]: a colour-map
-// file for the window, cut from a picture's bar (trimmed as for readings)
+// file for the window, cut from a picture's bar (checked and trimmed as for readings)
 // and resampled to N rows.
 struct TColorMapOptions {
   std::string Picture;
   std::string BarGiven;
   bool BarReversed = false;
+  bool BarUnchecked = false;
   std::string Output;
   int Rows = 96;  // fits the window's panel with its estimate line
 };

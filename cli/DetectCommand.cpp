@@ -56,14 +56,14 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Picture.emplace(LoadPicture(File));
     Found.Width = Picture->Raster.Width();
     Found.Height = Picture->Raster.Height();
-    Found.Bar = FindBarOrFail(Picture->Raster).Box;
+    Found.Bar = FindBarOrFail(Picture->Raster, true).Box;
     try {
       Found.Range = ReadRangeOrFail(Picture->Raster, *Found.Bar, std::nullopt);
     } catch (const ENoPrintedRange& Error) {
       Found.Error = Error.what();
     }
     Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
-    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto", false);
+    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto");
     if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
   } catch (const std::exception& Error) {
     Found.Error = Error.what();

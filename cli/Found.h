@@ -17,8 +17,21 @@ inline constexpr const char* SNoColorBar = "no colour bar found on the picture: 
 // Cut bars run along their longer side (CutBar's rule).
 inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }
 
-// The picture's colour bar, or EOptionError with SNoColorBar.
-TFoundBar FindBarOrFail(const TRaster& Picture);
+// The picture's colour bar, or EOptionError with SNoColorBar. ForRange: the
+// numbers beside it are to be read, and are evidence: the best strip with
+// a range that reads comes before a better one without (the first strip
+// when none reads, for the range reader to say why).
+TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
+
+// A box given as the bar, judged by the finder's tests (CheckColorBar):
+// EOptionError naming Option and the box, with the test it failed, unless
+// it holds a bar.
+TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box, const std::string& Option);
+
+// The bar a checked box holds: its strip cut (CutBar), with the box's rows
+// and what the trim took off its ends, and why.
+TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed,
+                      const std::string& Option);
 
 // The numbers printed beside the bar in Box. With HotAtStart given (a bar
 // the user placed) the hot end must be that one: the top of a vertical bar,

@@ -111,6 +111,11 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
       ->check(Expecting([](const std::string& Text) { return Text == "auto" || ParseBox(Text); },
                         "X,Y,W,H (X, Y >= 0; W, H >= 1) like 300,20,12,200"));
   ColorMap->excludes(Box);
+  Bar->add_flag("--bar-unchecked", Options.BarUnchecked,
+                "With --bar X,Y,W,H: read the box as the bar, every row of it, without the tests that\n"
+                "  it holds one (at least 48 rows, of one colour across, changing smoothly through many\n"
+                "  colours, never coming back) or the trim of its frame.\n"
+                "  e.g. --bar 300,20,2,30 --bar-unchecked");
   Bar->add_flag("--bar-reversed", Options.BarReversed,
                 "With --bar: the bar runs the other way, hottest at the bottom (or at the left).\n"
                 "  e.g. --bar 20,300,200,12 --bar-reversed");
@@ -277,6 +282,7 @@ std::string CheckOptions(TOptions& Options) {
     return "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)";
   }
   if (!Options.ColorMap.empty() && Options.BarReversed) return "--bar-reversed goes with --bar, not --colormap";
+  if (Options.BarUnchecked && !Options.Bar) return "--bar-unchecked goes with --bar X,Y,W,H";
   if (const std::string Problem = CheckRangeOptions(Options); !Problem.empty()) return Problem;
   if (Options.Jobs == 0) Options.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return "";

@@ -41,6 +41,7 @@ struct TOptions {
   std::string BarGiven;  // as written
   bool BarReversed = false;
   bool BarAuto = false;  // --bar auto: found on each picture
+  bool BarUnchecked = false;  // the box is read as given, without the tests of a bar
 
   // The range, in the run's unit: °C, or °F with Fahrenheit.
   bool Fahrenheit = false;

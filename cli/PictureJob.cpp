@@ -45,11 +45,16 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     return;
   }
   Bar.Found = Options.BarAuto;
-  Bar.Box = Options.BarAuto ? FindBarOrFail(Picture.Raster).Box : *Options.Bar;
+  Bar.Box = Options.BarAuto ? FindBarOrFail(Picture.Raster, Options.RangeSource == TSource::Read).Box : *Options.Bar;
+  // A given box must hold a bar, as a found one does, unless the user says
+  // that it does.
+  std::optional<TBarCheck> Checked;
+  if (!Options.BarAuto && !Options.BarUnchecked) Checked = CheckGivenBar(Picture.Raster, Bar.Box, "--bar");
   bool Reversed = Options.BarReversed;
   Bar.HotEnd = Options.BarReversed ? TSource::Given : TSource::Default;
-  // A box is cut first, for the cut checks it; its hot end does not move.
-  if (!Options.BarAuto) Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
+  // An unchecked box is cut first, for the cut checks it is on the picture;
+  // a given box's hot end does not move.
+  if (!Options.BarAuto && !Checked) Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, "--bar");
   if (Options.RangeSource == TSource::Read) {
     Result.Printed = ReadRangeOrFail(Picture.Raster, Bar.Box, std::nullopt);
     if (!Options.BarAuto) CheckHotEnd(Bar.Box, Reversed, Options.BarReversed, *Result.Printed);
@@ -59,9 +64,12 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
   }
   Bar.Reversed = Reversed;
-  // A found strip's ends were trimmed by the search; the cut's own trim
-  // would take true rows off a bar whose steps are uneven.
-  if (Options.BarAuto) Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto", false);
+  // A found strip is the bar already; a checked box loses its frame.
+  if (Checked) {
+    Bar.Cut = CutCheckedBar(Picture.Raster, Bar.Box, *Checked, Reversed, "--bar");
+  } else if (Options.BarAuto) {
+    Bar.Cut = CutBar(Picture.Raster, Bar.Box, Reversed, "--bar auto");
+  }
 }
 
 void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TOptions& Options,

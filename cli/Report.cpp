@@ -109,6 +109,7 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
     Bar["hot_end_source"] = SourceName(Result.Bar.HotEnd);
     Bar["rows_cut"] = Cut.RowsCut;
     Bar["trimmed"] = {{"hot", Cut.TrimmedHot}, {"cold", Cut.TrimmedCold}};
+    Bar["trim_reason"] = Cut.TrimReason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Cut.TrimReason);
   }
   Bar["rows"] = Cut.Colors.size();
   Picture["bar"] = Bar;
@@ -166,7 +167,8 @@ TRow BarRow(const TPictureResult& Result) {
           std::to_string(Cut.RowsCut),
           std::to_string(Cut.Colors.size()),
           std::to_string(Cut.TrimmedHot),
-          std::to_string(Cut.TrimmedCold)};
+          std::to_string(Cut.TrimmedCold),
+          Cut.TrimReason.empty() ? "-" : Cut.TrimReason};
 }
 
 TRow RangeRow(const TPictureResult& Result) {
@@ -190,7 +192,8 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   std::vector<TRow> Points = {{"picture", "x,y", Unit, "row", "distance", "flags"}};
   std::vector<TRow> Regions = {
       {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
-  std::vector<TRow> Bars = {{"picture", "bar", "hot end", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
+  std::vector<TRow> Bars = {
+      {"picture", "bar", "hot end", "rows cut", "rows", "trimmed hot", "trimmed cold", "trimmed for"}};
   std::vector<TRow> Ranges = {{"picture", "top " + Unit, "bottom " + Unit, "range", "top printed", "bottom printed"}};
   for (const TPictureResult& Result : Results) {
     if (!Result.Ok) continue;
@@ -211,7 +214,7 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   }
   WriteTable(Out, Points, "wnnnnw");
   WriteTable(Out, Regions, "w");
-  WriteTable(Out, Bars, "www");
+  WriteTable(Out, Bars, "wwwnnnnw");
   // The printed numbers' columns only when some range was read.
   const bool AnyPrinted = std::any_of(Results.begin(), Results.end(),
                                       [](const TPictureResult& Result) { return Result.Ok && Result.Printed; });

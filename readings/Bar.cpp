@@ -40,19 +40,6 @@ std::vector<TColor> MedianRows(const TRaster& Picture, const TPixelBox& Box, boo
   return Rows;
 }
 
-// How many rows to drop from the front of Steps' rows: the pieces before each
-// large step, while they stay within the limit.
-int TrimFront(const std::vector<double>& Steps, double Large, int Limit) {
-  int Trim = 0;
-  for (std::size_t Step = 0; Step < Steps.size(); ++Step) {
-    if (Steps[Step] <= Large) continue;
-    const int Before = static_cast<int>(Step) + 1;  // rows before this step
-    if (Before > Limit) break;
-    Trim = Before;
-  }
-  return Trim;
-}
-
 [[noreturn]] void Refuse(const std::string& Option, const TPixelBox& Box, const std::string& Why) {
   throw EOptionError(Option + " " + BoxText(Box) + ": " + Why);
 }
@@ -93,38 +80,22 @@ std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   return Result;
 }
 
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option, bool Trim) {
+void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, const std::string& Option) {
   if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
     Refuse(Option, Box,
            "the box is not inside the picture (" + std::to_string(Picture.Width()) + " x " +
                std::to_string(Picture.Height()) + ")");
   }
+  if (std::max(Box.Width, Box.Height) < 2) Refuse(Option, Box, "a bar needs at least two rows along its length");
+}
+
+TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option) {
+  RefuseUnfitBox(Picture, Box, Option);
   TBarCut Cut;
   Cut.Horizontal = Box.Width > Box.Height;
-  std::vector<TColor> Rows = MedianRows(Picture, Box, Cut.Horizontal);
+  Cut.Colors = MedianRows(Picture, Box, Cut.Horizontal);
   // Hottest first: the top of a vertical bar, the right of a horizontal one.
-  if (Cut.Horizontal != Reversed) std::reverse(Rows.begin(), Rows.end());
-  Cut.RowsCut = static_cast<int>(Rows.size());
-  if (Rows.size() < 2) Refuse(Option, Box, "a bar needs at least two rows along its length");
-  if (!Trim) {
-    Cut.Colors = std::move(Rows);
-    return Cut;
-  }
-
-  std::vector<double> Steps;
-  for (std::size_t Row = 0; Row + 1 < Rows.size(); ++Row) Steps.push_back(ColorDistance(Rows[Row], Rows[Row + 1]));
-  std::vector<double> Sorted = Steps;
-  const auto Middle = Sorted.begin() + static_cast<std::ptrdiff_t>((Sorted.size() - 1) / 2);
-  std::nth_element(Sorted.begin(), Middle, Sorted.end());
-  const double Large = std::max(16.0, 4 * *Middle);
-  const int Limit = std::max(1, Cut.RowsCut / 10);
-  Cut.TrimmedHot = TrimFront(Steps, Large, Limit);
-  std::reverse(Steps.begin(), Steps.end());
-  Cut.TrimmedCold = TrimFront(Steps, Large, Limit);
-
-  // At most a tenth goes at each end, and a bar of two rows keeps both (its
-  // one step is its median): at least two rows stay.
-  const int Kept = Cut.RowsCut - Cut.TrimmedHot - Cut.TrimmedCold;
-  Cut.Colors.assign(Rows.begin() + Cut.TrimmedHot, Rows.begin() + Cut.TrimmedHot + Kept);
+  if (Cut.Horizontal != Reversed) std::reverse(Cut.Colors.begin(), Cut.Colors.end());
+  Cut.RowsCut = static_cast<int>(Cut.Colors.size());
   return Cut;
 }

@@ -20,27 +20,22 @@ struct TBarCut {
   int RowsCut = 0;          // bar rows across the box, before the trim
   int TrimmedHot = 0;       // rows dropped at the hot end
   int TrimmedCold = 0;      // and at the cold end
+  std::string TrimReason;   // why, in words; "" when nothing was dropped
 };
 
-// Cuts the bar in Box out of the picture. A box at least as high as wide is
-// a vertical bar, hottest at the top; a wider one is horizontal, coldest at
-// the left; Reversed swaps the ends. Each bar row is the per-channel median
-// of the pixels across the bar (the lower middle one of an even count), so
-// that noise across it does not move it.
-//
-// Then the rows at either end that break the bar's progression are trimmed:
-// the steps between neighbouring rows (in RGB units) are cut at every step
-// larger than max(16, 4 x the median step), and at each end the pieces before
-// the first such cut are dropped while together they hold at most a tenth of
-// the rows (at least 1). So a frame, a border or ringing a few rows deep
-// goes, and a bar whose colours jump somewhere in the middle keeps its jump.
-// With Trim false every row stays: for a box that is the coloured strip
-// alone, already trimmed by whoever found it.
+// Cuts the bar in Box out of the picture, every row of it. A box at least
+// as high as wide is a vertical bar, hottest at the top; a wider one is
+// horizontal, coldest at the left; Reversed swaps the ends. Each bar row is
+// the per-channel median of the pixels across the bar (the lower middle one
+// of an even count), so that noise across it does not move it. Which rows
+// of a box are the bar's (its frame is not) is the bar finder's to say.
 //
 // Raises EOptionError with the message naming Option ("--bar") when the box
 // is not wholly on the picture or is one row long.
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option,
-               bool Trim = true);
+TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option);
+
+// The refusals of CutBar alone, for a box to be judged before it is cut.
+void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, const std::string& Option);
 
 // The bar resampled to Rows rows (at least 2), hottest first: row i takes
 // the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel

@@ -88,14 +88,18 @@ TDrawn Draw(const TLayout& Layout) {
   Picture = QImage(Layout.Width, Layout.Height, QImage::Format_RGB32);
   for (int Y = 0; Y < Layout.Height; ++Y) {
     auto* Line = reinterpret_cast<QRgb*>(Picture.scanLine(Y));
-    for (int X = 0; X < Layout.Width; ++X) Line[X] = ColorAt(Layout.Palette, SceneAt(X, Y, Layout.Width, Layout.Height));
+    for (int X = 0; X < Layout.Width; ++X) {
+      const double At = Layout.SmoothScene ? 1.0 - static_cast<double>(Y) / (Layout.Height - 1)
+                                           : SceneAt(X, Y, Layout.Width, Layout.Height);
+      Line[X] = ColorAt(Layout.Palette, At);
+    }
   }
   const bool Vertical = Layout.Side != TSide::Bottom;
   const int Across = Vertical ? 12 : 8;
   const int Length = Vertical ? Layout.Height * 11 / 20 : Layout.Width * 11 / 20;
   TPixelBox& Bar = Drawn.Bar;
-  if (Layout.Side == TSide::Right) Bar = {Layout.Width - 28 - Across, (Layout.Height - Length) / 2, Across, Length};
-  if (Layout.Side == TSide::Left) Bar = {28, (Layout.Height - Length) / 2, Across, Length};
+  if (Layout.Side == TSide::Right) Bar = {Layout.Width - Layout.Margin - Across, (Layout.Height - Length) / 2, Across, Length};
+  if (Layout.Side == TSide::Left) Bar = {Layout.Margin, (Layout.Height - Length) / 2, Across, Length};
   if (Layout.Side == TSide::Bottom) Bar = {(Layout.Width - Length) / 2, Layout.Height - 22 - Across, Length, Across};
   if (!Layout.WithBar) return Drawn;
 

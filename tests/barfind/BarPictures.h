@@ -33,6 +33,11 @@ struct TLayout {
   bool WithBar = true;
   int Width = 320;
   int Height = 240;
+  int Margin = 28;  // between the bar and the picture's side
+  // The scene a smooth run through the whole palette, hot at the top, as a
+  // warm wall under a cold sky: a strip of it is as long as the picture and
+  // ranges as far as a bar.
+  bool SmoothScene = false;
 };
 
 struct TDrawn {

@@ -99,6 +99,16 @@ TEST_P(DrawnPicture, GivesTheBarsBoxAndItsPrintedRange) {
   const bool Vertical = Case.Layout.Side != TSide::Bottom;
   EXPECT_EQ(Bar->Orientation, Vertical ? TBarOrientation::Vertical : TBarOrientation::Horizontal);
   ExpectNear(Bar->Box, Drawn.Bar);
+  if (std::get<1>(GetParam()) == TFileKind::Png) {
+    // Saved losslessly, the bar keeps every row it was drawn with, found or
+    // given with its frame.
+    EXPECT_EQ(Bar->Box, Drawn.Bar);
+    const int Frame = Case.Layout.Framed ? 1 : 0;
+    const TPixelBox Given{Drawn.Bar.X - Frame, Drawn.Bar.Y - Frame, Drawn.Bar.Width + 2 * Frame, Drawn.Bar.Height + 2 * Frame};
+    const TBarCheck Check = CheckColorBar(Picture, Given);
+    EXPECT_EQ(Check.Failed, "");
+    EXPECT_EQ(Check.Strip, Drawn.Bar);
+  }
 
   const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
   EXPECT_EQ(Range.Hot().Value, Case.Hot);
@@ -182,6 +192,31 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
     } catch (const ENoPrintedRange& Error) {
       EXPECT_EQ(Error.Message(), "no range printed beside the bar: give --top and --bottom");
     }
+  }
+}
+
+// A 640 x 480 picture whose scene runs smoothly through the whole palette
+// from top to bottom, as a warm wall under a cold sky, and whose framed bar
+// stands 8 pixels from the right side: a strip of the scene beside it is as
+// long as the picture and ranges as far as the bar, and the bar's light hot
+// end runs on through a light frame into the scene above it. The bar is
+// taken; without the bar, nothing.
+TEST_P(DrawnWithout, BarASmoothSceneGivesNoStripOfIt) {
+  for (const TPalette Palette : {TPalette::Iron, TPalette::Rainbow, TPalette::Grey}) {
+    SCOPED_TRACE(static_cast<int>(Palette));
+    TLayout Layout;
+    Layout.Palette = Palette;
+    Layout.Width = 640;
+    Layout.Height = 480;
+    Layout.Margin = 8;
+    Layout.Labels = TLabels::None;
+    Layout.SmoothScene = true;
+    const TDrawn Drawn = Draw(Layout);
+    const std::optional<TFoundBar> Bar = FindColorBar(SavedAndRead(Drawn.Picture, GetParam()));
+    ASSERT_TRUE(Bar.has_value());
+    ExpectNear(Bar->Box, Drawn.Bar);
+    Layout.WithBar = false;
+    EXPECT_FALSE(FindColorBar(SavedAndRead(Draw(Layout).Picture, GetParam())).has_value());
   }
 }
 

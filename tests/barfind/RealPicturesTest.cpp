@@ -60,6 +60,12 @@ TEST_P(RealPicture, GivesTheBarWithin2PixelsAndNeverAWrongRange) {
   EXPECT_LE(std::abs(Bar->Box.Y - Expected.Bar.Y), 2);
   EXPECT_LE(std::abs(Bar->Box.X + Bar->Box.Width - Expected.Bar.X - Expected.Bar.Width), 2);
   EXPECT_LE(std::abs(Bar->Box.Y + Bar->Box.Height - Expected.Bar.Y - Expected.Bar.Height), 2);
+  // Given back as a box, the strip found passes the same tests and loses
+  // nothing more.
+  const TBarCheck Check = CheckColorBar(Picture, Bar->Box);
+  EXPECT_EQ(Check.Failed, "");
+  EXPECT_EQ(Check.Strip, Bar->Box);
+  EXPECT_EQ(Check.Trim.Start + Check.Trim.End + Check.Trim.SideStart + Check.Trim.SideEnd, 0);
 
   std::optional<TBarRange> Range;
   try {
@@ -82,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TRealPicture{"flir_sc640_200deg_neutral.jpg", {51, 225, 138, 7}, H, 161, 90, true},
                       TRealPicture{"flir_t420_solar_halo.jpg", {310, 44, 10, 156}, V, 0.0, -32.0, true},
                       TRealPicture{"flir_e30bx_photovoltaic.jpg", {734, 75, 33, 450}, V, 12.6, -5.5, true},
+                      TRealPicture{"flir_infracam_linear_load.jpg", {51, 225, 138, 7}, H, 171, 88, true},
+                      TRealPicture{"unit_IMG_Fahrenheit.bmp", {225, 58, 10, 195}, V, 71.0, 67.6, true},
+                      TRealPicture{"flir_i60_laboratory.jpg", {51, 225, 138, 7}, H, 33, 19, false},
+                      TRealPicture{"flir_e30bx_radiator_wall.jpg", {306, 69, 8, 102}, V, 9, -7, false},
+                      TRealPicture{"flir_e60_windmill_black_hills.jpg", {612, 138, 16, 204}, V, 74.7, 46.7, false},
                       TRealPicture{"unit_IMG_ROI.bmp", {225, 58, 10, 195}, V, 63.5, 21.2, true},
                       // Its black cold end runs on into black rows and a
                       // three-row band of label ground.

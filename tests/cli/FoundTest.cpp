@@ -3,6 +3,9 @@
 // has no numbers printed beside it, and a picture with no bar at all.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "CliFixture.h"
 #include "graphics/Bitmap.h"
 #include "graphics/PNGImage.h"
@@ -79,7 +82,7 @@ TEST_F(CliFound, TheSamplesBarAndItsPrinted37And24ReadAsIfGiven) {
 TEST_F(CliFound, TheTableShowsWhatWasFoundAndWhereEachFactCameFrom) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--fahrenheit", "--at", "200,120", Sample});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96 (found)  top (read)        96    96            0             0\n"));
+  EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96 (found)  top (read)        96    96            0             0  -\n"));
   // A number printed without a unit is taken in the run's unit.
   EXPECT_THAT(Result.Out, HasSubstr("top °F  bottom °F  range  top printed          bottom printed\n"));
   EXPECT_THAT(Result.Out, HasSubstr("   37.00      24.00  read   \"37\" at "));
@@ -133,6 +136,118 @@ TEST_F(CliFound, AFoundBarKeepsEveryRowOfTheStrip) {
     EXPECT_EQ(Bar["rows"], 102);
     EXPECT_EQ(Bar["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));
   }
+}
+
+TEST_F(CliFound, DetectsBoxGivenBackReadsExactlyAsTheBarFound) {
+  // Every camera picture kept for the tests: detect's box, given as --bar,
+  // passes the bar's tests and reads the same rows, trim and readings.
+  std::vector<std::string> Pictures;
+  for (const auto& Entry : std::filesystem::directory_iterator(THERMAL_REAL_PICTURES_DIR)) {
+    if (Entry.path().extension() != ".md") Pictures.push_back(Entry.path().string());
+  }
+  std::sort(Pictures.begin(), Pictures.end());
+  std::vector<std::string> Detect{"detect", "--json"};
+  Detect.insert(Detect.end(), Pictures.begin(), Pictures.end());
+  const TJson Detected = TJson::parse(Run(Detect).Out);
+  ASSERT_EQ(Detected["pictures"].size(), Pictures.size());
+  for (std::size_t Index = 0; Index < Pictures.size(); ++Index) {
+    SCOPED_TRACE(Pictures[Index]);
+    const TJson& Box = Detected["pictures"][Index]["bar"]["box"];
+    const std::string Given = std::to_string(Box[0].get<int>()) + "," + std::to_string(Box[1].get<int>()) + "," +
+                              std::to_string(Box[2].get<int>()) + "," + std::to_string(Box[3].get<int>());
+    const std::vector<std::string> Reading = {"--top", "40", "--bottom", "0", "--at", "5,5", "--at", "120,110", "--json"};
+    std::vector<std::string> Auto = {"--bar", "auto", Pictures[Index]};
+    std::vector<std::string> Boxed = {"--bar", Given, Pictures[Index]};
+    Auto.insert(Auto.end(), Reading.begin(), Reading.end());
+    Boxed.insert(Boxed.end(), Reading.begin(), Reading.end());
+    const TCommandResult Found = Run(Auto);
+    const TCommandResult Placed = Run(Boxed);
+    ASSERT_EQ(Found.ExitCode, 0) << Found.Err;
+    ASSERT_EQ(Placed.ExitCode, 0) << Placed.Err;
+    const TJson A = TJson::parse(Found.Out)["pictures"][0];
+    const TJson B = TJson::parse(Placed.Out)["pictures"][0];
+    EXPECT_EQ(A["bar"]["box"], Box);
+    for (const char* Key : {"box", "rows", "rows_cut", "trimmed", "trim_reason"}) EXPECT_EQ(A["bar"][Key], B["bar"][Key]) << Key;
+    EXPECT_EQ(A["points"], B["points"]);
+  }
+}
+
+TEST_F(CliFound, ABoxThatHoldsNoBarFailsItsPictureWithTheTestItFailedUnlessUnchecked) {
+  // The camera's bar inside its frame reads as the bar found: the E60 bar's
+  // hot end keeps its 7 rows of uneven steps that a trim by the steps took.
+  const std::string Camera = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg";
+  const TJson Framed = TJson::parse(Run({"--bar", "305,68,10,104", "--top", "13", "--bottom", "-11", "--at", "159,119", "--json", Camera}).Out);
+  const TJson Found = TJson::parse(Run({"--bar", "auto", "--top", "13", "--bottom", "-11", "--at", "159,119", "--json", Camera}).Out);
+  EXPECT_EQ(Framed["pictures"][0]["bar"]["rows"], 102);
+  EXPECT_EQ(Framed["pictures"][0]["bar"]["trimmed"], TJson::parse(R"({"hot": 1, "cold": 1})"));
+  EXPECT_EQ(Framed["pictures"][0]["points"], Found["pictures"][0]["points"]);
+
+  const struct {
+    const char* Box;
+    const char* Failed;
+  } Cases[] = {
+      {"306,69,8,1", "it is 8 rows long and 1 across: a bar is at least 48 rows long"},
+      {"0,0,320,240", "it is not of one colour across"},
+      {"10,10,30,30", "it is 30 rows long and 21 across"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Box);
+    // The batch goes on past the picture that fails.
+    const TCommandResult Result = Run({"--bar", Case.Box, "--at", "5,5", Camera, Sample});
+    EXPECT_EQ(Result.ExitCode, 1);
+    EXPECT_THAT(Result.Err, HasSubstr("thermal-grid: " + Camera + ": --bar " + Case.Box + ": no colour bar in the box: " +
+                                      Case.Failed));
+    EXPECT_THAT(Result.Err, HasSubstr("(--bar-unchecked reads it as given)\n"));
+    const TCommandResult Unchecked = Run({"--bar", Case.Box, "--bar-unchecked", "--top", "13", "--bottom", "-11", "--at", "5,5", "--json", Camera});
+    ASSERT_EQ(Unchecked.ExitCode, 0) << Unchecked.Err;
+    EXPECT_EQ(TJson::parse(Unchecked.Out)["pictures"][0]["bar"]["trimmed"], TJson::parse(R"({"hot": 0, "cold": 0})"));
+  }
+  EXPECT_THAT(Run({"--bar-unchecked", "--bar", "auto", Camera}).Err, HasSubstr("--bar-unchecked goes with --bar X,Y,W,H"));
+  // The colour map for the window is cut by the same tests and trim.
+  const std::string Map = Path("map.bmp");
+  const TCommandResult Refused = Run({"colormap", Camera, "--bar", "10,10,30,30", "-o", Map});
+  EXPECT_EQ(Refused.ExitCode, 1);
+  EXPECT_THAT(Refused.Err, HasSubstr("--bar 10,10,30,30: no colour bar in the box: it is 30 rows long"));
+  EXPECT_FALSE(std::filesystem::exists(Map));
+  EXPECT_EQ(Run({"colormap", Camera, "--bar", "10,10,30,30", "--bar-unchecked", "-o", Map}).ExitCode, 0);
+  const TCommandResult FramedMap = Run({"colormap", Camera, "--bar", "305,68,10,104", "-o", Map});
+  EXPECT_THAT(FramedMap.Out, HasSubstr("(104 rows cut, 1 trimmed at the hot end, 1 at the cold end: "));
+}
+
+TEST_F(CliFound, WhenTheRangeIsReadABarWithItsNumbersBeatsAStripWithout) {
+  // The sample with a framed rainbow strip painted at its left, ranging
+  // further than the sample's bar and with no numbers beside it: the strip
+  // is the best by its colours alone, the bar with its "37" and "24" when
+  // the range is read.
+  TBitmap Original;
+  Original.LoadFromFile(Sample);
+  const TRaster& Raster = Original.Raster();
+  std::vector<TColor> Pixels;
+  for (int Y = 0; Y < Raster.Height(); ++Y) {
+    for (int X = 0; X < Raster.Width(); ++X) Pixels.push_back(Raster.Pixel(X, Y));
+  }
+  const TColor Stops[] = {RGB(255, 0, 0), RGB(255, 255, 0), RGB(0, 255, 0), RGB(0, 255, 255), RGB(0, 0, 255), RGB(255, 0, 255)};
+  for (int Y = 59; Y <= 181; ++Y) {
+    for (int X = 9; X <= 20; ++X) {
+      TColor Color = clBlack;  // the frame
+      if (Y >= 60 && Y <= 180 && X >= 10 && X <= 19) {
+        const int Along = (Y - 60) * 5;  // 0 .. 600: five segments of 120
+        const TColor A = Stops[Along / 120 < 5 ? Along / 120 : 4], B = Stops[Along / 120 < 5 ? Along / 120 + 1 : 5];
+        const int T = Along / 120 < 5 ? Along % 120 : 120;
+        Color = RGB((RedOf(A) * (120 - T) + RedOf(B) * T) / 120, (GreenOf(A) * (120 - T) + GreenOf(B) * T) / 120,
+                    (BlueOf(A) * (120 - T) + BlueOf(B) * T) / 120);
+      }
+      Pixels[static_cast<std::size_t>(Y) * Raster.Width() + X] = Color;
+    }
+  }
+  const std::string Decoyed = Folder.Write("decoyed.png", PngWriter::WritePngRgb(Raster.Width(), Raster.Height(), Pixels));
+  const TJson ByColours = TJson::parse(Run({"--bar", "auto", "--top", "37", "--bottom", "24", "--at", "1,1", "--json", Decoyed}).Out);
+  EXPECT_EQ(ByColours["pictures"][0]["bar"]["box"], TJson::parse("[10, 60, 10, 121]"));
+  const TJson ByNumbers = TJson::parse(Run({"--bar", "auto", "--range", "auto", "--at", "1,1", "--json", Decoyed}).Out);
+  EXPECT_EQ(ByNumbers["pictures"][0]["bar"]["box"], TJson::parse("[291, 79, 16, 96]"));
+  EXPECT_EQ(ByNumbers["pictures"][0]["range"]["top"], 37);
+  const TJson Detected = TJson::parse(Run({"detect", "--json", Decoyed}).Out);
+  EXPECT_EQ(Detected["pictures"][0]["bar"]["box"], TJson::parse("[291, 79, 16, 96]"));
 }
 
 TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage) {

@@ -15,6 +15,7 @@
 
 #include "CliFixture.h"
 #include "../outputs/OutputTesting.h"
+#include "cli/Found.h"
 #include "cli/Options.h"
 #include "graphics/Bitmap.h"
 #include "graphics/PNGImage.h"
@@ -76,7 +77,8 @@ std::vector<float> ReadTiff(const std::string& Path) {
 // What the tool must have written: the library's grid of the same picture.
 std::vector<float> ExpectedGrid(const std::string& Picture, const std::string& BarBox, double MaxDistance) {
   const TLoadedPicture Read = LoadPicture(Picture);
-  const TBarCut Bar = CutBar(Read.Raster, *ParseBox(BarBox), false, "--bar");
+  const TPixelBox Box = *ParseBox(BarBox);
+  const TBarCut Bar = CutCheckedBar(Read.Raster, Box, CheckGivenBar(Read.Raster, Box, "--bar"), false, "--bar");
   const int Rows = static_cast<int>(Bar.Colors.size());
   TMatchOptions Options;
   Options.MaxDistance = MaxDistance;
@@ -237,7 +239,8 @@ TEST_F(CliOutputs, AColourMapCutFromAPictureReadsAsItsBar) {
   const TCommandResult Made = Run({"colormap", Png, "--bar", BarBox, "-o", Map});
   ASSERT_EQ(Made.ExitCode, 0) << Made.Err;
   EXPECT_EQ(Made.Out, Map + ": 96 rows from the bar " + BarBox + " of " + Png +
-                          " (100 rows cut, 2 trimmed at the hot end, 2 at the cold end)\n");
+                          " (100 rows cut, 2 trimmed at the hot end, 2 at the cold end: a jump of 127 at the hot end,"
+                          " a jump of 128 at the cold end (the bar's median step is 13))\n");
   TBitmap Bitmap;
   Bitmap.LoadFromFile(Map);
   ASSERT_EQ(Bitmap.Height(), 96);

@@ -40,6 +40,8 @@ TEST_F(CliReadings, PointsReadTheRowPaintedThereFromEveryFileKindAndTheTableLine
   const std::string Bar = std::to_string(Scene.BarX) + "," + std::to_string(Scene.BarY) + ",14,100";
   // The picture column is as wide as the longest name; numbers are right-aligned.
   const std::string Pad(Bmp.size() - 7, ' ');
+  // The frame's grey rows at each end, against the scene's palette.
+  const std::string Frame = "a jump of 127 at the hot end, a jump of 128 at the cold end (the bar's median step is 13)";
   const std::string Expected =
       "picture" + Pad + "      x,y     °C  row  distance  flags\n" +
       Bmp + "  100,120  " + Cell(100, 120) + "   " + std::to_string(PaintedRow(100, 120)) + "      0.00\n" +
@@ -48,9 +50,9 @@ TEST_F(CliReadings, PointsReadTheRowPaintedThereFromEveryFileKindAndTheTableLine
       Png + "    10,10  " + Cell(10, 10) + "   " + std::to_string(PaintedRow(10, 10)) + "      0.00\n\n" +
       // Where the bar, its hot end and the range came from, in words.
       "picture" + Pad + "  bar" + std::string(Bar.size() + 5, ' ') +
-      "  hot end        rows cut  rows  trimmed hot  trimmed cold\n" +
-      Bmp + "  " + Bar + " (given)  top (default)       100    96            2             2\n" +
-      Png + "  " + Bar + " (given)  top (default)       100    96            2             2\n\n" +
+      "  hot end        rows cut  rows  trimmed hot  trimmed cold  trimmed for\n" +
+      Bmp + "  " + Bar + " (given)  top (default)       100    96            2             2  " + Frame + "\n" +
+      Png + "  " + Bar + " (given)  top (default)       100    96            2             2  " + Frame + "\n\n" +
       "picture" + Pad + "  top °C  bottom °C  range\n" +
       Bmp + "   37.00      24.00  given\n" +
       Png + "   37.00      24.00  given\n\n";
@@ -186,7 +188,9 @@ TEST_F(CliReadings, AHorizontalBarRunsColdToHotUnlessReversedAndTwinColoursAreAm
   Pixels[8 * 40 + 5] = Bar[7];
   Pixels[8 * 40 + 6] = RGB(255, 0, 0);
   const std::string Picture = Folder.Write("across.bmp", BmpWriter::WriteBmp24(40, 12, Pixels));
-  const std::vector<std::string> Reading = {"--bar", "0,0,30,3", "--top", "37", "--bottom", "24", "--at", "5,8", "--at", "6,8", Picture};
+  // Thirty rows that come back to red are no bar by the finder's tests: read as given.
+  const std::vector<std::string> Reading = {"--bar", "0,0,30,3", "--bar-unchecked", "--top", "37", "--bottom", "24",
+                                            "--at", "5,8", "--at", "6,8", Picture};
 
   std::vector<std::string> Reversed = Reading;
   Reversed.push_back("--bar-reversed");

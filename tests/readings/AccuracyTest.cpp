@@ -44,8 +44,11 @@ struct TErrors {
 TErrors Measure(const ThermalScene::TScene& Scene, const std::string& File) {
   const TLoadedPicture Picture = LoadPicture(File);
   EXPECT_FALSE(Picture.CutShort());
-  const TBarCut Bar =
-      CutBar(Picture.Raster, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, false, "--bar");
+  // The framed box's rows inside the frame, which the trim of a --bar box
+  // takes off.
+  TBarCut Bar = CutBar(Picture.Raster, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, false, "--bar");
+  const auto Frame = static_cast<std::ptrdiff_t>(ThermalScene::FrameWidth);
+  Bar.Colors = std::vector<TColor>(Bar.Colors.begin() + Frame, Bar.Colors.end() - Frame);
   EXPECT_EQ(Bar.Colors.size(), static_cast<std::size_t>(Scene.Rows)) << File;
   const int Rows = static_cast<int>(Bar.Colors.size());
   const TBarMatcher Matcher(Bar.Colors, RowTemperatures(Rows, {{0, Scene.Top}, {Rows - 1, Scene.Bottom}}), {});

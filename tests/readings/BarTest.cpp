@@ -28,14 +28,17 @@ TPixelBox FramedBar(const ThermalScene::TScene& Scene) {
   return {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight};
 }
 
-TEST(Bar, AFramedBarLosesItsFrameAndKeepsEveryRow) {
+TEST(Bar, TheCutKeepsEveryRowOfTheBoxFrameIncluded) {
+  // Which rows are the bar's is the finder's to say (barfind's end
+  // analysis); the cut takes the box as it is.
   const ThermalScene::TScene Scene = ThermalScene::MakeScene(160, 120, 96);
   const TBarCut Cut = CutBar(SceneRaster(Scene), FramedBar(Scene), false, "--bar");
   EXPECT_FALSE(Cut.Horizontal);
   EXPECT_EQ(Cut.RowsCut, 100);
-  EXPECT_EQ(Cut.TrimmedHot, 2);
-  EXPECT_EQ(Cut.TrimmedCold, 2);
-  EXPECT_EQ(Cut.Colors, Scene.Palette);
+  EXPECT_EQ(Cut.TrimmedHot + Cut.TrimmedCold, 0);
+  ASSERT_EQ(Cut.Colors.size(), 100u);
+  EXPECT_EQ(Cut.Colors.front(), ThermalScene::FrameGrey);
+  EXPECT_EQ(std::vector<TColor>(Cut.Colors.begin() + 2, Cut.Colors.end() - 2), Scene.Palette);
 }
 
 TEST(Bar, TheBoxesShapeSetsTheDirectionAndReversedSwapsTheEnds) {
@@ -100,27 +103,6 @@ TEST(Bar, NoiseAcrossTheBarDoesNotMoveItsRows) {
     }
   }
   EXPECT_EQ(CutBar(RasterOf(9, 50, Pixels), {0, 0, 9, 50}, false, "--bar").Colors, Palette);
-}
-
-TEST(Bar, AJumpInsideTheBarIsKeptAndOnlyShortEndsAreTrimmed) {
-  // A bar with a sharp jump a third of the way down, and a thick white border
-  // at the top that is more than a tenth of it: neither is trimmed.
-  std::vector<TColor> Column;
-  for (int Row = 0; Row < 60; ++Row) {
-    Column.push_back(Row < 20 ? RGB(255, 4 * Row, 0) : RGB(0, 4 * (Row - 20), 255));
-  }
-  const TBarCut Jump = CutBar(RasterOf(1, 60, Column), {0, 0, 1, 60}, false, "--bar");
-  EXPECT_EQ(Jump.TrimmedHot + Jump.TrimmedCold, 0);
-  std::vector<TColor> Bordered(8, clWhite);
-  Bordered.insert(Bordered.end(), Column.begin(), Column.end());
-  const TBarCut Thick = CutBar(RasterOf(1, 68, Bordered), {0, 0, 1, 68}, false, "--bar");
-  EXPECT_EQ(Thick.TrimmedHot, 0);
-  // Within a tenth it goes, together with a one-row ringing just inside it.
-  std::vector<TColor> Thin = {clWhite, clWhite, clWhite, RGB(200, 90, 90)};
-  Thin.insert(Thin.end(), Column.begin(), Column.end());
-  const TBarCut Trimmed = CutBar(RasterOf(1, 64, Thin), {0, 0, 1, 64}, false, "--bar");
-  EXPECT_EQ(Trimmed.TrimmedHot, 4);
-  EXPECT_EQ(Trimmed.Colors, Column);
 }
 
 TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheOption) {
