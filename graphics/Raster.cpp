@@ -33,7 +33,7 @@ TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t 
   const std::uint64_t Stride = (static_cast<std::uint64_t>(Width) * BytesPerPixel + 3) / 4 * 4;
   if (Width < 0 || Height < 0 || Width > INT32_MAX || Height > INT32_MAX ||
       (Height != 0 && Stride > MaxPixelBytes / static_cast<std::uint64_t>(Height))) {
-    RaiseSystemError(ENOMEM);
+    RaisePictureTooLarge(Width, Height, BytesPerPixel, MaxPixelBytes);
   }
   TRaster Raster;
   const std::uint64_t Bytes = Stride * static_cast<std::uint64_t>(Height);
