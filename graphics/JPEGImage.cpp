@@ -100,10 +100,10 @@ void NoteMessage(j_common_ptr Info, int Level) {
 // codes every block of it in at least one bit (a Huffman code is never
 // shorter), so a whole file holds at least one bit a block; one that states
 // more blocks than its bits is mostly missing, and is refused before that
-// memory is taken. Arithmetic coding can spend less than a bit a block, so
-// its files are held to the decoder's memory cap alone.
+// memory is taken. Arithmetic coding can spend less than a bit on a block of
+// one flat colour, but a picture with anything in it to read spends more, so
+// its files are held to the same rule.
 bool HoldsItsBlocks(const jpeg_decompress_struct& Info, std::size_t FileBytes) {
-  if (Info.arith_code) return true;
   std::uint64_t Blocks = 0;
   for (int Component = 0; Component < Info.num_components; ++Component) {
     const jpeg_component_info& Stated = Info.comp_info[Component];

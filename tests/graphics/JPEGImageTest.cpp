@@ -222,6 +222,12 @@ TEST(JPEGImage, AMultiScanFileShorterThanABitABlockIsRefused) {
   StateSize(Huge, 16000, 16000);
   TJPEGImage Picture;
   EXPECT_EQ(LoadOutcome(Picture, Huge), JpegError(JERR_INPUT_EOF));
+  // Arithmetic coding is held to the same rule: 27 bytes (found by the
+  // fuzzer) stating a progressive 16394 x 12550 grey picture.
+  const std::vector<std::uint8_t> Arithmetic = {
+      0xFF, 0xD8, 0x0A, 0xFF, 0xCA, 0x00, 0x0B, 0x08, 0x31, 0x06, 0x40, 0x0A, 0x01, 0x01,
+      0x11, 0x66, 0x00, 0x08, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x1F, 0xFF, 0xD1};
+  EXPECT_EQ(LoadOutcome(Picture, Arithmetic), JpegError(JERR_INPUT_EOF));
 }
 
 // The decoder's message for the code, beside it, for the faces that are not
