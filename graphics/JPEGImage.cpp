@@ -95,14 +95,16 @@ void NoteMessage(j_common_ptr Info, int Level) {
   }
 }
 
-// A multi-scan file keeps the coefficients of every block of the picture
-// until its last scan (128 bytes a block). Its first scan of each component
-// codes every block of it in at least one bit (a Huffman code is never
-// shorter), so a whole file holds at least one bit a block; one that states
-// more blocks than its bits is mostly missing, and is refused before that
-// memory is taken. Arithmetic coding can spend less than a bit on a block of
-// one flat colour, but a picture with anything in it to read spends more, so
-// its files are held to the same rule.
+// Every block of every component is coded in at least one bit: a Huffman
+// code is never shorter, and the first scan of a progressive file codes each
+// block too. A file with fewer bits than the blocks it states therefore holds
+// little but its header, and the picture's memory (the pixels, and for a
+// multi-scan file the coefficients of every block, 128 bytes each) is not
+// taken for it: a few hundred hostile bytes could otherwise take a gigabyte
+// of invented grey. A camera file is hundreds of times longer than this
+// bound. Arithmetic coding can spend less than a bit on a block of one flat
+// colour, but a picture with anything in it to read spends more, so its
+// files are held to the same rule.
 bool HoldsItsBlocks(const jpeg_decompress_struct& Info, std::size_t FileBytes) {
   std::uint64_t Blocks = 0;
   for (int Component = 0; Component < Info.num_components; ++Component) {
@@ -146,9 +148,6 @@ bool ReadHeader(TDecoder& Decoder, std::span<const std::uint8_t> Bytes) {
                static_cast<unsigned long>(std::min<std::size_t>(Bytes.size(), ULONG_MAX)));
   jpeg_read_header(&Decoder.Info, TRUE);
   Decoder.MultiScan = jpeg_has_multiple_scans(&Decoder.Info) != FALSE;
-  if (Decoder.MultiScan && !HoldsItsBlocks(Decoder.Info, Bytes.size())) {
-    ERREXIT(&Decoder.Info, JERR_INPUT_EOF);
-  }
   // CMYK and YCCK come out as CMYK and are turned into RGB here; any other
   // colour space the decoder turns into raster words itself, or refuses.
   const J_COLOR_SPACE Stored = Decoder.Info.jpeg_color_space;
@@ -219,8 +218,13 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   const TDecoderRelease Release(Decoder);
 
   if (!ReadHeader(Decoder, Bytes)) RaiseDecoderError(Decoder);
-  // Checked against the pixel cap before the decoder allocates anything of
-  // the picture's size.
+  // Checked against the pixel cap, then against the file's length, before
+  // anything of the picture's size is allocated.
+  TRaster::CheckSize(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
+  if (!HoldsItsBlocks(Decoder.Info, Bytes.size())) {
+    Decoder.Errors.msg_code = JERR_INPUT_EOF;
+    RaiseDecoderError(Decoder);
+  }
   TRaster Pixels =
       TRaster::Allocate(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
   if (!ReadPixels(Decoder, Pixels)) RaiseDecoderError(Decoder);

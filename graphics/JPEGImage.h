@@ -14,8 +14,8 @@ public:
   // Reads the bytes as a JPEG file (JFIF, Exif, Adobe; baseline, extended,
   // progressive; grey, YCbCr, RGB, CMYK, YCCK). A file the decoder refuses
   // raises EJpegError "JPEG error #<n>", n being the decoder's message code;
-  // so does a multi-scan file too short to hold the blocks it states (see
-  // HoldsItsBlocks); a picture over the pixel cap raises EPictureTooLarge.
+  // so does a file with fewer bits than the blocks it states (#43, its end
+  // comes too early); a picture over the pixel cap raises EPictureTooLarge.
   // Missing or damaged compressed data is no failure: what could be decoded
   // is kept and the rest is grey.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;

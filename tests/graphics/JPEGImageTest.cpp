@@ -196,32 +196,36 @@ TEST(JPEGImage, AHugeProgressivePictureCannotTakeDecoderMemoryWithoutBound) {
   EXPECT_TRUE(Picture.Empty());
 }
 
-// A multi-scan file holds at least a bit for each block it states; one that
-// states more is refused before the decoder takes memory for them, whatever
-// the pixel cap would allow.
-TEST(JPEGImage, AMultiScanFileShorterThanABitABlockIsRefused) {
+// A file holds at least a bit for each block it states; one that states
+// more is refused before the picture's memory is taken, whatever the pixel
+// cap would allow.
+TEST(JPEGImage, AFileShorterThanABitABlockIsRefused) {
   // 64 pixels wide at 4:2:0: 8 luma and 2 x 4 chroma blocks every 16 rows.
   const int Height = 4096;
   const std::size_t Blocks = std::size_t{Height} / 16 * 24;
-  for (const std::size_t Length : {Blocks / 8, Blocks / 8 - 1}) {
-    std::vector<std::uint8_t> File = WriteJpeg(ColorRecipe(true));
-    StateSize(File, 64, Height);
-    PadWithComments(File, Length);
-    ASSERT_EQ(File.size(), Length);
-    TJPEGImage Picture;
-    const std::string Outcome = LoadOutcome(Picture, File);
-    if (Length * 8 >= Blocks) {
-      EXPECT_EQ(Outcome, "") << Length;
-      EXPECT_EQ(Picture.Height(), Height);
-    } else {
-      EXPECT_EQ(Outcome, JpegError(JERR_INPUT_EOF)) << Length;
+  for (const bool Progressive : {false, true}) {
+    for (const std::size_t Length : {Blocks / 8, Blocks / 8 - 1}) {
+      std::vector<std::uint8_t> File = WriteJpeg(ColorRecipe(Progressive));
+      StateSize(File, 64, Height);
+      PadWithComments(File, Length);
+      ASSERT_EQ(File.size(), Length);
+      TJPEGImage Picture;
+      const std::string Outcome = LoadOutcome(Picture, File);
+      if (Length * 8 >= Blocks) {
+        EXPECT_EQ(Outcome, "") << Progressive << " " << Length;
+        EXPECT_EQ(Picture.Height(), Height);
+      } else {
+        EXPECT_EQ(Outcome, JpegError(JERR_INPUT_EOF)) << Progressive << " " << Length;
+      }
     }
   }
-  // The hostile file: a few hundred bytes stating 16000 x 16000.
-  std::vector<std::uint8_t> Huge = WriteJpeg(ColorRecipe(true));
-  StateSize(Huge, 16000, 16000);
+  // The hostile files: a few hundred bytes stating 16000 x 16000.
   TJPEGImage Picture;
-  EXPECT_EQ(LoadOutcome(Picture, Huge), JpegError(JERR_INPUT_EOF));
+  for (const bool Progressive : {false, true}) {
+    std::vector<std::uint8_t> Huge = WriteJpeg(ColorRecipe(Progressive));
+    StateSize(Huge, 16000, 16000);
+    EXPECT_EQ(LoadOutcome(Picture, Huge), JpegError(JERR_INPUT_EOF)) << Progressive;
+  }
   // Arithmetic coding is held to the same rule: 27 bytes (found by the
   // fuzzer) stating a progressive 16394 x 12550 grey picture.
   const std::vector<std::uint8_t> Arithmetic = {
