@@ -25,7 +25,8 @@ std::string FullPathOf(const std::string& FileName) {
 }  // namespace
 
 void RaiseOpenError(const std::string& FileName, int ErrorNumber) {
-  throw EFOpenError("Cannot open file \"" + FullPathOf(FileName) + "\". " + SystemErrorText(ErrorNumber));
+  throw EFOpenError("Cannot open file \"" + FullPathOf(FileName) + "\". " + SystemErrorText(ErrorNumber),
+                    ErrorNumber);
 }
 
 void RaiseCreateError(const std::string& FileName, int ErrorNumber) {

@@ -17,7 +17,12 @@ private:
   std::string FMessage;
 };
 
-class EFOpenError : public Exception { using Exception::Exception; };
+// A file that could not be opened; ErrorNumber is the system's reason.
+class EFOpenError : public Exception {
+public:
+  explicit EFOpenError(std::string Message, int Reason = 0) : Exception(std::move(Message)), ErrorNumber(Reason) {}
+  int ErrorNumber;
+};
 class EFCreateError : public Exception { using Exception::Exception; };
 class EReadError : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };

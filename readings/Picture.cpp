@@ -40,6 +40,10 @@ std::string PictureExtensionsText() {
 }
 
 TLoadedPicture LoadPicture(const std::string& FileName) {
+  // A name that leads nowhere is that, whatever its extension.
+  std::error_code Status;
+  const std::filesystem::file_status File = std::filesystem::status(FileName, Status);
+  if (Status) RaiseOpenError(FileName, Status.value());
   const TPictureKind* Kind = ToolKindOf(FileName);
   if (!Kind) {
     throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
@@ -48,6 +52,9 @@ TLoadedPicture LoadPicture(const std::string& FileName) {
   auto* Raster = dynamic_cast<TRasterGraphic*>(Graphic.get());
   if (!Raster) throw std::logic_error("a kind the tool reads is not decoded whole");
   Raster->LoadFromFile(FileName);
+  // An empty bitmap file is an empty picture; a pipe or a device that gave no
+  // bytes (a pipe whose writer never came) is a read that found nothing.
+  if (Raster->Empty() && !std::filesystem::is_regular_file(File)) throw EReadError(SReadError);
   const TRowSpan Whole = Raster->WholeRows();
   return {Raster->TakeRaster(), Whole};
 }

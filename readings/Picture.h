@@ -19,8 +19,10 @@ bool IsPictureName(const std::string& FileName);
 // Those extensions as the tool's texts name them: ".bmp .jpg .jpeg .png".
 std::string PictureExtensionsText();
 
-// Raises the reader's own errors (graphics/Errors.h) and, for any other
-// extension, EInvalidGraphic "Unknown picture file extension (.<ext>)".
+// Raises the reader's own errors (graphics/Errors.h): EFOpenError for a name
+// that leads to no file, before its extension is looked at; for any other
+// extension, EInvalidGraphic "Unknown picture file extension (.<ext>)"; and
+// EReadError "Stream read error" for a pipe or device that gave nothing.
 TLoadedPicture LoadPicture(const std::string& FileName);
 
 // "rows 0-99 of 240", "no row of 240": the rows a cut-short file held.

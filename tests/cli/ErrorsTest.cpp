@@ -137,11 +137,16 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
   const std::string Bar = "--bar";
   Check({
       {"missing", {Bar, "{bar}", "{dir}/missing.png", "{png}"}, 1,
-       "thermal-grid: {dir}/missing.png: Cannot open file \"{dir}/missing.png\". No such file or directory\n"},
-      {"bitmap", {Bar, "{bar}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid\n"},
-      {"jpeg", {Bar, "{bar}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53\n"},
-      {"png", {Bar, "{bar}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file\n"},
-      {"other kind", {Bar, "{bar}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif)\n"},
+       "thermal-grid: {dir}/missing.png: Cannot open file \"{dir}/missing.png\". No such file or directory: "
+       "there is no such file; check the name and the folder\n"},
+      {"bitmap", {Bar, "{bar}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid: "
+       "the file is not a BMP picture, or its headers are damaged\n"},
+      {"jpeg", {Bar, "{bar}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53 (Not a JPEG file: "
+       "starts with 0x47 0x49): the file is not a JPEG picture; check what it is and its extension\n"},
+      {"png", {Bar, "{bar}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file: "
+       "the file is not a PNG picture (or was copied as text); check what it is and its extension\n"},
+      {"other kind", {Bar, "{bar}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif): "
+       "thermal-grid reads .bmp .jpg .jpeg .png pictures\n"},
       {"bar off the picture", {Bar, "300,10,30,100", "{png}"}, 1,
        "{png}: --bar 300,10,30,100: the box is not inside the picture (320 x 240)\n"},
       {"bar of one row", {Bar, "10,10,1,1", "{png}"}, 1, "{png}: --bar 10,10,1,1: a bar needs at least two rows along its length\n"},
