@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "graphics/Errors.h"
+#include "graphics/Raster.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ public:
     if (Larger == nullptr) RaiseSystemError(ENOMEM);
     FBytes = static_cast<std::uint8_t*>(Larger);
     FCapacity = Capacity;
+    // A large file is read into it once, from start to end.
+    AdviseHugePages(FBytes, FCapacity);
   }
   std::uint8_t* Release() noexcept { return std::exchange(FBytes, nullptr); }
 
