@@ -33,7 +33,13 @@ private:
 // copied, so the memory taken stays the bytes' own however the reading went.
 class TGrowingBuffer {
 public:
-  explicit TGrowingBuffer(std::size_t Capacity) { Grow(Capacity); }
+  // A large first capacity (a file's stated size) is read into once, from
+  // start to end. Only it is advised: advice covers whole pages, which splits
+  // the block's mapping, and a split mapping can no longer grow in place.
+  explicit TGrowingBuffer(std::size_t Capacity) {
+    Grow(Capacity);
+    AdviseHugePages(FBytes, FCapacity);
+  }
   TGrowingBuffer(const TGrowingBuffer&) = delete;
   TGrowingBuffer& operator=(const TGrowingBuffer&) = delete;
   ~TGrowingBuffer() { std::free(FBytes); }
@@ -45,8 +51,6 @@ public:
     if (Larger == nullptr) RaiseSystemError(ENOMEM);
     FBytes = static_cast<std::uint8_t*>(Larger);
     FCapacity = Capacity;
-    // A large file is read into it once, from start to end.
-    AdviseHugePages(FBytes, FCapacity);
   }
   std::uint8_t* Release() noexcept { return std::exchange(FBytes, nullptr); }
 
