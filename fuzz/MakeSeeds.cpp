@@ -110,9 +110,9 @@ std::vector<TPngChunk> PngChunksOf(const TBytes& File) {
     const std::size_t Length = std::size_t{File[At]} << 24 | std::size_t{File[At + 1]} << 16 |
                                std::size_t{File[At + 2]} << 8 | File[At + 3];
     TPngChunk Chunk;
-    Chunk.Type.assign(File.begin() + static_cast<std::ptrdiff_t>(At + 4), File.begin() + static_cast<std::ptrdiff_t>(At + 8));
-    Chunk.Data.assign(File.begin() + static_cast<std::ptrdiff_t>(At + 8),
-                      File.begin() + static_cast<std::ptrdiff_t>(At + 8 + Length));
+    const auto Offset = [&File](std::size_t Index) { return File.begin() + static_cast<std::ptrdiff_t>(Index); };
+    Chunk.Type.assign(Offset(At + 4), Offset(At + 8));
+    Chunk.Data.assign(Offset(At + 8), Offset(At + 8 + Length));
     Chunks.push_back(std::move(Chunk));
     At += 12 + Length;
   }
@@ -381,8 +381,10 @@ void AddPngDamage(TSeeds& Seeds) {
               {"before-the-ihdr-crc", 29},   {"in-a-chunk-header", Text + 5}, {"in-text", Text + 14},
               {"before-idat", Idat},          {"in-idat-header", Idat + 6},  {"in-idat", Idat + 20},
               {"before-the-idat-crc", End - 4}, {"before-iend", End},        {"in-iend", End + 6}};
-  for (const auto& Cut : Cuts) Seeds[std::string("cut-") + Cut.Name + ".png"] = Cut.Length < Texted.size()
-      ? TBytes(Texted.begin(), Texted.begin() + static_cast<std::ptrdiff_t>(Cut.Length)) : Texted;
+  for (const auto& Cut : Cuts) {
+    Seeds[std::string("cut-") + Cut.Name + ".png"] =
+        TBytes(Texted.begin(), Texted.begin() + static_cast<std::ptrdiff_t>(std::min(Cut.Length, Texted.size())));
+  }
   const TBytes Interlaced = PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_RGB, 8, 33, 17, true));
   Seeds["cut-interlaced-in-a-later-pass.png"] = TBytes(Interlaced.begin(), Interlaced.end() - 40);
   // A chunk that states more than the file holds, as a hostile file does.
@@ -429,7 +431,8 @@ void AddPngDamage(TSeeds& Seeds) {
     C.erase(C.begin() + 1);
     for (const std::uint8_t Byte : Data) InsertBefore(C, "IEND", {"IDAT", {Byte}});
   });
-  Seeds["idat-empty-first.png"] = Edited(Base, [](std::vector<TPngChunk>& C) { InsertBefore(C, "IDAT", {"IDAT", {}}); });
+  Seeds["idat-empty-first.png"] =
+      Edited(Base, [](std::vector<TPngChunk>& C) { InsertBefore(C, "IDAT", {"IDAT", {}}); });
   Seeds["idat-split-by-text.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
     TBytes Data = ChunkNamed(C, "IDAT").Data;
     const TBytes Second(Data.begin() + 10, Data.end());
@@ -438,12 +441,14 @@ void AddPngDamage(TSeeds& Seeds) {
     InsertBefore(C, "IEND", {"tEXt", Joined({TextBytes("In"), {0}, TextBytes("between")})});
     InsertBefore(C, "IEND", {"IDAT", Second});
   });
-  Seeds["idat-bad-zlib-header.png"] = Edited(Base, [](std::vector<TPngChunk>& C) { ChunkNamed(C, "IDAT").Data[0] = 0x79; });
+  Seeds["idat-bad-zlib-header.png"] =
+      Edited(Base, [](std::vector<TPngChunk>& C) { ChunkNamed(C, "IDAT").Data[0] = 0x79; });
   Seeds["idat-bad-deflate.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
     TBytes& Data = ChunkNamed(C, "IDAT").Data;
     for (std::size_t At = 2; At < Data.size(); At += 3) Data[At] ^= 0x5A;
   });
-  Seeds["idat-adler-wrong.png"] = Edited(Base, [](std::vector<TPngChunk>& C) { ChunkNamed(C, "IDAT").Data.back() ^= 1; });
+  Seeds["idat-adler-wrong.png"] =
+      Edited(Base, [](std::vector<TPngChunk>& C) { ChunkNamed(C, "IDAT").Data.back() ^= 1; });
 
   // The raw rows of a 4 x 3 8-bit grey picture with a filter byte each.
   auto GreyRows = [](std::uint8_t Filter, int Rows = 3) {

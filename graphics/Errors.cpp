@@ -51,4 +51,3 @@ void RaisePictureTooLarge(std::int64_t Width, std::int64_t Height, std::uint64_t
                           std::uint64_t CapBytes) {
   throw EPictureTooLarge(SystemErrorMessage(ENOMEM), Width, Height, BytesPerPixel, CapBytes);
 }
-

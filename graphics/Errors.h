@@ -50,7 +50,8 @@ public:
 class EJpegError : public EInvalidGraphic {
 public:
   EJpegError(int MessageCode, std::string Text)
-      : EInvalidGraphic("JPEG error #" + std::to_string(MessageCode)), Code(MessageCode), DecoderText(std::move(Text)) {}
+      : EInvalidGraphic("JPEG error #" + std::to_string(MessageCode)), Code(MessageCode),
+        DecoderText(std::move(Text)) {}
   int Code;
   std::string DecoderText;
 };

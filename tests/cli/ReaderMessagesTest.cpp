@@ -39,7 +39,8 @@ TEST_F(ReaderMessages, SayWhatTheReadersFailureMeans) {
                      Bmp),
        "System Error.  Code: 12. Cannot allocate memory: the file states an impossible size (3 x -2147483648), so "
        "it is damaged"},
-      {"a JPEG cut inside its metadata", ReaderMessage(EJpegError(JERR_NO_IMAGE, "JPEG datastream contains no image"), Jpeg),
+      {"a JPEG cut inside its metadata",
+       ReaderMessage(EJpegError(JERR_NO_IMAGE, "JPEG datastream contains no image"), Jpeg),
        "JPEG error #" + std::to_string(JERR_NO_IMAGE) +
            " (JPEG datastream contains no image): the file ends before its picture begins (a camera file cut "
            "inside its metadata reads so); copy it again"},

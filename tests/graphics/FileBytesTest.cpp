@@ -121,7 +121,8 @@ TEST_F(FileBytes, APipeIsReadWithoutHoldingItsBytesTwice) {
     ::getrusage(RUSAGE_SELF, &After);
     Writing.join();
     ::close(Keeper);
-    const bool Whole = Bytes.size() == Total && Bytes.data()[Total - 1] == static_cast<std::uint8_t>((Total - 1) * 7 + 1);
+    const bool Whole =
+        Bytes.size() == Total && Bytes.data()[Total - 1] == static_cast<std::uint8_t>((Total - 1) * 7 + 1);
     return (Whole ? std::string("whole|") : std::string("not whole|")) +
            std::to_string((After.ru_maxrss - Before.ru_maxrss) / 1024);
   });

@@ -252,17 +252,17 @@ void AppendChunk(std::vector<std::uint8_t>& File, const char (&Type)[5], const s
   Word(static_cast<std::uint32_t>(crc32(0, Body.data(), static_cast<uInt>(Body.size()))));
 }
 
-// An 8-bit RGB PNG stating Width x Height whose image data holds its first
+// An 8-bit RGB PNG stating Columns x Rows whose image data holds its first
 // row and ends there, as a file cut among its rows does.
-std::vector<std::uint8_t> FirstRowOf(std::uint32_t Width, std::uint32_t Height) {
+std::vector<std::uint8_t> FirstRowOf(std::uint32_t Columns, std::uint32_t Rows) {
   std::vector<std::uint8_t> File = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> Header;
-  for (const std::uint32_t Value : {Width, Height}) {
+  for (const std::uint32_t Value : {Columns, Rows}) {
     for (int Shift = 24; Shift >= 0; Shift -= 8) Header.push_back(static_cast<std::uint8_t>(Value >> Shift));
   }
   Header.insert(Header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
   AppendChunk(File, "IHDR", Header);
-  std::vector<std::uint8_t> Row(1 + std::size_t{Width} * 3, 0x40);
+  std::vector<std::uint8_t> Row(1 + std::size_t{Columns} * 3, 0x40);
   Row[0] = 0;  // no filter
   std::vector<std::uint8_t> Data(compressBound(static_cast<uLong>(Row.size())) + 64);
   z_stream Stream{};
@@ -288,8 +288,8 @@ TEST(PNGImage, APictureOfExactlyThePixelCapLoadsAndOneRowOrColumnMoreDoesNot) {
   EXPECT_EQ(Png.Height(), 16384);
   EXPECT_EQ(Png.WholeRows(), (TRowSpan{0, 1}));
   EXPECT_EQ(Png.Raster().Pixel(16383, 0), RGB(0x40, 0x40, 0x40));
-  for (const auto& [Width, Height] : {std::pair{16385u, 16384u}, {16384u, 16385u}}) {
-    EXPECT_EQ(LoadOutcome(Png, FirstRowOf(Width, Height)), Expected::OutOfMemory) << Width << " x " << Height;
+  for (const auto& [Columns, Rows] : {std::pair{16385u, 16384u}, {16384u, 16385u}}) {
+    EXPECT_EQ(LoadOutcome(Png, FirstRowOf(Columns, Rows)), Expected::OutOfMemory) << Columns << " x " << Rows;
   }
 }
 
@@ -299,9 +299,9 @@ TEST(PNGImage, APictureOfExactlyThePixelCapLoadsAndOneRowOrColumnMoreDoesNot) {
 // far less than the stated length (it grew by all of it, zeroed).
 TEST(PNGImage, AChunkStatingMoreThanTheFileHoldsIsAShortReadThatTakesNoMemoryForIt) {
   const std::vector<std::uint8_t> File = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01,
-      0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3A, 0x7E, 0x9B, 0x55, 0x7F, 0xFF, 0xFF, 0xF0, 0x74, 0x45, 0x58,
-      0x74};
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
+      0x00, 0x3A, 0x7E, 0x9B, 0x55, 0x7F, 0xFF, 0xFF, 0xF0, 0x74, 0x45, 0x58, 0x74};
   TPNGImage Png;
   EXPECT_EQ(LoadOutcome(Png, File), "EReadError: Stream read error");
   const FileFaults::TChildResult Child = FileFaults::RunInChild([&File] {
