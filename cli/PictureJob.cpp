@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "cli/Found.h"
+#include "cli/ReaderMessages.h"
 #include "readings/Calibration.h"
 #include "readings/Grid.h"
 #include "readings/OptionError.h"
@@ -152,7 +153,7 @@ TPictureResult ReadPictureJob(const std::string& File, const TOutputNames& Outpu
     Read(File, Outputs, Options, Context, Result);
     Result.Ok = true;
   } catch (const std::exception& Error) {
-    Result.Error = Error.what();
+    Result.Error = ReaderMessage(Error, File);
   }
   return Result;
 }

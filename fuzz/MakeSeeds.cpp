@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+#include <zlib.h>
+
 #include "GridSeeds.h"
 #include "PictureExtensions.h"
 #include "TiffSeeds.h"
@@ -28,6 +31,7 @@
 #include "support/JpegWriter.h"
 #include "support/MetafileCases.h"
 #include "support/MetafileWriter.h"
+#include "support/PngWriter.h"
 
 namespace {
 
@@ -66,6 +70,435 @@ void AddTable(TSeeds& Seeds, const std::vector<TFileCase>& Table, const char* Ex
 
 using BmpCases::Gradient;
 using BmpCases::Picture;
+
+// ---- PNG: every layout, every chunk kind, and the ways a file goes wrong ----
+//
+// Built chunk by chunk, so that a chunk can be damaged, moved, cut or made up
+// with a checksum of its own. The pictures come from PngWriter; the chunks it
+// does not write are written here.
+
+struct TPngChunk {
+  std::string Type;  // four letters
+  TBytes Data;
+  bool BadCrc = false;
+};
+
+std::uint32_t PngCrc(const TPngChunk& Chunk) {
+  uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Chunk.Type.data()), 4);
+  return static_cast<std::uint32_t>(crc32(Crc, Chunk.Data.data(), static_cast<uInt>(Chunk.Data.size())));
+}
+
+void PutBigEndian(TBytes& Out, std::uint32_t Value, int Bytes = 4) {
+  for (int Shift = (Bytes - 1) * 8; Shift >= 0; Shift -= 8) Out.push_back(static_cast<std::uint8_t>(Value >> Shift));
+}
+
+const TBytes PngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+TBytes AssemblePng(const std::vector<TPngChunk>& Chunks, const TBytes& Signature = PngSignature) {
+  TBytes File = Signature;
+  for (const TPngChunk& Chunk : Chunks) {
+    PutBigEndian(File, static_cast<std::uint32_t>(Chunk.Data.size()));
+    File.insert(File.end(), Chunk.Type.begin(), Chunk.Type.end());
+    File.insert(File.end(), Chunk.Data.begin(), Chunk.Data.end());
+    PutBigEndian(File, PngCrc(Chunk) ^ (Chunk.BadCrc ? 0x00010000u : 0u));
+  }
+  return File;
+}
+
+std::vector<TPngChunk> PngChunksOf(const TBytes& File) {
+  std::vector<TPngChunk> Chunks;
+  for (std::size_t At = PngSignature.size(); At + 12 <= File.size();) {
+    const std::size_t Length = std::size_t{File[At]} << 24 | std::size_t{File[At + 1]} << 16 |
+                               std::size_t{File[At + 2]} << 8 | File[At + 3];
+    TPngChunk Chunk;
+    const auto Offset = [&File](std::size_t Index) { return File.begin() + static_cast<std::ptrdiff_t>(Index); };
+    Chunk.Type.assign(Offset(At + 4), Offset(At + 8));
+    Chunk.Data.assign(Offset(At + 8), Offset(At + 8 + Length));
+    Chunks.push_back(std::move(Chunk));
+    At += 12 + Length;
+  }
+  return Chunks;
+}
+
+TBytes Deflated(const TBytes& Raw) {
+  uLongf Size = compressBound(static_cast<uLong>(Raw.size()));
+  TBytes Out(Size);
+  if (compress(Out.data(), &Size, Raw.data(), static_cast<uLong>(Raw.size())) != Z_OK) {
+    throw std::runtime_error("zlib failed");
+  }
+  Out.resize(Size);
+  return Out;
+}
+
+TBytes TextBytes(const std::string& Text) { return {Text.begin(), Text.end()}; }
+
+TBytes Joined(std::initializer_list<TBytes> Parts) {
+  TBytes Out;
+  for (const TBytes& Part : Parts) Out.insert(Out.end(), Part.begin(), Part.end());
+  return Out;
+}
+
+// A picture of the colour type and depth: samples that run through every
+// value, a palette of 2^depth entries at most 12.
+PngWriter::TPngRecipe PngPicture(int ColorType, int BitDepth, int Width, int Height, bool Interlaced) {
+  PngWriter::TPngRecipe Recipe;
+  Recipe.Width = Width;
+  Recipe.Height = Height;
+  Recipe.ColorType = ColorType;
+  Recipe.BitDepth = BitDepth;
+  Recipe.Interlaced = Interlaced;
+  const int Max = (1 << BitDepth) - 1;
+  if (ColorType == PNG_COLOR_TYPE_PALETTE) {
+    for (int I = 0; I <= Max && I < 12; ++I) Recipe.Palette.push_back(RGB(I * 21, 250 - I * 19, I * 9));
+  }
+  const int Limit = ColorType == PNG_COLOR_TYPE_PALETTE ? static_cast<int>(Recipe.Palette.size()) - 1 : Max;
+  const int Count = Width * Height * PngWriter::ChannelsOf(ColorType);
+  for (int I = 0; I < Count; ++I) Recipe.Samples.push_back(static_cast<std::uint16_t>((I * 40503) % (Limit + 1)));
+  return Recipe;
+}
+
+void InsertBefore(std::vector<TPngChunk>& Chunks, const std::string& Type, TPngChunk Chunk) {
+  auto At = std::find_if(Chunks.begin(), Chunks.end(), [&](const TPngChunk& C) { return C.Type == Type; });
+  Chunks.insert(At, std::move(Chunk));
+}
+
+TPngChunk& ChunkNamed(std::vector<TPngChunk>& Chunks, const std::string& Type) {
+  auto At = std::find_if(Chunks.begin(), Chunks.end(), [&](const TPngChunk& C) { return C.Type == Type; });
+  if (At == Chunks.end()) throw std::logic_error("no " + Type + " chunk");
+  return *At;
+}
+
+// IHDR's fields, as a chunk.
+TPngChunk Header(std::uint32_t Width, std::uint32_t Height, int Depth, int ColorType, int Compression = 0,
+                 int Filter = 0, int Interlace = 0) {
+  TPngChunk Chunk{"IHDR", {}};
+  PutBigEndian(Chunk.Data, Width);
+  PutBigEndian(Chunk.Data, Height);
+  for (const int Field : {Depth, ColorType, Compression, Filter, Interlace}) {
+    Chunk.Data.push_back(static_cast<std::uint8_t>(Field));
+  }
+  return Chunk;
+}
+
+// A whole file of IHDR, IDAT of the raw (filtered) rows, IEND.
+TBytes RawPng(const TPngChunk& Ihdr, const TBytes& Rows, std::vector<TPngChunk> Before = {}) {
+  std::vector<TPngChunk> Chunks = {Ihdr};
+  Chunks.insert(Chunks.end(), Before.begin(), Before.end());
+  Chunks.push_back({"IDAT", Deflated(Rows)});
+  Chunks.push_back({"IEND", {}});
+  return AssemblePng(Chunks);
+}
+
+void AddPngLayouts(TSeeds& Seeds) {
+  const struct {
+    int ColorType;
+    const char* Name;
+    std::vector<int> Depths;
+  } Types[] = {{PNG_COLOR_TYPE_GRAY, "grey", {1, 2, 4, 8, 16}},
+               {PNG_COLOR_TYPE_RGB, "rgb", {8, 16}},
+               {PNG_COLOR_TYPE_PALETTE, "palette", {1, 2, 4, 8}},
+               {PNG_COLOR_TYPE_GRAY_ALPHA, "grey-alpha", {8, 16}},
+               {PNG_COLOR_TYPE_RGB_ALPHA, "rgba", {8, 16}}};
+  for (const auto& Type : Types) {
+    for (const int Depth : Type.Depths) {
+      for (const bool Interlaced : {false, true}) {
+        const std::string Name = std::string("layout-") + Type.Name + std::to_string(Depth) +
+                                 (Interlaced ? "-interlaced" : "") + ".png";
+        Seeds[Name] = PngWriter::WritePng(PngPicture(Type.ColorType, Depth, 9, 7, Interlaced));
+      }
+    }
+  }
+  // Sizes that leave some of the seven passes empty, or rows of one pixel.
+  for (const auto& [Width, Height] : {std::pair{1, 1}, {2, 17}, {33, 1}, {5, 3}}) {
+    const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
+    Seeds["size-" + Size + "-rgba16-interlaced.png"] =
+        PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_RGB_ALPHA, 16, Width, Height, true));
+    Seeds["size-" + Size + "-palette1.png"] =
+        PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_PALETTE, 1, Width, Height, false));
+  }
+}
+
+void AddPngTransparency(TSeeds& Seeds) {
+  auto WithTrns = [](int ColorType, int Depth, TBytes Trns, const std::string& Before = "IDAT") {
+    std::vector<TPngChunk> Chunks = PngChunksOf(PngWriter::WritePng(PngPicture(ColorType, Depth, 9, 7, false)));
+    InsertBefore(Chunks, Before, {"tRNS", std::move(Trns)});
+    return AssemblePng(Chunks);
+  };
+  PngWriter::TPngRecipe Palette = PngPicture(PNG_COLOR_TYPE_PALETTE, 8, 9, 7, false);
+  Palette.PaletteAlpha = {0, 64, 128, 255};
+  Seeds["trns-palette-some.png"] = PngWriter::WritePng(Palette);
+  Palette.PaletteAlpha.assign(12, 7);
+  Palette.Interlaced = true;
+  Seeds["trns-palette-every-entry-interlaced.png"] = PngWriter::WritePng(Palette);
+  Seeds["trns-palette-longer-than-the-palette.png"] = WithTrns(PNG_COLOR_TYPE_PALETTE, 4, TBytes(20, 9));
+  Seeds["trns-grey8.png"] = WithTrns(PNG_COLOR_TYPE_GRAY, 8, {0, 40});
+  Seeds["trns-grey16.png"] = WithTrns(PNG_COLOR_TYPE_GRAY, 16, {0x12, 0x34});
+  Seeds["trns-grey2.png"] = WithTrns(PNG_COLOR_TYPE_GRAY, 2, {0, 1});
+  Seeds["trns-rgb8.png"] = WithTrns(PNG_COLOR_TYPE_RGB, 8, {0, 1, 0, 2, 0, 3});
+  Seeds["trns-rgb16.png"] = WithTrns(PNG_COLOR_TYPE_RGB, 16, {1, 1, 2, 2, 3, 3});
+  Seeds["trns-rgb-wrong-length.png"] = WithTrns(PNG_COLOR_TYPE_RGB, 8, {0, 1});
+  Seeds["trns-on-rgba.png"] = WithTrns(PNG_COLOR_TYPE_RGB_ALPHA, 8, {0, 1, 0, 2, 0, 3});
+  Seeds["trns-before-plte.png"] = WithTrns(PNG_COLOR_TYPE_PALETTE, 4, {0, 50}, "PLTE");
+}
+
+// Every ancillary chunk the decoder knows, well formed and not, and some it
+// does not know.
+void AddPngAncillary(TSeeds& Seeds) {
+  const TBytes Profile = Joined({TextBytes("fake profile "), TBytes(200, 0x41)});
+  const TBytes Exif = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0};
+  const TBytes Time = {0x07, 0xE6, 12, 25, 13, 30, 59};
+  auto Words = [](std::initializer_list<std::uint32_t> Values) {
+    TBytes Out;
+    for (const std::uint32_t Value : Values) PutBigEndian(Out, Value);
+    return Out;
+  };
+  const struct {
+    const char* Name;
+    TPngChunk Chunk;
+    bool AfterData;  // after IDAT, where text and time may stand
+  } Chunks[] = {
+      {"gama", {"gAMA", Words({45455})}, false},
+      {"gama-zero", {"gAMA", Words({0})}, false},
+      {"gama-short", {"gAMA", {0, 1, 2}}, false},
+      {"chrm", {"cHRM", Words({31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000})}, false},
+      {"chrm-impossible", {"cHRM", Words({0, 0, 0, 0, 0, 0, 0, 0})}, false},
+      {"chrm-short", {"cHRM", Words({1, 2, 3})}, false},
+      {"srgb", {"sRGB", {0}}, false},
+      {"srgb-intent-nine", {"sRGB", {9}}, false},
+      {"iccp", {"iCCP", Joined({TextBytes("profile"), {0, 0}, Deflated(Profile)})}, false},
+      {"iccp-bad-zlib", {"iCCP", Joined({TextBytes("profile"), {0, 0}, {1, 2, 3, 4, 5}})}, false},
+      {"iccp-no-name", {"iCCP", Joined({{0, 0}, Deflated(Profile)})}, false},
+      {"sbit", {"sBIT", {5, 6, 5}}, false},
+      {"sbit-zero", {"sBIT", {0, 0, 0}}, false},
+      {"sbit-too-deep", {"sBIT", {9, 9, 9}}, false},
+      {"bkgd", {"bKGD", {0, 10, 0, 20, 0, 30}}, false},
+      {"bkgd-short", {"bKGD", {0}}, false},
+      {"phys", {"pHYs", Joined({Words({2835, 2835}), {1}})}, false},
+      {"phys-unit-five", {"pHYs", Joined({Words({1, 1}), {5}})}, false},
+      {"splt", {"sPLT", Joined({TextBytes("suggested"), {0, 8}, {1, 2, 3, 255, 0, 9}, {4, 5, 6, 255, 0, 1}})}, false},
+      {"splt-16", {"sPLT", Joined({TextBytes("deep"), {0, 16}, TBytes(10, 3)})}, false},
+      {"splt-ragged", {"sPLT", Joined({TextBytes("ragged"), {0, 8}, {1, 2, 3}})}, false},
+      {"time", {"tIME", Time}, true},
+      {"time-month-thirteen", {"tIME", {0x07, 0xE6, 13, 40, 25, 61, 61}}, true},
+      {"text", {"tEXt", Joined({TextBytes("Title"), {0}, TextBytes("a thermal picture")})}, false},
+      {"text-after-data", {"tEXt", Joined({TextBytes("Comment"), {0}, TextBytes("after")})}, true},
+      {"text-no-keyword-end", {"tEXt", TextBytes("NoSeparatorAtAll")}, false},
+      {"text-keyword-too-long", {"tEXt", Joined({TBytes(90, 'k'), {0}, TextBytes("x")})}, false},
+      {"ztxt", {"zTXt", Joined({TextBytes("Description"), {0, 0}, Deflated(TBytes(500, 'z'))})}, false},
+      {"ztxt-bad-zlib", {"zTXt", Joined({TextBytes("Description"), {0, 0}, {9, 9, 9, 9}})}, false},
+      {"ztxt-method-one", {"zTXt", Joined({TextBytes("Description"), {0, 1}, Deflated(TextBytes("t"))})}, false},
+      {"itxt", {"iTXt", Joined({TextBytes("Author"), {0, 0, 0}, TextBytes("en"), {0}, TextBytes("Autor"), {0},
+                                 TextBytes("someone")})},
+       false},
+      {"itxt-compressed", {"iTXt", Joined({TextBytes("XML:com.adobe.xmp"), {0, 1, 0}, {0}, {0},
+                                            Deflated(TBytes(300, 'x'))})},
+       true},
+      {"itxt-bad-flag", {"iTXt", Joined({TextBytes("Author"), {0, 7, 0}, {0}, {0}, TextBytes("x")})}, false},
+      {"offs", {"oFFs", Joined({Words({5, 0xFFFFFFFF}), {0}})}, false},
+      {"pcal", {"pCAL", Joined({TextBytes("temperature"), {0}, Words({0, 65535}), {0, 2}, TextBytes("K"), {0},
+                                 TextBytes("0.0"), {0}, TextBytes("1.5")})},
+       false},
+      {"pcal-bad-equation", {"pCAL", Joined({TextBytes("t"), {0}, Words({0, 1}), {9, 0}, TextBytes("K")})}, false},
+      {"scal", {"sCAL", Joined({{1}, TextBytes("0.5"), {0}, TextBytes("2.5e-1")})}, false},
+      {"scal-negative", {"sCAL", Joined({{1}, TextBytes("-1"), {0}, TextBytes("1")})}, false},
+      {"exif", {"eXIf", Exif}, false},
+      {"exif-not-tiff", {"eXIf", {'X', 'X', 0, 0}}, false},
+      {"private-ancillary", {"prVt", TBytes(40, 7)}, false},
+      {"private-critical", {"CRIt", TBytes(4, 7)}, false},
+      {"stereo", {"sTER", {0}}, false},
+      {"lowercase-reserved-bit", {"gaMA", Words({45455})}, false},
+      {"not-a-chunk-name", {"g4M!", Words({45455})}, false},
+  };
+  const TBytes Base = PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_RGB, 8, 9, 7, false));
+  for (const auto& Entry : Chunks) {
+    std::vector<TPngChunk> File = PngChunksOf(Base);
+    InsertBefore(File, Entry.AfterData ? "IEND" : "IDAT", Entry.Chunk);
+    Seeds[std::string("chunk-") + Entry.Name + ".png"] = AssemblePng(File);
+  }
+  // The palette's own: a histogram, and a background by index; each without
+  // a palette, or before it.
+  const TBytes PaletteBase = PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_PALETTE, 4, 9, 7, false));
+  const struct {
+    const char* Name;
+    TPngChunk Chunk;
+    const char* Before;
+  } PaletteChunks[] = {
+      {"hist", {"hIST", TBytes(24, 1)}, "IDAT"},
+      {"hist-short", {"hIST", TBytes(3, 1)}, "IDAT"},
+      {"hist-before-plte", {"hIST", TBytes(24, 1)}, "PLTE"},
+      {"bkgd-index", {"bKGD", {3}}, "IDAT"},
+      {"bkgd-index-past-the-palette", {"bKGD", {200}}, "IDAT"},
+      {"gama-after-plte", {"gAMA", Words({45455})}, "IDAT"},
+      {"srgb-after-plte", {"sRGB", {1}}, "IDAT"},
+  };
+  for (const auto& Entry : PaletteChunks) {
+    std::vector<TPngChunk> File = PngChunksOf(PaletteBase);
+    InsertBefore(File, Entry.Before, Entry.Chunk);
+    Seeds[std::string("palette-chunk-") + Entry.Name + ".png"] = AssemblePng(File);
+  }
+  // Every kind at once, twice (the second of each is out of turn), and many
+  // text chunks.
+  std::vector<TPngChunk> All = PngChunksOf(Base);
+  for (int Round = 0; Round < 2; ++Round) {
+    for (const auto& Entry : Chunks) InsertBefore(All, Entry.AfterData ? "IEND" : "IDAT", Entry.Chunk);
+  }
+  Seeds["chunks-every-kind-twice.png"] = AssemblePng(All);
+  std::vector<TPngChunk> ManyTexts = PngChunksOf(Base);
+  for (int Text = 0; Text < 64; ++Text) {
+    InsertBefore(ManyTexts, "IDAT", {"tEXt", Joined({TextBytes("k" + std::to_string(Text)), {0}, TextBytes("v")})});
+  }
+  Seeds["chunks-many-texts.png"] = AssemblePng(ManyTexts);
+}
+
+// The file's own structure broken: checksums, cuts, missing and misplaced
+// chunks, header fields no PNG has, and image data that does not fit.
+void AddPngDamage(TSeeds& Seeds) {
+  const TBytes Base = PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_RGB, 8, 9, 7, false));
+  const TBytes PaletteBase = PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_PALETTE, 4, 9, 7, false));
+  auto Edited = [](const TBytes& From, auto Edit) {
+    std::vector<TPngChunk> Chunks = PngChunksOf(From);
+    Edit(Chunks);
+    return AssemblePng(Chunks);
+  };
+  for (const char* Type : {"IHDR", "PLTE", "IDAT", "IEND"}) {
+    Seeds[std::string("crc-bad-") + Type + ".png"] =
+        Edited(PaletteBase, [Type](std::vector<TPngChunk>& C) { ChunkNamed(C, Type).BadCrc = true; });
+  }
+  Seeds["crc-bad-text.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    InsertBefore(C, "IDAT", {"tEXt", Joined({TextBytes("Title"), {0}, TextBytes("x")}), true});
+  });
+
+  // Cut at every boundary and in the middle of each kind of chunk.
+  std::vector<TPngChunk> WithText = PngChunksOf(Base);
+  InsertBefore(WithText, "IDAT", {"tEXt", Joined({TextBytes("Title"), {0}, TextBytes("some words here")})});
+  const TBytes Texted = AssemblePng(WithText);
+  const std::size_t Idat = PngWriter::FindChunk(Texted, "IDAT");
+  const std::size_t Text = PngWriter::FindChunk(Texted, "tEXt");
+  const std::size_t End = PngWriter::FindChunk(Texted, "IEND");
+  const struct {
+    const char* Name;
+    std::size_t Length;
+  } Cuts[] = {{"in-the-signature", 5},       {"after-the-signature", 8},   {"in-ihdr", 20},
+              {"before-the-ihdr-crc", 29},   {"in-a-chunk-header", Text + 5}, {"in-text", Text + 14},
+              {"before-idat", Idat},          {"in-idat-header", Idat + 6},  {"in-idat", Idat + 20},
+              {"before-the-idat-crc", End - 4}, {"before-iend", End},        {"in-iend", End + 6}};
+  for (const auto& Cut : Cuts) {
+    Seeds[std::string("cut-") + Cut.Name + ".png"] =
+        TBytes(Texted.begin(), Texted.begin() + static_cast<std::ptrdiff_t>(std::min(Cut.Length, Texted.size())));
+  }
+  const TBytes Interlaced = PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_RGB, 8, 33, 17, true));
+  Seeds["cut-interlaced-in-a-later-pass.png"] = TBytes(Interlaced.begin(), Interlaced.end() - 40);
+  // A chunk that states more than the file holds, as a hostile file does.
+  Seeds["chunk-longer-than-the-file.png"] = [&] {
+    TBytes File(Base.begin(), Base.begin() + 33);
+    PutBigEndian(File, 0x7FFFFFF0u);
+    File.insert(File.end(), {'t', 'E', 'X', 't'});
+    return File;
+  }();
+
+  Seeds["no-iend.png"] = Edited(Base, [](std::vector<TPngChunk>& C) { C.pop_back(); });
+  Seeds["after-iend.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    C.push_back({"tEXt", Joined({TextBytes("Late"), {0}, TextBytes("x")})});
+  });
+  Seeds["junk-after-iend.png"] = Joined({Base, TBytes(16, 0xA5)});
+  Seeds["no-idat.png"] = Edited(Base, [](std::vector<TPngChunk>& C) { C.erase(C.begin() + 1); });
+  Seeds["two-ihdr.png"] = Edited(Base, [](std::vector<TPngChunk>& C) { C.insert(C.begin() + 1, C.front()); });
+  Seeds["ihdr-not-first.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    C.insert(C.begin(), {"gAMA", {0, 0, 0xB1, 0x8F}});
+  });
+  Seeds["no-plte-for-a-palette.png"] = Edited(PaletteBase, [](std::vector<TPngChunk>& C) {
+    C.erase(std::find_if(C.begin(), C.end(), [](const TPngChunk& K) { return K.Type == "PLTE"; }));
+  });
+  Seeds["plte-not-whole-entries.png"] = Edited(PaletteBase, [](std::vector<TPngChunk>& C) {
+    ChunkNamed(C, "PLTE").Data.pop_back();
+  });
+  Seeds["plte-of-300-entries.png"] = Edited(PaletteBase, [](std::vector<TPngChunk>& C) {
+    ChunkNamed(C, "PLTE").Data.assign(900, 0x33);
+  });
+  Seeds["plte-on-grey.png"] = Edited(PngWriter::WritePng(PngPicture(PNG_COLOR_TYPE_GRAY, 8, 9, 7, false)),
+                                      [](std::vector<TPngChunk>& C) {
+                                        InsertBefore(C, "IDAT", {"PLTE", {1, 2, 3, 4, 5, 6}});
+                                      });
+  Seeds["plte-on-rgb.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    InsertBefore(C, "IDAT", {"PLTE", {1, 2, 3, 4, 5, 6}});
+  });
+  Seeds["plte-after-idat.png"] = Edited(PaletteBase, [](std::vector<TPngChunk>& C) {
+    const TPngChunk Palette = ChunkNamed(C, "PLTE");
+    C.erase(std::find_if(C.begin(), C.end(), [](const TPngChunk& K) { return K.Type == "PLTE"; }));
+    InsertBefore(C, "IEND", Palette);
+  });
+  Seeds["idat-in-one-byte-chunks.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    const TBytes Data = ChunkNamed(C, "IDAT").Data;
+    C.erase(C.begin() + 1);
+    for (const std::uint8_t Byte : Data) InsertBefore(C, "IEND", {"IDAT", {Byte}});
+  });
+  Seeds["idat-empty-first.png"] =
+      Edited(Base, [](std::vector<TPngChunk>& C) { InsertBefore(C, "IDAT", {"IDAT", {}}); });
+  Seeds["idat-split-by-text.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    TBytes Data = ChunkNamed(C, "IDAT").Data;
+    const TBytes Second(Data.begin() + 10, Data.end());
+    Data.resize(10);
+    ChunkNamed(C, "IDAT").Data = Data;
+    InsertBefore(C, "IEND", {"tEXt", Joined({TextBytes("In"), {0}, TextBytes("between")})});
+    InsertBefore(C, "IEND", {"IDAT", Second});
+  });
+  Seeds["idat-bad-zlib-header.png"] =
+      Edited(Base, [](std::vector<TPngChunk>& C) { ChunkNamed(C, "IDAT").Data[0] = 0x79; });
+  Seeds["idat-bad-deflate.png"] = Edited(Base, [](std::vector<TPngChunk>& C) {
+    TBytes& Data = ChunkNamed(C, "IDAT").Data;
+    for (std::size_t At = 2; At < Data.size(); At += 3) Data[At] ^= 0x5A;
+  });
+  Seeds["idat-adler-wrong.png"] =
+      Edited(Base, [](std::vector<TPngChunk>& C) { ChunkNamed(C, "IDAT").Data.back() ^= 1; });
+
+  // The raw rows of a 4 x 3 8-bit grey picture with a filter byte each.
+  auto GreyRows = [](std::uint8_t Filter, int Rows = 3) {
+    TBytes Raw;
+    for (int Y = 0; Y < Rows; ++Y) {
+      Raw.push_back(Filter);
+      for (int X = 0; X < 4; ++X) Raw.push_back(static_cast<std::uint8_t>(X * 60 + Y * 9));
+    }
+    return Raw;
+  };
+  for (int Filter = 0; Filter <= 5; ++Filter) {
+    Seeds["filter-" + std::to_string(Filter) + ".png"] = RawPng(Header(4, 3, 8, 0), GreyRows(static_cast<std::uint8_t>(Filter)));
+  }
+  Seeds["rows-too-few.png"] = RawPng(Header(4, 3, 8, 0), GreyRows(0, 2));
+  Seeds["rows-too-many.png"] = RawPng(Header(4, 3, 8, 0), GreyRows(0, 9));
+  const struct {
+    const char* Name;
+    TPngChunk Ihdr;
+  } Headers[] = {
+      {"width-zero", Header(0, 3, 8, 0)},
+      {"height-zero", Header(4, 0, 8, 0)},
+      {"width-past-31-bits", Header(0x80000000u, 3, 8, 0)},
+      {"width-past-the-decoders-limit", Header(2000000, 1, 8, 0)},
+      {"rgb-at-4-bits", Header(4, 3, 4, 2)},
+      {"grey-at-3-bits", Header(4, 3, 3, 0)},
+      {"palette-at-16-bits", Header(4, 3, 16, 3)},
+      {"colour-type-five", Header(4, 3, 8, 5)},
+      {"compression-one", Header(4, 3, 8, 0, 1)},
+      {"filter-method-one", Header(4, 3, 8, 0, 0, 1)},
+      {"interlace-two", Header(4, 3, 8, 0, 0, 0, 2)},
+  };
+  for (const auto& Entry : Headers) {
+    Seeds[std::string("header-") + Entry.Name + ".png"] = RawPng(Entry.Ihdr, GreyRows(0));
+  }
+  Seeds["header-short.png"] = AssemblePng({{"IHDR", {0, 0, 0, 4, 0, 0, 0, 3, 8}}, {"IEND", {}}});
+  Seeds["signature-ascii-converted.png"] =
+      AssemblePng(PngChunksOf(Base), {0x89, 'P', 'N', 'G', '\n', 0x1A, '\n', '\n'});
+  Seeds["signature-wrong.png"] = AssemblePng(PngChunksOf(Base), {0x89, 'P', 'N', 'X', '\r', '\n', 0x1A, '\n'});
+}
+
+// The grid seeds' pictures and all of the above.
+TSeeds PngSeeds() {
+  TSeeds Seeds = GridSeeds::PngSeeds();
+  AddPngLayouts(Seeds);
+  AddPngTransparency(Seeds);
+  AddPngAncillary(Seeds);
+  AddPngDamage(Seeds);
+  return Seeds;
+}
 
 TSeeds BmpSeeds() {
   using namespace BmpWriter;
@@ -575,7 +1008,7 @@ int main(int ArgumentCount, char** Arguments) {
   WriteSeeds(Corpus / "FuzzIcon", Icon);
   WriteSeeds(Corpus / "FuzzMetafile", Metafile);
   WriteSeeds(Corpus / "FuzzPicture", PictureSeeds(Bmp, Jpeg, Icon, Metafile));
-  WriteSeeds(Corpus / "FuzzPng", GridSeeds::PngSeeds());
+  WriteSeeds(Corpus / "FuzzPng", PngSeeds());
   WriteSeeds(Corpus / "FuzzBarCut", GridSeeds::BarCutSeeds());
   WriteSeeds(Corpus / "FuzzTiff", TiffSeeds::TiffSeeds());
   WriteSeeds(Corpus / "FuzzOrientation", TiffSeeds::OrientationSeeds());

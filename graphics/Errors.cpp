@@ -1,5 +1,6 @@
 #include "graphics/Errors.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -24,7 +25,8 @@ std::string FullPathOf(const std::string& FileName) {
 }  // namespace
 
 void RaiseOpenError(const std::string& FileName, int ErrorNumber) {
-  throw EFOpenError("Cannot open file \"" + FullPathOf(FileName) + "\". " + SystemErrorText(ErrorNumber));
+  throw EFOpenError("Cannot open file \"" + FullPathOf(FileName) + "\". " + SystemErrorText(ErrorNumber),
+                    ErrorNumber);
 }
 
 void RaiseCreateError(const std::string& FileName, int ErrorNumber) {
@@ -35,7 +37,17 @@ void RaiseCreateError(const std::string& FileName, const std::string& Reason) {
   throw EFCreateError("Cannot create file \"" + FullPathOf(FileName) + "\". " + Reason);
 }
 
-void RaiseSystemError(int ErrorNumber) {
-  throw EOSError("System Error.  Code: " + std::to_string(ErrorNumber) + ".\r\n" +
-                 SystemErrorText(ErrorNumber));
+namespace {
+
+std::string SystemErrorMessage(int ErrorNumber) {
+  return "System Error.  Code: " + std::to_string(ErrorNumber) + ".\r\n" + SystemErrorText(ErrorNumber);
+}
+
+}  // namespace
+
+void RaiseSystemError(int ErrorNumber) { throw EOSError(SystemErrorMessage(ErrorNumber)); }
+
+void RaisePictureTooLarge(std::int64_t Width, std::int64_t Height, std::uint64_t BytesPerPixel,
+                          std::uint64_t CapBytes) {
+  throw EPictureTooLarge(SystemErrorMessage(ENOMEM), Width, Height, BytesPerPixel, CapBytes);
 }

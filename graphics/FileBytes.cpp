@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <utility>
 
 #include "graphics/Errors.h"
+#include "graphics/Raster.h"
 
 namespace {
 
@@ -25,9 +28,45 @@ private:
   int FDescriptor;
 };
 
+// Room for a file's bytes that grows without being filled first. A large
+// block grows in place or is moved by the system's page mapping rather than
+// copied, so the memory taken stays the bytes' own however the reading went.
+class TGrowingBuffer {
+public:
+  // A large first capacity (a file's stated size) is read into once, from
+  // start to end. Only it is advised: advice covers whole pages, which splits
+  // the block's mapping, and a split mapping can no longer grow in place.
+  explicit TGrowingBuffer(std::size_t Capacity) {
+    Grow(Capacity);
+    AdviseHugePages(FBytes, FCapacity);
+  }
+  TGrowingBuffer(const TGrowingBuffer&) = delete;
+  TGrowingBuffer& operator=(const TGrowingBuffer&) = delete;
+  ~TGrowingBuffer() { std::free(FBytes); }
+
+  std::uint8_t* Data() noexcept { return FBytes; }
+  std::size_t Capacity() const noexcept { return FCapacity; }
+  void Grow(std::size_t Capacity) {
+    void* Larger = std::realloc(FBytes, Capacity);
+    if (Larger == nullptr) RaiseSystemError(ENOMEM);
+    FBytes = static_cast<std::uint8_t*>(Larger);
+    FCapacity = Capacity;
+  }
+  std::uint8_t* Release() noexcept { return std::exchange(FBytes, nullptr); }
+
+private:
+  std::uint8_t* FBytes = nullptr;
+  std::size_t FCapacity = 0;
+};
+
+// A pipe's or a device's first room; it doubles up to MaxFileBytes.
+constexpr std::size_t FirstUnknownCapacity = std::size_t{64} << 10;
+
 }  // namespace
 
-std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
+void TFileBytes::FreeDeleter::operator()(std::uint8_t* Bytes) const noexcept { std::free(Bytes); }
+
+TFileBytes ReadFileBytes(const std::string& FileName) {
   // Non-blocking, so that a named pipe with no writer cannot hang the open.
   TFileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (File.Get() < 0) RaiseOpenError(FileName, errno);
@@ -43,17 +82,20 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
   }
 
   // The size is only a first guess: the file may grow or shrink while it is
-  // read, and devices report none. Reading goes on to the end of the file.
-  std::uint64_t Guess = Status.st_size > 0 ? static_cast<std::uint64_t>(Status.st_size) : 0;
-  if (Guess > MaxFileBytes) Guess = MaxFileBytes;
-  std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(Guess == 0 ? 4096 : Guess + 1));
+  // read, and pipes, devices and some kernel files state none. Reading goes
+  // on to the end of the file or to MaxFileBytes; the one byte more than the
+  // stated size finds the end without a second round of growing.
+  const std::uint64_t Stated = S_ISREG(Status.st_mode) && Status.st_size > 0
+                                   ? static_cast<std::uint64_t>(Status.st_size) + 1
+                                   : FirstUnknownCapacity;
+  TGrowingBuffer Buffer(static_cast<std::size_t>(std::min(Stated, MaxFileBytes)));
   std::size_t Filled = 0;
   for (;;) {
-    if (Filled == Bytes.size()) {
-      if (Bytes.size() >= MaxFileBytes) break;
-      Bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(Bytes.size() * 2, MaxFileBytes)));
+    if (Filled == Buffer.Capacity()) {
+      if (Filled >= MaxFileBytes) break;
+      Buffer.Grow(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{Filled} * 2, MaxFileBytes)));
     }
-    const ssize_t Count = ::read(File.Get(), Bytes.data() + Filled, Bytes.size() - Filled);
+    const ssize_t Count = ::read(File.Get(), Buffer.Data() + Filled, Buffer.Capacity() - Filled);
     if (Count == 0) break;
     if (Count < 0) {
       if (errno == EINTR) continue;
@@ -61,6 +103,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& FileName) {
     }
     Filled += static_cast<std::size_t>(Count);
   }
-  Bytes.resize(Filled);
+  TFileBytes Bytes;
+  Bytes.FBytes.reset(Buffer.Release());
+  Bytes.FSize = Filled;
   return Bytes;
 }

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdio>
 
-#include <jerror.h>
+// jpeglib.h brings the build settings that say which of jerror.h's codes
+// exist, so it comes first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <bit>
@@ -42,8 +44,9 @@ struct TDecoder {
   jpeg_progress_mgr Progress;
   std::jmp_buf Escape;
   bool MultiScan;
-  bool EndedEarly;  // the bytes ended before the end-of-image marker
-  int WholeRows;    // rows decoded whole by then
+  bool Decoding;  // the scans are being read: past the header
+  bool Damaged;   // the decoder warned of missing or damaged data in them
+  int WholeRows;  // rows decoded whole before that
 };
 
 TDecoder& DecoderOf(j_common_ptr Info) { return *static_cast<TDecoder*>(Info->client_data); }
@@ -52,23 +55,63 @@ TDecoder& DecoderOf(j_common_ptr Info) { return *static_cast<TDecoder*>(Info->cl
 // after the jump.
 [[noreturn]] void EscapeOnError(j_common_ptr Info) { std::longjmp(DecoderOf(Info).Escape, 1); }
 
-// Warnings (damaged data, a premature end) are not failures: the decoder goes
-// on and fills what it could not read. Of a premature end it notes how far
-// the rows were whole: those of the row groups already delivered in a
-// single-scan file, none in a multi-scan one, whose first scans cover the
-// whole picture coarsely. The decoder reads a little ahead of the rows it
-// delivers, so this errs by up to two row groups on the safe side.
+// The decoder's warnings of compressed data that is missing (the bytes end,
+// or a marker comes, before the scan does) or damaged (a code that is no
+// code, a restart marker out of turn, bytes between segments, an impossible
+// scan). The others (an unknown JFIF version or Adobe transform, a bad colour
+// profile, too many rows asked for) say nothing of the pixels.
+bool IsDataWarning(int Code) {
+  switch (Code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL: return true;
+    default: return false;
+  }
+}
+
+// Warnings are not failures: the decoder goes on and fills what it could not
+// read (grey). Of the first warning of missing or damaged data in the scans
+// it notes how far the rows were whole: those of the row groups already
+// delivered in a single-scan file, none in a multi-scan one, whose first
+// scans cover the whole picture coarsely. The decoder reads a little ahead of
+// the rows it delivers, so this errs by up to two row groups on the safe
+// side. One that comes once every row is out (bytes between the last scan and
+// the end marker) leaves every row whole.
 void NoteMessage(j_common_ptr Info, int Level) {
   TDecoder& Decoder = DecoderOf(Info);
-  if (Level >= 0 || Info->err->msg_code != JWRN_JPEG_EOF || Decoder.EndedEarly) return;
+  if (Level >= 0 || !Decoder.Decoding || Decoder.Damaged || !IsDataWarning(Info->err->msg_code)) return;
   const auto* Decompress = reinterpret_cast<j_decompress_ptr>(Info);
-  Decoder.EndedEarly = true;
+  Decoder.Damaged = true;
   const JDIMENSION Group = static_cast<JDIMENSION>(Decompress->max_v_samp_factor) * DCTSIZE;
   if (Decompress->output_scanline >= Decompress->output_height) {
     Decoder.WholeRows = static_cast<int>(Decompress->output_height);
   } else if (!Decoder.MultiScan) {
     Decoder.WholeRows = static_cast<int>(Decompress->output_scanline / Group * Group);
   }
+}
+
+// Every block of every component is coded in at least one bit: a Huffman
+// code is never shorter, and the first scan of a progressive file codes each
+// block too. A file with fewer bits than the blocks it states therefore holds
+// little but its header, and the picture's memory (the pixels, and for a
+// multi-scan file the coefficients of every block, 128 bytes each) is not
+// taken for it: a few hundred hostile bytes could otherwise take a gigabyte
+// of invented grey. A camera file is hundreds of times longer than this
+// bound. Arithmetic coding can spend less than a bit on a block of one flat
+// colour, but a picture with anything in it to read spends more, so its
+// files are held to the same rule.
+bool HoldsItsBlocks(const jpeg_decompress_struct& Info, std::size_t FileBytes) {
+  std::uint64_t Blocks = 0;
+  for (int Component = 0; Component < Info.num_components; ++Component) {
+    const jpeg_component_info& Stated = Info.comp_info[Component];
+    Blocks += std::uint64_t{Stated.width_in_blocks} * Stated.height_in_blocks;
+  }
+  return Blocks <= std::uint64_t{FileBytes} * 8;
 }
 
 void LimitScans(j_common_ptr Info) {
@@ -138,6 +181,7 @@ void StoreCmykRow(const JSAMPLE* Ink, std::uint8_t* Line, JDIMENSION Width,
 bool ReadPixels(TDecoder& Decoder, TRaster& Raster) {
   if (setjmp(Decoder.Escape) != 0) return false;
   jpeg_decompress_struct& Info = Decoder.Info;
+  Decoder.Decoding = true;
   jpeg_start_decompress(&Info);
   JSAMPARRAY InkRow = nullptr;
   if (Info.out_color_space == JCS_CMYK) {
@@ -156,8 +200,10 @@ bool ReadPixels(TDecoder& Decoder, TRaster& Raster) {
   return true;
 }
 
-[[noreturn]] void RaiseDecoderError(const TDecoder& Decoder) {
-  throw EInvalidGraphic("JPEG error #" + std::to_string(Decoder.Errors.msg_code));
+[[noreturn]] void RaiseDecoderError(TDecoder& Decoder) {
+  char Text[JMSG_LENGTH_MAX] = {};
+  (*Decoder.Errors.format_message)(reinterpret_cast<j_common_ptr>(&Decoder.Info), Text);
+  throw EJpegError(Decoder.Errors.msg_code, Text);
 }
 
 }  // namespace
@@ -172,11 +218,16 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   const TDecoderRelease Release(Decoder);
 
   if (!ReadHeader(Decoder, Bytes)) RaiseDecoderError(Decoder);
-  // Checked against the pixel cap before the decoder allocates anything of
-  // the picture's size.
+  // Checked against the pixel cap, then against the file's length, before
+  // anything of the picture's size is allocated.
+  TRaster::CheckSize(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
+  if (!HoldsItsBlocks(Decoder.Info, Bytes.size())) {
+    Decoder.Errors.msg_code = JERR_INPUT_EOF;
+    RaiseDecoderError(Decoder);
+  }
   TRaster Pixels =
       TRaster::Allocate(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
   if (!ReadPixels(Decoder, Pixels)) RaiseDecoderError(Decoder);
-  FWholeRows = {0, Decoder.EndedEarly ? Decoder.WholeRows : Pixels.Height()};
+  FWholeRows = {0, Decoder.Damaged ? Decoder.WholeRows : Pixels.Height()};
   FRaster = std::move(Pixels);
 }

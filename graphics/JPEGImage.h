@@ -13,13 +13,16 @@ public:
 
   // Reads the bytes as a JPEG file (JFIF, Exif, Adobe; baseline, extended,
   // progressive; grey, YCbCr, RGB, CMYK, YCCK). A file the decoder refuses
-  // raises EInvalidGraphic "JPEG error #<n>", n being the decoder's message
-  // code; a picture over the pixel cap raises EOSError. Damaged compressed
-  // data is no failure: what could be decoded is kept and the rest is grey.
+  // raises EJpegError "JPEG error #<n>", n being the decoder's message code;
+  // so does a file with fewer bits than the blocks it states (#43, its end
+  // comes too early); a picture over the pixel cap raises EPictureTooLarge.
+  // Missing or damaged compressed data is no failure: what could be decoded
+  // is kept and the rest is grey.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
 
-  // The raster is Rgb32, rows top to bottom. WholeRows of a file that ends
-  // early are the rows known to be decoded whole from its bytes, up to two
-  // row groups fewer than there were (none for a progressive or other
-  // multi-scan file).
+  // The raster is Rgb32, rows top to bottom. WholeRows of a file whose
+  // compressed data the decoder found missing or damaged (it ends early, a
+  // marker cuts a scan short, a code is no code) are the rows known to be
+  // decoded whole before that, up to two row groups fewer than there were
+  // (none for a progressive or other multi-scan file).
 };

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -41,14 +42,47 @@ TDecoder& DecoderOf(png_structp Png) { return *static_cast<TDecoder*>(png_get_er
 // failures: the pixels do not depend on them.
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+[[noreturn]] void RaiseRanOut(png_structp Png, TDecoder& Decoder) {
+  Decoder.RanOut = true;
+  png_error(Png, "the file ends early");
+}
+
+// The decoder reads a chunk other than IDAT whole into memory it allocates
+// (and clears) for the length the chunk states, before anything else checks
+// it; IDAT it reads piece by piece. A chunk stating more bytes than the file
+// has left is therefore the file ending early, found before any of that
+// memory is taken.
+void CheckChunkFits(png_structp Png, TDecoder& Decoder, png_const_bytep Header) {
+  const std::uint64_t Length = std::uint64_t{Header[0]} << 24 | std::uint64_t{Header[1]} << 16 |
+                               std::uint64_t{Header[2]} << 8 | Header[3];
+  constexpr std::uint64_t CrcBytes = 4;
+  if (std::memcmp(Header + 4, "IDAT", 4) != 0 && Length + CrcBytes > Decoder.Size - Decoder.Position) {
+    RaiseRanOut(Png, Decoder);
+  }
+}
+
 void ReadBytes(png_structp Png, png_bytep Out, std::size_t Count) {
   TDecoder& Decoder = *static_cast<TDecoder*>(png_get_io_ptr(Png));
-  if (Decoder.Size - Decoder.Position < Count) {
-    Decoder.RanOut = true;
-    png_error(Png, "the file ends early");
-  }
+  if (Decoder.Size - Decoder.Position < Count) RaiseRanOut(Png, Decoder);
   std::memcpy(Out, Decoder.Bytes + Decoder.Position, Count);
   Decoder.Position += Count;
+  constexpr std::size_t ChunkHeaderBytes = 8;  // length and type, read at once
+  if ((png_get_io_state(Png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR && Count == ChunkHeaderBytes) {
+    CheckChunkFits(Png, Decoder, Out);
+  }
+}
+
+// What the decoder may keep of the chunks besides the pixels. No chunk holds
+// more than the file, so neither may the text or colour profile a compressed
+// chunk unpacks to: that bounds a few bytes that unpack to gigabytes. Text,
+// suggested palettes and unknown chunks are not kept at all (a cache of one
+// means none), as the pixels need none of them; that also bounds the time a
+// file of millions of tiny text chunks would take. The width and height stay
+// within the decoder's own default limits; the pixel cap (graphics/Raster.h)
+// bounds their product.
+void LimitAncillaryData(png_structp Png, std::size_t FileBytes) {
+  png_set_chunk_malloc_max(Png, std::max<png_alloc_size_t>(FileBytes, 1));
+  png_set_chunk_cache_max(Png, 1);
 }
 
 // Keeps the decoder's memory from outliving the load, whichever way it ends.
@@ -99,6 +133,7 @@ bool ReadHeader(TDecoder& Decoder) {
   Decoder.Info = png_create_info_struct(Decoder.Png);
   if (Decoder.Info == nullptr) png_error(Decoder.Png, "out of memory");
   png_set_read_fn(Decoder.Png, &Decoder, ReadBytes);
+  LimitAncillaryData(Decoder.Png, Decoder.Size);
   png_read_info(Decoder.Png, Decoder.Info);
   RequestRasterWords(Decoder.Png, Decoder.Info);
   Decoder.Passes = png_set_interlace_handling(Decoder.Png);

@@ -26,15 +26,29 @@ void AdviseHugePages(void* Memory, std::uint64_t Bytes) noexcept {
 #endif
 }
 
-TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
-  const std::uint64_t BytesPerPixel = Format == TPixelFormat::Indexed8 ? 1 : 4;
-  // Rows of an indexed raster are padded to whole words so a display surface
-  // can take them as they are.
-  const std::uint64_t Stride = (static_cast<std::uint64_t>(Width) * BytesPerPixel + 3) / 4 * 4;
+namespace {
+
+std::uint64_t BytesPerPixelOf(TPixelFormat Format) { return Format == TPixelFormat::Indexed8 ? 1 : 4; }
+
+// Rows of an indexed raster are padded to whole words so a display surface
+// can take them as they are.
+std::uint64_t StrideOf(TPixelFormat Format, std::int64_t Width) {
+  return (static_cast<std::uint64_t>(Width) * BytesPerPixelOf(Format) + 3) / 4 * 4;
+}
+
+}  // namespace
+
+void TRaster::CheckSize(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
+  const std::uint64_t Stride = StrideOf(Format, Width);
   if (Width < 0 || Height < 0 || Width > INT32_MAX || Height > INT32_MAX ||
       (Height != 0 && Stride > MaxPixelBytes / static_cast<std::uint64_t>(Height))) {
-    RaiseSystemError(ENOMEM);
+    RaisePictureTooLarge(Width, Height, BytesPerPixelOf(Format), MaxPixelBytes);
   }
+}
+
+TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
+  CheckSize(Format, Width, Height);
+  const std::uint64_t Stride = StrideOf(Format, Width);
   TRaster Raster;
   const std::uint64_t Bytes = Stride * static_cast<std::uint64_t>(Height);
   if (Bytes != 0) {

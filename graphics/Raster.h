@@ -31,9 +31,12 @@ class TRaster {
 public:
   TRaster() = default;  // empty: 0 x 0
 
-  // Raises EOSError (out of memory) when the buffer would exceed MaxPixelBytes
-  // or cannot be had. Width and Height must not be negative.
+  // Raises EPictureTooLarge (an EOSError, out of memory) when the buffer would
+  // exceed MaxPixelBytes, and EOSError when it cannot be had. Width and Height
+  // must not be negative.
   static TRaster Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height);
+  // Raises EPictureTooLarge where Allocate would, without allocating.
+  static void CheckSize(TPixelFormat Format, std::int64_t Width, std::int64_t Height);
 
   bool Empty() const noexcept { return FWidth == 0 || FHeight == 0; }
   int Width() const noexcept { return FWidth; }

@@ -85,6 +85,10 @@ std::string PictureExtensionsText() {
 }
 
 TLoadedPicture LoadPicture(const std::string& FileName) {
+  // A name that leads nowhere is that, whatever its extension.
+  std::error_code Status;
+  const std::filesystem::file_status File = std::filesystem::status(FileName, Status);
+  if (Status) RaiseOpenError(FileName, Status.value());
   const TToolKind* Kind = ToolKindOf(FileName);
   if (!Kind) {
     throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
@@ -95,10 +99,13 @@ TLoadedPicture LoadPicture(const std::string& FileName) {
   int Orientation = 1;
   {
     // The bytes go before a turn takes a second raster.
-    const std::vector<std::uint8_t> File = ReadFileBytes(FileName);
-    Raster->LoadFromBytes(File);
-    Orientation = Kind->OrientationOf(*Raster, File);
+    const TFileBytes Bytes = ReadFileBytes(FileName);
+    Raster->LoadFromBytes(Bytes);
+    Orientation = Kind->OrientationOf(*Raster, Bytes);
   }
+  // An empty bitmap file is an empty picture; a pipe or a device that gave no
+  // bytes (a pipe whose writer never came) is a read that found nothing.
+  if (Raster->Empty() && !std::filesystem::is_regular_file(File)) throw EReadError(SReadError);
   const TShownPart Whole =
       ShownWholePart(Raster->WholeRows(), Raster->Raster().Width(), Raster->Raster().Height(), Orientation);
   if (Orientation == 1) return {Raster->TakeRaster(), Whole.Rows, Whole.Columns};

@@ -30,8 +30,10 @@ bool IsPictureName(const std::string& FileName);
 // Those extensions as the tool's texts name them: ".bmp .jpg .jpeg .png .tif .tiff".
 std::string PictureExtensionsText();
 
-// Raises the reader's own errors (graphics/Errors.h) and, for any other
-// extension, EInvalidGraphic "Unknown picture file extension (.<ext>)". A
+// Raises the reader's own errors (graphics/Errors.h): EFOpenError for a name
+// that leads to no file, before its extension is looked at; for any other
+// extension, EInvalidGraphic "Unknown picture file extension (.<ext>)"; and
+// EReadError "Stream read error" for a pipe or device that gave nothing. A
 // JPEG's Exif orientation and a TIFF's orientation tag are applied.
 TLoadedPicture LoadPicture(const std::string& FileName);
 

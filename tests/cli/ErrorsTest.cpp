@@ -152,11 +152,16 @@ TEST_F(CliErrors, APictureThatFailsIsNamedWithItsReadersMessageAndTheBatchGoesOn
   const std::string Bar = "--bar";
   Check({
       {"missing", {Bar, "{bar}", "{range}", "{dir}/missing.png", "{png}"}, 1,
-       "thermal-grid: {dir}/missing.png: Cannot open file \"{dir}/missing.png\". No such file or directory\n"},
-      {"bitmap", {Bar, "{bar}", "{range}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid\n"},
-      {"jpeg", {Bar, "{bar}", "{range}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53\n"},
-      {"png", {Bar, "{bar}", "{range}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file\n"},
-      {"other kind", {Bar, "{bar}", "{range}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif)\n"},
+       "thermal-grid: {dir}/missing.png: Cannot open file \"{dir}/missing.png\". No such file or directory: "
+       "there is no such file; check the name and the folder\n"},
+      {"bitmap", {Bar, "{bar}", "{range}", "{dir}/junk.bmp", "{png}"}, 1, "thermal-grid: {dir}/junk.bmp: Bitmap image is not valid: "
+       "the file is not a BMP picture, or its headers are damaged\n"},
+      {"jpeg", {Bar, "{bar}", "{range}", "{dir}/junk.jpg", "{png}"}, 1, "thermal-grid: {dir}/junk.jpg: JPEG error #53 (Not a JPEG file: "
+       "starts with 0x47 0x49): the file is not a JPEG picture; check what it is and its extension\n"},
+      {"png", {Bar, "{bar}", "{range}", "{dir}/junk.png", "{png}"}, 1, "thermal-grid: {dir}/junk.png: PNG error: Not a PNG file: "
+       "the file is not a PNG picture (or was copied as text); check what it is and its extension\n"},
+      {"other kind", {Bar, "{bar}", "{range}", "{dir}/junk.gif", "{png}"}, 1, "{dir}/junk.gif: Unknown picture file extension (.gif): "
+       "thermal-grid reads .bmp .jpg .jpeg .png .tif .tiff pictures\n"},
       {"bar off the picture", {Bar, "300,10,30,100", "{png}"}, 1,
        "{png}: --bar 300,10,30,100: the box is not inside the picture (320 x 240)\n"},
       {"bar of one row", {Bar, "10,10,1,1", "{png}"}, 1, "{png}: --bar 10,10,1,1: a bar needs at least two rows along its length\n"},
@@ -199,7 +204,7 @@ TEST_F(CliErrors, AFolderEntryThatCannotBeLookedAtFailsAsAPictureAndTheBatchGoes
     for (const char* Name : {"self.bmp", "a.bmp", "b.bmp"}) {
       const std::string Link = (Pictures / Name).string();
       EXPECT_THAT(Result.Err, HasSubstr("thermal-grid: " + Link + ": Cannot open file \"" + Link +
-                                        "\". Too many levels of symbolic links\n"));
+                                        "\". Too many levels of symbolic links"));
     }
     EXPECT_THAT(Result.Out, HasSubstr((Pictures / "scene.bmp").string()));
   }

@@ -282,7 +282,9 @@ TEST_F(CliReadings, OnATerminalAProgressLineCountsThePicturesAndMakesWayForMessa
   EXPECT_THAT(Result.Err, ::testing::ContainsRegex("\\[#{30}\\] 3/3 pictures, [0-9.]+/s\r"));
   EXPECT_THAT(Result.Err, ::testing::EndsWith("/s" + Redraw));  // and the line is gone at the end
   // A message takes the line away first, and the line comes back after it.
-  EXPECT_THAT(Result.Err, HasSubstr(Redraw + "thermal-grid: " + Bad + ": PNG error: Not a PNG file\n" + Redraw + "["));
+  EXPECT_THAT(Result.Err, HasSubstr(Redraw + "thermal-grid: " + Bad + ": PNG error: Not a PNG file: the file is not a PNG "
+                                                  "picture (or was copied as text); check what it is and its "
+                                                  "extension\n" + Redraw + "["));
   // The results on stdout are those of a run without a terminal.
   EXPECT_EQ(Result.Out, Run(Arguments).Out);
 }

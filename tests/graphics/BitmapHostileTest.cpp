@@ -66,6 +66,34 @@ TEST(BitmapLoad, AFailedLoadKeepsTheOldPicture) {
   }
 }
 
+// The cap is on the pixel buffer, 2^30 bytes: 16384 x 16384 at 4 bytes
+// fills it exactly and loads; 15790321 x 17 (2^28 + 1 pixels) is one pixel
+// more and is refused before anything is allocated. Each file holds one
+// stored row, so the picture loads cut short and its other pixels are never
+// touched.
+TEST(BitmapLoad, APictureOfExactlyThePixelCapLoadsAndOnePixelMoreDoesNot) {
+  const struct {
+    std::int32_t Width, Height;
+    bool Loads;
+  } Cases[] = {{16384, 16384, true}, {15790321, 17, false}, {16385, 16384, false}, {16384, 16385, false}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.Width) + " x " + std::to_string(Case.Height));
+    TBmpRecipe Recipe = Picture(32, 16384, 1);
+    Recipe.WidthField = Case.Width;
+    Recipe.HeightField = Case.Height;
+    TBitmap Bitmap;
+    const std::string Outcome = LoadOutcome(Bitmap, WriteBmp(Recipe));
+    if (!Case.Loads) {
+      EXPECT_EQ(Outcome, Expected::OutOfMemory);
+      continue;
+    }
+    ASSERT_EQ(Outcome, "");
+    EXPECT_EQ(Bitmap.Width(), Case.Width);
+    EXPECT_EQ(Bitmap.Height(), Case.Height);
+    EXPECT_EQ(Bitmap.Raster().Format(), TPixelFormat::Rgb32);
+  }
+}
+
 // Every coordinate outside gives the invalid colour, whatever its size.
 TEST(BitmapPixel, OutsideThePictureIsTheInvalidColour) {
   const TBitmap Bitmap = LoadBitmap(WriteBmp(Rgb24(3, 2)));

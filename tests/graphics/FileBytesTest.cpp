@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "graphics/Bitmap.h"
 #include "graphics/Errors.h"
@@ -78,6 +82,55 @@ TEST_F(FileBytes, ANamedPipeWithoutAWriterDoesNotHang) {
   const std::string Path = (FFolder.Path() / "pipe").string();
   ASSERT_EQ(::mkfifo(Path.c_str(), 0600), 0);
   EXPECT_TRUE(ReadFileBytes(Path).empty());
+}
+
+// A pipe states no size: its room doubles as it is read, and each doubling
+// moves the block's pages instead of copying them, so at its peak the read
+// holds little more than the bytes it gave. Copying (the bytes kept twice
+// while the larger room is filled, and that room zeroed first) held 160 MiB
+// and more for the 96 MiB here; for a device, twice the file cap.
+TEST_F(FileBytes, APipeIsReadWithoutHoldingItsBytesTwice) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator copies every block that grows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator copies every block that grows";
+#endif
+#endif
+  const std::string Path = (FFolder.Path() / "pipe").string();
+  constexpr std::size_t Total = std::size_t{96} << 20;
+  const FileFaults::TChildResult Child = FileFaults::RunInChild([&Path] {
+    if (::mkfifo(Path.c_str(), 0600) != 0) return std::string("no pipe");
+    // A reader that never reads lets the writer open at once, before the
+    // load opens its own end.
+    const int Keeper = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int Writer = ::open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+    std::thread Writing([Writer] {
+      std::vector<std::uint8_t> Piece(std::size_t{1} << 20);
+      for (std::size_t I = 0; I < Piece.size(); ++I) Piece[I] = static_cast<std::uint8_t>(I * 7 + 1);
+      for (std::size_t Done = 0; Done < Total;) {
+        const ssize_t Count = ::write(Writer, Piece.data() + Done % Piece.size(), Piece.size() - Done % Piece.size());
+        if (Count <= 0) break;
+        Done += static_cast<std::size_t>(Count);
+      }
+      ::close(Writer);
+    });
+    rusage Before{}, After{};
+    ::getrusage(RUSAGE_SELF, &Before);
+    const TFileBytes Bytes = ReadFileBytes(Path);
+    ::getrusage(RUSAGE_SELF, &After);
+    Writing.join();
+    ::close(Keeper);
+    const bool Whole =
+        Bytes.size() == Total && Bytes.data()[Total - 1] == static_cast<std::uint8_t>((Total - 1) * 7 + 1);
+    return (Whole ? std::string("whole|") : std::string("not whole|")) +
+           std::to_string((After.ru_maxrss - Before.ru_maxrss) / 1024);
+  });
+  ASSERT_TRUE(Child.Ran);
+  const std::size_t Bar = Child.Result.find('|');
+  ASSERT_NE(Bar, std::string::npos) << Child.Result;
+  EXPECT_EQ(Child.Result.substr(0, Bar), "whole");
+  EXPECT_LT(std::stol(Child.Result.substr(Bar + 1)), 120) << "MiB more at the peak, for 96 MiB read";
 }
 
 TEST_F(FileBytes, ANameOutsideAsciiLoads) {

@@ -1,6 +1,7 @@
 #include "graphics/PNGImage.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "graphics/Errors.h"
+#include "support/FileCase.h"
+#include "support/FileFaults.h"
 #include "support/LoadOutcome.h"
 #include "support/PngWriter.h"
 
@@ -235,6 +238,86 @@ TEST(PNGImage, APictureOverThePixelCapIsRefusedBeforeDecoding) {
   for (int I = 0; I < 4; ++I) File[Ihdr + 21 + I] = static_cast<std::uint8_t>(Crc >> (24 - 8 * I));
   TPNGImage Png;
   EXPECT_EQ(LoadOutcome(Png, File).substr(0, 10), "EOSError: ");
+}
+
+// A chunk as a file holds it: length, type, data and the checksum.
+void AppendChunk(std::vector<std::uint8_t>& File, const char (&Type)[5], const std::vector<std::uint8_t>& Data) {
+  std::vector<std::uint8_t> Body(Type, Type + 4);
+  Body.insert(Body.end(), Data.begin(), Data.end());
+  const auto Word = [&File](std::uint32_t Value) {
+    for (int Shift = 24; Shift >= 0; Shift -= 8) File.push_back(static_cast<std::uint8_t>(Value >> Shift));
+  };
+  Word(static_cast<std::uint32_t>(Data.size()));
+  File.insert(File.end(), Body.begin(), Body.end());
+  Word(static_cast<std::uint32_t>(crc32(0, Body.data(), static_cast<uInt>(Body.size()))));
+}
+
+// An 8-bit RGB PNG stating Columns x Rows whose image data holds its first
+// row and ends there, as a file cut among its rows does.
+std::vector<std::uint8_t> FirstRowOf(std::uint32_t Columns, std::uint32_t Rows) {
+  std::vector<std::uint8_t> File = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> Header;
+  for (const std::uint32_t Value : {Columns, Rows}) {
+    for (int Shift = 24; Shift >= 0; Shift -= 8) Header.push_back(static_cast<std::uint8_t>(Value >> Shift));
+  }
+  Header.insert(Header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+  AppendChunk(File, "IHDR", Header);
+  std::vector<std::uint8_t> Row(1 + std::size_t{Columns} * 3, 0x40);
+  Row[0] = 0;  // no filter
+  std::vector<std::uint8_t> Data(compressBound(static_cast<uLong>(Row.size())) + 64);
+  z_stream Stream{};
+  deflateInit(&Stream, Z_BEST_SPEED);
+  Stream.next_in = Row.data();
+  Stream.avail_in = static_cast<uInt>(Row.size());
+  Stream.next_out = Data.data();
+  Stream.avail_out = static_cast<uInt>(Data.size());
+  deflate(&Stream, Z_SYNC_FLUSH);  // the row, and the stream left open
+  Data.resize(Stream.total_out);
+  deflateEnd(&Stream);
+  AppendChunk(File, "IDAT", Data);
+  return File;
+}
+
+// The cap is on the pixel buffer, 2^30 bytes: 16384 x 16384 at 4 bytes fills
+// it exactly and loads (only its first row is ever written); a column or a row
+// more is refused before anything is allocated.
+TEST(PNGImage, APictureOfExactlyThePixelCapLoadsAndOneRowOrColumnMoreDoesNot) {
+  TPNGImage Png;
+  ASSERT_EQ(LoadOutcome(Png, FirstRowOf(16384, 16384)), "");
+  EXPECT_EQ(Png.Width(), 16384);
+  EXPECT_EQ(Png.Height(), 16384);
+  EXPECT_EQ(Png.WholeRows(), (TRowSpan{0, 1}));
+  EXPECT_EQ(Png.Raster().Pixel(16383, 0), RGB(0x40, 0x40, 0x40));
+  for (const auto& [Columns, Rows] : {std::pair{16385u, 16384u}, {16384u, 16385u}}) {
+    EXPECT_EQ(LoadOutcome(Png, FirstRowOf(Columns, Rows)), Expected::OutOfMemory) << Columns << " x " << Rows;
+  }
+}
+
+// 41 bytes: a 1 x 1 header, then a text chunk stating 2 GiB that the file
+// does not hold. It is a file that ends early, found before the decoder takes
+// memory for the chunk: the load in a child process grows its peak memory by
+// far less than the stated length (it grew by all of it, zeroed).
+TEST(PNGImage, AChunkStatingMoreThanTheFileHoldsIsAShortReadThatTakesNoMemoryForIt) {
+  const std::vector<std::uint8_t> File = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00,
+      0x00, 0x3A, 0x7E, 0x9B, 0x55, 0x7F, 0xFF, 0xFF, 0xF0, 0x74, 0x45, 0x58, 0x74};
+  TPNGImage Png;
+  EXPECT_EQ(LoadOutcome(Png, File), "EReadError: Stream read error");
+  const FileFaults::TChildResult Child = FileFaults::RunInChild([&File] {
+    rusage Before{}, After{};
+    ::getrusage(RUSAGE_SELF, &Before);
+    TPNGImage InChild;
+    const std::string Outcome = LoadOutcome(InChild, File);
+    ::getrusage(RUSAGE_SELF, &After);
+    return Outcome + "|" + std::to_string((After.ru_maxrss - Before.ru_maxrss) / 1024);
+  });
+  ASSERT_TRUE(Child.Ran);
+  const std::size_t Bar = Child.Result.find('|');
+  ASSERT_NE(Bar, std::string::npos) << Child.Result;
+  EXPECT_EQ(Child.Result.substr(0, Bar), "EReadError: Stream read error");
+  constexpr long FarLessThanTheChunkMiB = 64;
+  EXPECT_LT(std::stol(Child.Result.substr(Bar + 1)), FarLessThanTheChunkMiB) << "MiB more at the peak";
 }
 
 TEST(PNGImage, AFailedLoadKeepsThePreviousPicture) {
