@@ -97,7 +97,7 @@ struct TMemoryInput {
 // The colour matrix libswscale converts a frame's YUV with: the one the
 // stream states, BT.601 when it states none (what the encoders assume for
 // pictures of standard definition and below).
-int ColorMatrix(AVColorSpace Space) {
+int ColorMatrix(int Space) {
   switch (Space) {
     case AVCOL_SPC_BT709: return SWS_CS_ITU709;
     case AVCOL_SPC_FCC: return SWS_CS_FCC;
@@ -106,6 +106,17 @@ int ColorMatrix(AVColorSpace Space) {
     case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
     default: return SWS_CS_ITU601;
   }
+}
+
+// A frame's colour fields as the numbers the file gave: libav copies them
+// from the stream unchecked, so they may hold values its enums do not name,
+// which C++ must not load as the enum.
+template <class TEnum>
+int StatedValue(const TEnum& Field) {
+  static_assert(sizeof(TEnum) == sizeof(int));
+  int Value = 0;
+  std::memcpy(&Value, &Field, sizeof Value);
+  return Value;
 }
 
 // The pixel formats whose samples span the full 0..255 (MJPEG's), as
@@ -354,9 +365,9 @@ void TVideoReader::TState::Convert(TRaster& Picture) {
     throw EVideoError(std::string("frames of pixel format ") + (Name != nullptr ? Name : "unknown") +
                       " cannot be converted to RGB");
   }
-  const bool FullRange = Frame->color_range == AVCOL_RANGE_JPEG || FullRangeFormat(Frame->format);
+  const bool FullRange = StatedValue(Frame->color_range) == AVCOL_RANGE_JPEG || FullRangeFormat(Frame->format);
   // Fails harmlessly for RGB sources, which have no matrix.
-  sws_setColorspaceDetails(Scale, sws_getCoefficients(ColorMatrix(Frame->colorspace)), FullRange ? 1 : 0,
+  sws_setColorspaceDetails(Scale, sws_getCoefficients(ColorMatrix(StatedValue(Frame->colorspace))), FullRange ? 1 : 0,
                            sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   std::uint8_t* Target[4] = {Picture.Line(0), nullptr, nullptr, nullptr};
   const int TargetStride[4] = {static_cast<int>(Picture.Stride()), 0, 0, 0};
