@@ -44,7 +44,13 @@ constexpr std::size_t SniffBytes = 64 * 1024;
 
 bool IsStillPictureDemuxer(const char* Name) {
   const std::string_view Text(Name);
-  return Text.ends_with("_pipe") || Text == "image2" || Text == "image2pipe";
+  if (Text.ends_with("_pipe")) return true;
+  // Pictures libav reads as a sequence of frames: GIF and APNG animations
+  // among them, which are pictures to the tool as to the window.
+  for (const char* Picture : {"image2", "image2pipe", "gif", "apng", "ico", "alias_pix", "brender_pix"}) {
+    if (Text == Picture) return true;
+  }
+  return false;
 }
 
 bool LooksLikeVideo(std::span<const std::uint8_t> Head) { return Probe(Head) == TContent::Video; }

@@ -19,6 +19,6 @@ bool HasVideoName(const std::string& FileName);
 // opened (the picture reader says why).
 bool IsVideoFile(const std::string& FileName);
 
-// Whether a libav demuxer of that name reads still pictures (jpeg_pipe,
-// png_pipe, image2, ...): it would open a picture as a video of one frame.
+// Whether a libav demuxer of that name reads pictures (jpeg_pipe, png_pipe,
+// image2, gif, ...): it would open a picture as a video of a frame or a few.
 bool IsStillPictureDemuxer(const char* Name);

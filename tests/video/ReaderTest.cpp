@@ -234,12 +234,15 @@ TEST(VideoReader, FilesAreVideosByTheirContentAndNotVideosAreRefusedInWords) {
   const std::string Zeros = Folder.Write("zeros.mp4", std::vector<std::uint8_t>(4096, 0));
   const std::string Text = Folder.Write("notes.MOV", {'h', 'e', 'l', 'l', 'o', '\n'});
   const std::string ZerosNamedPng = Folder.Write("zeros.png", std::vector<std::uint8_t>(4096, 0));
+  const std::string GifNamedBmp =
+      Folder.Write("junk.bmp", {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_TRUE(IsVideoFile(Video));
   EXPECT_FALSE(IsVideoFile(JpegNamedMp4));
   EXPECT_FALSE(IsVideoFile(PngNamedMkv));
   EXPECT_TRUE(IsVideoFile(Zeros));
   EXPECT_TRUE(IsVideoFile(Text));
   EXPECT_FALSE(IsVideoFile(ZerosNamedPng));
+  EXPECT_FALSE(IsVideoFile(GifNamedBmp));
   EXPECT_FALSE(IsVideoFile((Folder.Path() / "absent.mp4").string()));
 
   testing::internal::CaptureStderr();

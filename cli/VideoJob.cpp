@@ -1,0 +1,497 @@
+#include "cli/VideoJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cli/Found.h"
+#include "cli/VideoReport.h"
+#include "outputs/GridFiles.h"
+#include "outputs/GridStack.h"
+#include "readings/Calibration.h"
+#include "readings/Grid.h"
+#include "readings/OptionError.h"
+#include "readings/RowTemperatures.h"
+
+namespace {
+
+// A bar the overlay still holds is the same bar give or take a lossy
+// codec's noise: the finder's bound for two pixels of one colour under JPEG
+// noise, 28 levels per channel. A bar that moved, vanished or changed its
+// palette moves some row by far more: a one-pixel move brings the frame or
+// the scene into an end row, a new palette every row.
+constexpr int BarNoiseLevels = 28;
+
+// Printed numbers are ink on a ground at least 100 levels apart (less and
+// the recogniser cannot read them), and noise moves a pixel by less than 28:
+// a label pixel that moved by more than 64, about halfway, is new text.
+constexpr int LabelChangeLevels = 64;
+
+bool Near(TColor A, TColor B, int Levels) {
+  return std::abs(RedOf(A) - RedOf(B)) <= Levels && std::abs(GreenOf(A) - GreenOf(B)) <= Levels &&
+         std::abs(BlueOf(A) - BlueOf(B)) <= Levels;
+}
+
+bool SameBar(const std::vector<TColor>& A, const std::vector<TColor>& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t I = 0; I < A.size(); ++I) {
+    if (!Near(A[I], B[I], BarNoiseLevels)) return false;
+  }
+  return true;
+}
+
+// The pixels of the printed numbers' boxes, as the range was read off them.
+struct TLabelPixels {
+  std::vector<TPixelBox> Boxes;
+  std::vector<TColor> Pixels;
+
+  static TLabelPixels Of(const TRaster& Frame, const TBarRange& Range) {
+    TLabelPixels Labels;
+    for (const TPixelBox& Box : {Range.Start.TextBox, Range.End.TextBox}) {
+      Labels.Boxes.push_back(Box);
+      for (int Y = Box.Y; Y < Box.Y + Box.Height; ++Y) {
+        for (int X = Box.X; X < Box.X + Box.Width; ++X) Labels.Pixels.push_back(Frame.Pixel(X, Y));
+      }
+    }
+    return Labels;
+  }
+
+  bool ChangedOn(const TRaster& Frame) const {
+    std::size_t At = 0;
+    for (const TPixelBox& Box : Boxes) {
+      for (int Y = Box.Y; Y < Box.Y + Box.Height; ++Y) {
+        for (int X = Box.X; X < Box.X + Box.Width; ++X) {
+          if (!Near(Frame.Pixel(X, Y), Pixels[At++], LabelChangeLevels)) return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+struct TFrameBar {
+  std::shared_ptr<const TBarMatcher> Matcher;
+  double Top = 0;
+  double Bottom = 0;
+};
+
+// The bar and the range from frame to frame, on the decoding thread: each
+// frame is read against its own bar, cut at the place the bar was last
+// seen, and the range is read again where its printed numbers changed.
+class TBarTracker {
+public:
+  TBarTracker(const TOptions& Options, const TRunContext& Context, TVideoResult& Result)
+      : FOptions(Options), FContext(Context), FResult(Result) {}
+
+  // This frame's bar and range, or nothing with the reason.
+  std::optional<TFrameBar> For(const TRaster& Frame, std::string& Reason) {
+    if (!Locate(Frame, Reason) || !ReadRange(Frame, Reason)) return std::nullopt;
+    std::vector<TColor> Colors = FResult.Bar.Cut.Colors;
+    const std::vector<TAnchor> Anchors = CalibrationAnchors(Colors, Frame, FTop, FBottom, FOptions.Calibration);
+    if (!FMatcher || Colors != FMatcher->Colors() || Anchors != FAnchors) {
+      FMatcher = std::make_shared<const TBarMatcher>(
+          Colors, RowTemperatures(static_cast<int>(Colors.size()), Anchors), FOptions.Match);
+      FAnchors = Anchors;
+    }
+    return TFrameBar{FMatcher, FTop, FBottom};
+  }
+
+private:
+  TBarCut Cut(const TRaster& Frame) const {
+    return FResult.Bar.Found ? CutBar(Frame, FResult.Bar.Box, FReversed, "--bar auto", false)
+                             : CutBar(Frame, FResult.Bar.Box, FReversed, "--bar");
+  }
+
+  bool Locate(const TRaster& Frame, std::string& Reason) {
+    TBarUsed& Bar = FResult.Bar;
+    if (!FOptions.ColorMap.empty()) {
+      Bar.FromColorMap = true;
+      Bar.Cut.Colors = FContext.ColorMapColors;
+      Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
+      return true;
+    }
+    if (FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height())) {
+      TBarCut Here = Cut(Frame);
+      if (SameBar(Here.Colors, FReference)) {
+        Bar.Cut = std::move(Here);
+        return true;
+      }
+    }
+    if (!FPlaced && !FOptions.BarAuto) {
+      // The box given, on the first frame: a box off it is the options' fault.
+      Bar.Box = *FOptions.Bar;
+      FReversed = FOptions.BarReversed;
+      Bar.Cut = Cut(Frame);
+      FReference = Bar.Cut.Colors;
+      FPlaced = true;
+      return true;
+    }
+    ++FResult.BarSearches;
+    const std::optional<TFoundBar> Found = FindColorBar(Frame);
+    if (!Found) {
+      Reason = FPlaced ? "the bar is no longer at " + BoxText(Bar.Box) + " and no colour bar was found on the frame"
+                       : "no colour bar found on the frame";
+      return false;
+    }
+    Bar.Box = Found->Box;
+    Bar.Found = true;
+    FReversed = FOptions.BarReversed;
+    FRangeRead = false;  // a bar in a new place has its numbers beside it there
+    Bar.Cut = Cut(Frame);
+    FReference = Bar.Cut.Colors;
+    FPlaced = true;
+    return true;
+  }
+
+  bool ReadRange(const TRaster& Frame, std::string& Reason) {
+    if (!FOptions.RangeAuto) {
+      FTop = FOptions.Top;
+      FBottom = FOptions.Bottom;
+      return true;
+    }
+    if (FRangeRead && !FLabels.ChangedOn(Frame)) return true;
+    ++FResult.RangeReads;
+    FRangeRead = false;
+    std::optional<bool> HotAtStart;
+    if (!FResult.Bar.Found) HotAtStart = IsHorizontal(FResult.Bar.Box) == FOptions.BarReversed;
+    try {
+      FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
+    } catch (const ENoPrintedRange& Error) {
+      Reason = Error.Message();
+      return false;
+    }
+    const TBarRange& Printed = *FResult.Printed;
+    const bool Reversed = ReversedFor(FResult.Bar.Box, Printed.HotAtStart);
+    if (Reversed != FReversed) {
+      FReversed = Reversed;
+      FResult.Bar.Cut = Cut(Frame);
+      FReference = FResult.Bar.Cut.Colors;
+    }
+    FResult.Bar.Reversed = FReversed;
+    FTop = InRunUnit(Printed.Hot().Value, Printed.Unit, FOptions.Fahrenheit);
+    FBottom = InRunUnit(Printed.Cold().Value, Printed.Unit, FOptions.Fahrenheit);
+    FLabels = TLabelPixels::Of(Frame, Printed);
+    FRangeRead = true;
+    return true;
+  }
+
+  const TOptions& FOptions;
+  const TRunContext& FContext;
+  TVideoResult& FResult;
+  bool FPlaced = false;  // a box where the bar was last seen
+  bool FReversed = false;
+  std::vector<TColor> FReference;  // its colours when it was placed there
+  bool FRangeRead = false;
+  TLabelPixels FLabels;
+  double FTop = 0;
+  double FBottom = 0;
+  std::shared_ptr<const TBarMatcher> FMatcher;
+  std::vector<TAnchor> FAnchors;
+};
+
+struct TTask {
+  std::int64_t Sequence = 0;
+  TVideoFrame Frame;
+  std::optional<TFrameBar> Bar;
+  std::string Reason;  // without a bar
+};
+
+struct TDone {
+  TFrameReading Reading;
+  std::optional<TFrameLeftOut> LeftOut;
+  std::optional<TGrid> Grid;
+  std::string Error;  // an option that does not fit the frame
+};
+
+std::string FrameSize(const TRaster& Frame) {
+  return std::to_string(Frame.Width()) + " x " + std::to_string(Frame.Height());
+}
+
+// One frame's readings, on a matching thread: the colour table is kept from
+// frame to frame while the bar stays the same, as most colours recur.
+class TFrameReader {
+public:
+  TFrameReader(const TOptions& Options, bool WantGrid) : FOptions(Options), FWantGrid(WantGrid) {}
+
+  TDone Read(TTask& Task) {
+    TDone Done;
+    const TRaster& Frame = Task.Frame.Picture;
+    Done.Reading.Number = Task.Frame.Number;
+    Done.Reading.Time = Task.Frame.Time;
+    if (!Task.Bar) {
+      Done.LeftOut = TFrameLeftOut{Task.Frame.Number, Task.Frame.Time, Task.Reason};
+      return Done;
+    }
+    try {
+      if (!FValues || &FValues->Matcher() != Task.Bar->Matcher.get()) {
+        FValues.reset();
+        FMatcher = Task.Bar->Matcher;
+        FValues = std::make_unique<TColorValues>(*FMatcher);
+      }
+      Done.Reading.Top = Task.Bar->Top;
+      Done.Reading.Bottom = Task.Bar->Bottom;
+      for (const TPoint& Point : FOptions.Points) {
+        if (Point.X >= Frame.Width() || Point.Y >= Frame.Height()) {
+          throw EOptionError("--at " + Point.Given + ": the point is not on the frame (" + FrameSize(Frame) + ")");
+        }
+        TPointResult Read;
+        Read.Point = Point;
+        Read.Color = Frame.Pixel(Point.X, Point.Y);
+        Read.Reading = FMatcher->Read(Read.Color);
+        Done.Reading.Points.push_back(Read);
+      }
+      std::vector<TOptions::TRegion> Regions = FOptions.Regions;
+      if (Regions.empty() && FOptions.Points.empty()) Regions.push_back({{0, 0, Frame.Width(), Frame.Height()}, "all"});
+      for (const TOptions::TRegion& Region : Regions) {
+        if (!BoxInside(Region.Box, Frame.Width(), Frame.Height())) {
+          throw EOptionError("--region " + Region.Given + ": the region is not inside the frame (" + FrameSize(Frame) +
+                             ")");
+        }
+        Done.Reading.Regions.push_back({Region.Given, Region.Box, ReadBoxStats(*FValues, Frame, Region.Box)});
+      }
+      if (FWantGrid) Done.Grid = ReadWholeGrid(*FValues, Frame);
+    } catch (const std::exception& Error) {
+      Done.Error = Error.what();
+    }
+    return Done;
+  }
+
+private:
+  const TOptions& FOptions;
+  bool FWantGrid;
+  std::shared_ptr<const TBarMatcher> FMatcher;  // held while its table lives
+  std::unique_ptr<TColorValues> FValues;
+};
+
+// Frames handed to the matching threads and taken back in order, at most
+// Capacity of them in flight, so that memory holds a few frames whatever
+// the video's length.
+class TFramePipeline {
+public:
+  TFramePipeline(int Threads, const TOptions& Options, bool WantGrid) : FCapacity(2 * Threads) {
+    for (int I = 0; I < Threads; ++I) {
+      FThreads.emplace_back([this, &Options, WantGrid] {
+        TFrameReader Reader(Options, WantGrid);
+        for (;;) {
+          TTask Task;
+          {
+            std::unique_lock Hold(FLock);
+            FWork.wait(Hold, [this] { return FClosing || !FTasks.empty(); });
+            if (FTasks.empty()) return;
+            Task = std::move(FTasks.front());
+            FTasks.pop_front();
+          }
+          TDone Done = Reader.Read(Task);
+          Task.Frame.Picture = TRaster();  // freed before the result waits its turn
+          const std::lock_guard Hold(FLock);
+          FResults.emplace(Task.Sequence, std::move(Done));
+          FFinished.notify_all();
+        }
+      });
+    }
+  }
+
+  ~TFramePipeline() {
+    {
+      const std::lock_guard Hold(FLock);
+      FClosing = true;
+      FTasks.clear();
+    }
+    FWork.notify_all();
+    for (std::thread& Thread : FThreads) Thread.join();
+  }
+
+  // Hands the task over once there is room, giving Take each result that
+  // is next in order meanwhile.
+  template <class TTake>
+  void Submit(TTask Task, TTake Take) {
+    while (FSubmitted - FTaken >= FCapacity) TakeNext(Take, true);
+    {
+      const std::lock_guard Hold(FLock);
+      FTasks.push_back(std::move(Task));
+      ++FSubmitted;
+    }
+    FWork.notify_one();
+    while (TakeNext(Take, false)) {
+    }
+  }
+
+  template <class TTake>
+  void Finish(TTake Take) {
+    while (FTaken < FSubmitted) TakeNext(Take, true);
+  }
+
+private:
+  template <class TTake>
+  bool TakeNext(TTake Take, bool Wait) {
+    TDone Done;
+    {
+      std::unique_lock Hold(FLock);
+      const auto Ready = [this] { return FResults.count(FTaken) != 0; };
+      if (Wait) {
+        FFinished.wait(Hold, Ready);
+      } else if (!Ready()) {
+        return false;
+      }
+      auto Found = FResults.find(FTaken);
+      Done = std::move(Found->second);
+      FResults.erase(Found);
+    }
+    ++FTaken;
+    Take(Done);
+    return true;
+  }
+
+  std::int64_t FCapacity;
+  std::mutex FLock;
+  std::condition_variable FWork;
+  std::condition_variable FFinished;
+  std::deque<TTask> FTasks;
+  std::map<std::int64_t, TDone> FResults;
+  bool FClosing = false;
+  std::int64_t FSubmitted = 0;
+  std::int64_t FTaken = 0;
+  std::vector<std::thread> FThreads;
+};
+
+// About how many frames the selection will take, 0 when the file does not say.
+std::int64_t ExpectedFrames(const TVideoInfo& Info, const TFrameSelection& Selection) {
+  if (!(Info.FrameRate > 0)) return 0;
+  double Duration = Info.Frames > 0 ? static_cast<double>(Info.Frames) / Info.FrameRate : Info.Duration;
+  if (!std::isfinite(Duration)) return 0;
+  const double Window = std::max(0.0, std::min(Duration, Selection.End) - Selection.Start);
+  const double Step = Selection.EverySeconds > 0 ? std::max(1.0, Selection.EverySeconds * Info.FrameRate)
+                                                 : static_cast<double>(std::max(1, Selection.EveryFrames));
+  return static_cast<std::int64_t>(std::ceil(Window * Info.FrameRate / Step));
+}
+
+// Writes each frame's grid as it comes in order.
+class TGridOutput {
+public:
+  TGridOutput(const TVideoOutputs& Outputs, const std::string& Video) : FOutputs(Outputs) {
+    FStem = std::filesystem::path(Video).stem().string();
+  }
+
+  void Write(const TFrameReading& Reading, const TGrid& Grid, int Width, int Height) {
+    if (FOutputs.GridStack) {
+      if (!FStack) {
+        FStack = std::make_unique<TGridStack>(FOutputs.Grid, Width, Height);
+        FWidth = Width;
+        FHeight = Height;
+      }
+      if (Width != FWidth || Height != FHeight) {
+        throw EOptionError("--grid " + FOutputs.Grid + ": frame " + std::to_string(Reading.Number) + " is " +
+                           std::to_string(Width) + " x " + std::to_string(Height) + ", the stack's frames " +
+                           std::to_string(FWidth) + " x " + std::to_string(FHeight));
+      }
+      FStack->Append(Grid);
+      return;
+    }
+    char Number[32];
+    std::snprintf(Number, sizeof Number, "%06lld", static_cast<long long>(Reading.Number));
+    const std::filesystem::path File =
+        std::filesystem::path(FOutputs.Grid) / (FStem + "-frame-" + Number + "." + FOutputs.GridFormat);
+    WriteGrid(File.string(), Grid, Width, Height);
+  }
+
+  // The stack's file, once every frame is in; false when no frame was.
+  bool Commit() {
+    if (!FOutputs.GridStack) return true;
+    if (!FStack) return false;
+    FStack->Commit();
+    return true;
+  }
+
+private:
+  const TVideoOutputs& FOutputs;
+  std::string FStem;
+  std::unique_ptr<TGridStack> FStack;
+  int FWidth = 0;
+  int FHeight = 0;
+};
+
+void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptions& Options,
+                const TFrameSelection& Selection, const TRunContext& Context,
+                const std::function<void(std::int64_t, std::int64_t)>& Progress, TVideoResult& Result) {
+  Result.Info = Reader.Info();
+  const std::int64_t Expected = ExpectedFrames(Result.Info, Selection);
+  TBarTracker Tracker(Options, Context, Result);
+  TGridOutput Grids(Outputs, Result.File);
+  std::string Failure;
+  std::int64_t Done = 0;
+  const auto Take = [&](TDone& Frame) {
+    if (!Failure.empty()) return;
+    if (!Frame.Error.empty()) {
+      Failure = Frame.Error;
+      return;
+    }
+    if (Frame.LeftOut) {
+      Result.LeftOut.push_back(*Frame.LeftOut);
+    } else {
+      if (Frame.Grid) Grids.Write(Frame.Reading, *Frame.Grid, Result.Info.Width, Result.Info.Height);
+      Result.Frames.push_back(std::move(Frame.Reading));
+    }
+    Progress(++Done, Expected);
+  };
+  {
+    TFramePipeline Pipeline(std::max(1, Options.Jobs), Options, !Outputs.Grid.empty());
+    TTask Task;
+    std::int64_t Sequence = 0;
+    while (Failure.empty() && Reader.Next(Task.Frame)) {
+      for (std::string& Warning : Reader.TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
+      Task.Sequence = Sequence++;
+      Task.Reason.clear();
+      Task.Bar = Tracker.For(Task.Frame.Picture, Task.Reason);
+      if (Task.Bar && (Task.Frame.Picture.Width() != Result.Info.Width || Task.Frame.Picture.Height() != Result.Info.Height)) {
+        Result.Info.Width = Task.Frame.Picture.Width();
+        Result.Info.Height = Task.Frame.Picture.Height();
+      }
+      Pipeline.Submit(std::move(Task), Take);
+      Task = TTask();
+    }
+    Pipeline.Finish(Take);
+  }
+  for (std::string& Warning : Reader.TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
+  if (!Failure.empty()) throw EOptionError(Failure);
+  Result.End = Reader.End();
+  if (Result.End.CutShort) Result.Warnings.push_back(Result.End.Text);
+  if (!Grids.Commit()) Result.Warnings.push_back("no frame was read: no grid written");
+  if (!Outputs.Grid.empty()) Result.GridPath = Outputs.Grid;
+}
+
+}  // namespace
+
+std::string FrameText(std::int64_t Number, double Time) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "frame %lld (%.3f s)", static_cast<long long>(Number), Time);
+  return Text;
+}
+
+TVideoResult ReadVideoJob(const std::string& File, const TVideoOutputs& Outputs, const TOptions& Options,
+                          const TVideoOptions& VideoOptions, const TRunContext& Context,
+                          const std::function<void(std::int64_t, std::int64_t)>& Progress) {
+  TVideoResult Result;
+  Result.File = File;
+  try {
+    TVideoLimits Limits;
+    Limits.Threads = std::max(1, Options.Jobs);
+    TVideoReader Reader(File, VideoOptions.Selection, Limits);
+    ReadFrames(Reader, Outputs, Options, VideoOptions.Selection, Context, Progress, Result);
+    if (!Outputs.Plot.empty()) {
+      WriteVideoPlot(Result, Outputs.Plot, Options.Unit());
+      Result.PlotPath = Outputs.Plot;
+    }
+    Result.Ok = true;
+  } catch (const std::exception& Error) {
+    Result.Error = Error.what();
+  }
+  return Result;
+}
