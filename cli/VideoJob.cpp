@@ -199,12 +199,12 @@ private:
 
 struct TTask {
   std::int64_t Sequence = 0;
-  TVideoFrame Frame;
-  std::optional<TFrameBar> Bar;
-  std::string Reason;  // without a bar
+  TDecodedFrame Frame;
 };
 
 struct TDone {
+  int Width = 0;  // the frame's
+  int Height = 0;
   TFrameReading Reading;
   std::optional<TFrameLeftOut> LeftOut;
   std::optional<TGrid> Grid;
@@ -221,23 +221,25 @@ class TFrameReader {
 public:
   TFrameReader(const TOptions& Options, bool WantGrid) : FOptions(Options), FWantGrid(WantGrid) {}
 
-  TDone Read(TTask& Task) {
+  TDone Read(const TDecodedFrame& Decoded, const TRaster& Frame, const std::optional<TFrameBar>& Bar,
+             const std::string& Reason) {
     TDone Done;
-    const TRaster& Frame = Task.Frame.Picture;
-    Done.Reading.Number = Task.Frame.Number;
-    Done.Reading.Time = Task.Frame.Time;
-    if (!Task.Bar) {
-      Done.LeftOut = TFrameLeftOut{Task.Frame.Number, Task.Frame.Time, Task.Reason};
+    Done.Width = Frame.Width();
+    Done.Height = Frame.Height();
+    Done.Reading.Number = Decoded.Number;
+    Done.Reading.Time = Decoded.Time;
+    if (!Bar) {
+      Done.LeftOut = TFrameLeftOut{Decoded.Number, Decoded.Time, Reason};
       return Done;
     }
     try {
-      if (!FValues || &FValues->Matcher() != Task.Bar->Matcher.get()) {
+      if (!FValues || &FValues->Matcher() != Bar->Matcher.get()) {
         FValues.reset();
-        FMatcher = Task.Bar->Matcher;
+        FMatcher = Bar->Matcher;
         FValues = std::make_unique<TColorValues>(*FMatcher);
       }
-      Done.Reading.Top = Task.Bar->Top;
-      Done.Reading.Bottom = Task.Bar->Bottom;
+      Done.Reading.Top = Bar->Top;
+      Done.Reading.Bottom = Bar->Bottom;
       for (const TPoint& Point : FOptions.Points) {
         if (Point.X >= Frame.Width() || Point.Y >= Frame.Height()) {
           throw EOptionError("--at " + Point.Given + ": the point is not on the frame (" + FrameSize(Frame) + ")");
@@ -271,15 +273,20 @@ private:
   std::unique_ptr<TColorValues> FValues;
 };
 
-// Frames handed to the matching threads and taken back in order, at most
-// Capacity of them in flight, so that memory holds a few frames whatever
-// the video's length.
+// Decoded frames handed to the threads and their results taken back in
+// order, at most Capacity in flight, so that memory holds a few frames
+// whatever the video's length. Each thread converts its frame to RGB, takes
+// its turn at the bar tracker (frame after frame, as the tracker follows
+// the bar), and matches it.
 class TFramePipeline {
 public:
-  TFramePipeline(int Threads, const TOptions& Options, bool WantGrid) : FCapacity(2 * Threads) {
+  TFramePipeline(int Threads, const TOptions& Options, bool WantGrid, TBarTracker& Tracker)
+      : FCapacity(2 * Threads), FTracker(Tracker) {
     for (int I = 0; I < Threads; ++I) {
       FThreads.emplace_back([this, &Options, WantGrid] {
         TFrameReader Reader(Options, WantGrid);
+        TFrameConverter Converter;
+        TRaster Frame;  // this thread's, frame after frame
         for (;;) {
           TTask Task;
           {
@@ -289,8 +296,7 @@ public:
             Task = std::move(FTasks.front());
             FTasks.pop_front();
           }
-          TDone Done = Reader.Read(Task);
-          Task.Frame.Picture = TRaster();  // freed before the result waits its turn
+          TDone Done = Work(Task, Converter, Reader, Frame);
           const std::lock_guard Hold(FLock);
           FResults.emplace(Task.Sequence, std::move(Done));
           FFinished.notify_all();
@@ -305,6 +311,12 @@ public:
       FClosing = true;
       FTasks.clear();
     }
+    {
+      // The turns of the frames just dropped never come.
+      const std::lock_guard Hold(FTurnLock);
+      FAbandoned = true;
+    }
+    FTurnTaken.notify_all();
     FWork.notify_all();
     for (std::thread& Thread : FThreads) Thread.join();
   }
@@ -330,6 +342,35 @@ public:
   }
 
 private:
+  TDone Work(const TTask& Task, TFrameConverter& Converter, TFrameReader& Reader, TRaster& Frame) {
+    std::string Failure;
+    try {
+      Converter.Convert(Task.Frame, Frame);
+    } catch (const std::exception& Error) {
+      Failure = Error.what();
+    }
+    std::optional<TFrameBar> Bar;
+    std::string Reason;
+    {
+      std::unique_lock Hold(FTurnLock);
+      FTurnTaken.wait(Hold, [&] { return FTurn == Task.Sequence || FAbandoned; });
+      if (FAbandoned) return TDone();
+      try {
+        if (Failure.empty()) Bar = FTracker.For(Frame, Reason);
+      } catch (const std::exception& Error) {
+        Failure = Error.what();
+      }
+      ++FTurn;
+    }
+    FTurnTaken.notify_all();
+    if (!Failure.empty()) {
+      TDone Done;
+      Done.Error = Failure;
+      return Done;
+    }
+    return Reader.Read(Task.Frame, Frame, Bar, Reason);
+  }
+
   template <class TTake>
   bool TakeNext(TTake Take, bool Wait) {
     TDone Done;
@@ -351,6 +392,11 @@ private:
   }
 
   std::int64_t FCapacity;
+  TBarTracker& FTracker;
+  std::mutex FTurnLock;  // the tracker's, taken frame after frame
+  std::condition_variable FTurnTaken;
+  std::int64_t FTurn = 0;
+  bool FAbandoned = false;  // the read stopped with frames still queued
   std::mutex FLock;
   std::condition_variable FWork;
   std::condition_variable FFinished;
@@ -436,24 +482,18 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
     if (Frame.LeftOut) {
       Result.LeftOut.push_back(*Frame.LeftOut);
     } else {
-      if (Frame.Grid) Grids.Write(Frame.Reading, *Frame.Grid, Result.Info.Width, Result.Info.Height);
+      if (Frame.Grid) Grids.Write(Frame.Reading, *Frame.Grid, Frame.Width, Frame.Height);
       Result.Frames.push_back(std::move(Frame.Reading));
     }
     Progress(++Done, Expected);
   };
   {
-    TFramePipeline Pipeline(std::max(1, Options.Jobs), Options, !Outputs.Grid.empty());
+    TFramePipeline Pipeline(std::max(1, Options.Jobs), Options, !Outputs.Grid.empty(), Tracker);
     TTask Task;
     std::int64_t Sequence = 0;
-    while (Failure.empty() && Reader.Next(Task.Frame)) {
+    while (Failure.empty() && Reader.NextDecoded(Task.Frame)) {
       for (std::string& Warning : Reader.TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
       Task.Sequence = Sequence++;
-      Task.Reason.clear();
-      Task.Bar = Tracker.For(Task.Frame.Picture, Task.Reason);
-      if (Task.Bar && (Task.Frame.Picture.Width() != Result.Info.Width || Task.Frame.Picture.Height() != Result.Info.Height)) {
-        Result.Info.Width = Task.Frame.Picture.Width();
-        Result.Info.Height = Task.Frame.Picture.Height();
-      }
       Pipeline.Submit(std::move(Task), Take);
       Task = TTask();
     }

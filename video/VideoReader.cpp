@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "video/LibavLog.h"
 #include "video/VideoSniff.h"
@@ -46,9 +47,6 @@ struct TFrameCloser {
 };
 struct TPacketCloser {
   void operator()(AVPacket* Packet) const noexcept { av_packet_free(&Packet); }
-};
-struct TScaleCloser {
-  void operator()(SwsContext* Context) const noexcept { sws_freeContext(Context); }
 };
 struct TFileCloser {
   void operator()(AVIOContext* Io) const noexcept { avio_closep(&Io); }
@@ -143,7 +141,8 @@ struct TVideoReader::TState {
   std::unique_ptr<AVCodecContext, TCodecCloser> Codec;
   std::unique_ptr<AVFrame, TFrameCloser> Frame{av_frame_alloc()};
   std::unique_ptr<AVPacket, TPacketCloser> Packet{av_packet_alloc()};
-  SwsContext* Scale = nullptr;  // libswscale reuses or replaces it per frame
+  TFrameConverter Converter;  // Next's
+  TDecodedFrame Decoded;
   int StreamIndex = -1;
   AVRational TimeBase{0, 1};
   std::int64_t StartTimestamp = AV_NOPTS_VALUE;
@@ -159,13 +158,11 @@ struct TVideoReader::TState {
   std::int64_t SinceTaken = 0;   // frames in the time window since the last taken
   double NextTime = 0;           // EverySeconds: the next step to take a frame at
 
-  ~TState() { sws_freeContext(Scale); }
 
   void Open(const std::string& FileName);
   void OpenStream();
   bool DecodeOne();  // one more frame into Frame, false when there are none
   bool Selected(double Time);
-  void Convert(TRaster& Picture);
   void Warn(const std::string& Text) { Warnings.push_back(Text); }
   std::string FrameName(std::int64_t Number, double Time) const {
     return "frame " + std::to_string(Number) + " (" + Seconds(Time) + ")";
@@ -350,28 +347,49 @@ bool TVideoReader::TState::Selected(double Time) {
   return Take;
 }
 
-void TVideoReader::TState::Convert(TRaster& Picture) {
+TDecodedFrame::TDecodedFrame() = default;
+TDecodedFrame::~TDecodedFrame() { av_frame_free(&FFrame); }
+TDecodedFrame::TDecodedFrame(TDecodedFrame&& Other) noexcept
+    : Number(Other.Number), Time(Other.Time), FFrame(std::exchange(Other.FFrame, nullptr)) {}
+TDecodedFrame& TDecodedFrame::operator=(TDecodedFrame&& Other) noexcept {
+  if (this != &Other) {
+    av_frame_free(&FFrame);
+    Number = Other.Number;
+    Time = Other.Time;
+    FFrame = std::exchange(Other.FFrame, nullptr);
+  }
+  return *this;
+}
+
+TFrameConverter::~TFrameConverter() { sws_freeContext(FScale); }
+
+void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture) {
+  const AVFrame* Frame = Decoded.FFrame;
   const int Width = Frame->width;
   const int Height = Frame->height;
-  Picture = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
+  // A raster of the frame's size is written over whole: no new one, whose
+  // pages the system would fault in and zero for every frame.
+  if (Picture.Width() != Width || Picture.Height() != Height || Picture.Format() != TPixelFormat::Rgb32) {
+    Picture = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
+  }
   const auto Source = static_cast<AVPixelFormat>(Frame->format);
-  // Chroma is interpolated to every pixel, not repeated over each 2 x 2
-  // block: a colour's error there is a reading's error.
-  Scale = sws_getCachedContext(Scale, Width, Height, Source, Width, Height, AV_PIX_FMT_BGRA,
-                               SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP, nullptr,
-                               nullptr, nullptr);
-  if (Scale == nullptr) {
+  // libswscale's exact path: its fast one rounds each channel off by up to
+  // two levels, which moves readings by a tenth of a row on average
+  // (tests/video's figures).
+  FScale = sws_getCachedContext(FScale, Width, Height, Source, Width, Height, AV_PIX_FMT_BGRA,
+                               SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  if (FScale == nullptr) {
     const char* Name = av_get_pix_fmt_name(Source);
     throw EVideoError(std::string("frames of pixel format ") + (Name != nullptr ? Name : "unknown") +
                       " cannot be converted to RGB");
   }
   const bool FullRange = StatedValue(Frame->color_range) == AVCOL_RANGE_JPEG || FullRangeFormat(Frame->format);
   // Fails harmlessly for RGB sources, which have no matrix.
-  sws_setColorspaceDetails(Scale, sws_getCoefficients(ColorMatrix(StatedValue(Frame->colorspace))), FullRange ? 1 : 0,
+  sws_setColorspaceDetails(FScale, sws_getCoefficients(ColorMatrix(StatedValue(Frame->colorspace))), FullRange ? 1 : 0,
                            sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
   std::uint8_t* Target[4] = {Picture.Line(0), nullptr, nullptr, nullptr};
   const int TargetStride[4] = {static_cast<int>(Picture.Stride()), 0, 0, 0};
-  sws_scale(Scale, Frame->data, Frame->linesize, 0, Height, Target, TargetStride);
+  sws_scale(FScale, Frame->data, Frame->linesize, 0, Height, Target, TargetStride);
 }
 
 void TVideoReader::TState::Finish() {
@@ -430,7 +448,7 @@ TVideoReader::~TVideoReader() = default;
 
 const TVideoInfo& TVideoReader::Info() const noexcept { return F->Info; }
 
-bool TVideoReader::Next(TVideoFrame& Frame) {
+bool TVideoReader::NextDecoded(TDecodedFrame& Frame) {
   while (!F->Finished) {
     if (!F->DecodeOne()) {
       F->Finish();
@@ -439,11 +457,23 @@ bool TVideoReader::Next(TVideoFrame& Frame) {
     if (!F->Selected(F->LastTime)) continue;
     Frame.Number = F->LastNumber;
     Frame.Time = F->LastTime;
-    F->Convert(Frame.Picture);
+    if (Frame.FFrame == nullptr) Frame.FFrame = av_frame_alloc();
+    if (Frame.FFrame == nullptr) RaiseSystemError(ENOMEM);
+    av_frame_unref(Frame.FFrame);
+    av_frame_move_ref(Frame.FFrame, F->Frame.get());
     ++F->Taken;
     return true;
   }
   return false;
+}
+
+bool TVideoReader::Next(TVideoFrame& Frame) {
+  TDecodedFrame& Decoded = F->Decoded;
+  if (!NextDecoded(Decoded)) return false;
+  Frame.Number = Decoded.Number;
+  Frame.Time = Decoded.Time;
+  F->Converter.Convert(Decoded, Frame.Picture);
+  return true;
 }
 
 std::vector<std::string> TVideoReader::TakeWarnings() {

@@ -54,6 +54,46 @@ struct TVideoFrame {
   TRaster Picture;  // Rgb32, the frame's own size
 };
 
+struct AVFrame;
+struct SwsContext;
+
+// A frame as the decoder gave it, before its conversion to RGB: the
+// decoder's own buffers, held by reference. For converting frames on other
+// threads than the one that reads them.
+class TDecodedFrame {
+public:
+  TDecodedFrame();
+  ~TDecodedFrame();
+  TDecodedFrame(TDecodedFrame&& Other) noexcept;
+  TDecodedFrame& operator=(TDecodedFrame&& Other) noexcept;
+
+  std::int64_t Number = 0;  // as TVideoFrame's
+  double Time = 0;
+
+private:
+  friend class TVideoReader;
+  friend class TFrameConverter;
+  AVFrame* FFrame = nullptr;
+};
+
+// Turns decoded frames into Rgb32 rasters of their own size; each thread
+// that converts wants one of its own.
+class TFrameConverter {
+public:
+  TFrameConverter() = default;
+  ~TFrameConverter();
+  TFrameConverter(const TFrameConverter&) = delete;
+  TFrameConverter& operator=(const TFrameConverter&) = delete;
+
+  // Picture is reused when it is of the frame's size. Raises EOSError when
+  // the raster cannot be had and EVideoError for a pixel format libswscale
+  // does not convert.
+  void Convert(const TDecodedFrame& Frame, TRaster& Picture);
+
+private:
+  SwsContext* FScale = nullptr;  // libswscale reuses or replaces it per frame
+};
+
 // How a read ended.
 struct TVideoEnd {
   bool CutShort = false;  // the file stopped before the end its container announced
@@ -81,6 +121,9 @@ public:
   // with End() saying where. Raises EOSError when a frame's raster cannot be
   // had.
   bool Next(TVideoFrame& Frame);
+
+  // The same, unconverted.
+  bool NextDecoded(TDecodedFrame& Frame);
 
   // The warnings since the last call, each naming its frame: "frame 12
   // (0.480 s) skipped: the decoder found it damaged (Invalid data found when

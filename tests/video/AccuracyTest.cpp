@@ -86,9 +86,9 @@ TErrors Measure(const std::string& File) {
 // Every pixel of every frame must stay within the bound derived in Measure:
 // for FFV1, which keeps the RGB pixels, that is half a row. The figures, in
 // bar rows of 13 / 95 degrees, are the errors measured on this video with a
-// margin, to catch a change for the worse: libx264 (CRF 18) max 2.97, 99 %
-// within 1.68, mean 0.49, 2.52 inside the field; MPEG-4 part 2 (q 3) max
-// 3.27, 1.62, 0.50, 2.68; MJPEG (q 3) max 3.74, 1.67, 0.50, 2.50. Most of it
+// margin, to catch a change for the worse: libx264 (CRF 18) max 2.75, 99 %
+// within 1.67, mean 0.51, 2.75 inside the field; MPEG-4 part 2 (q 3) max
+// 2.80, 1.66, 0.49, 2.80; MJPEG (q 3) max 2.77, 1.60, 0.50, 2.77. Most of it
 // is the 4:2:0 chroma every lossy encoder here keeps: the iron palette's
 // hue turns within a few pixels where the field is steep.
 struct TBound {
@@ -113,9 +113,9 @@ TEST(VideoAccuracy, ReadingsOfEveryFrameStayWithinTheBoundOfEachEncoder) {
   };
   const TCodecCase Cases[] = {
       {"ffv1", Recipe("ffv1", "matroska", ""), {0.5, 0.5, 0.3, 0.5}},
-      {"libx264", Recipe("libx264", "mp4", "crf=18:preset=medium"), {3.5, 2.0, 0.6, 3.0}},
-      {"mpeg4", Recipe("mpeg4", "avi", "qmin=3:qmax=3"), {3.75, 2.0, 0.6, 3.0}},
-      {"mjpeg", Recipe("mjpeg", "avi", "qmin=3:qmax=3"), {4.25, 2.0, 0.6, 3.0}},
+      {"libx264", Recipe("libx264", "mp4", "crf=18:preset=medium"), {3.25, 2.0, 0.6, 3.25}},
+      {"mpeg4", Recipe("mpeg4", "avi", "qmin=3:qmax=3"), {3.25, 2.0, 0.6, 3.25}},
+      {"mjpeg", Recipe("mjpeg", "avi", "qmin=3:qmax=3"), {3.25, 2.0, 0.6, 3.25}},
   };
   const TTempFolder Folder;
   for (const TCodecCase& Case : Cases) {
