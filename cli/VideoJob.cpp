@@ -281,7 +281,7 @@ private:
 class TFramePipeline {
 public:
   TFramePipeline(int Threads, const TOptions& Options, bool WantGrid, TBarTracker& Tracker)
-      : FCapacity(2 * Threads), FTracker(Tracker) {
+      : FCapacity(2 * Threads), FTracker(Tracker), FTurnTaken(static_cast<std::size_t>(FCapacity)) {
     for (int I = 0; I < Threads; ++I) {
       FThreads.emplace_back([this, &Options, WantGrid] {
         TFrameReader Reader(Options, WantGrid);
@@ -316,7 +316,7 @@ public:
       const std::lock_guard Hold(FTurnLock);
       FAbandoned = true;
     }
-    FTurnTaken.notify_all();
+    for (std::condition_variable& Turn : FTurnTaken) Turn.notify_all();
     FWork.notify_all();
     for (std::thread& Thread : FThreads) Thread.join();
   }
@@ -353,7 +353,7 @@ private:
     std::string Reason;
     {
       std::unique_lock Hold(FTurnLock);
-      FTurnTaken.wait(Hold, [&] { return FTurn == Task.Sequence || FAbandoned; });
+      TurnOf(Task.Sequence).wait(Hold, [&] { return FTurn == Task.Sequence || FAbandoned; });
       if (FAbandoned) return TDone();
       try {
         if (Failure.empty()) Bar = FTracker.For(Frame, Reason);
@@ -362,13 +362,19 @@ private:
       }
       ++FTurn;
     }
-    FTurnTaken.notify_all();
+    TurnOf(Task.Sequence + 1).notify_one();
     if (!Failure.empty()) {
       TDone Done;
       Done.Error = Failure;
       return Done;
     }
     return Reader.Read(Task.Frame, Frame, Bar, Reason);
+  }
+
+  // Each frame in flight waits for its turn on a variable of its own, so
+  // that a turn wakes the one thread whose frame is next.
+  std::condition_variable& TurnOf(std::int64_t Sequence) {
+    return FTurnTaken[static_cast<std::size_t>(Sequence % FCapacity)];
   }
 
   template <class TTake>
@@ -394,7 +400,7 @@ private:
   std::int64_t FCapacity;
   TBarTracker& FTracker;
   std::mutex FTurnLock;  // the tracker's, taken frame after frame
-  std::condition_variable FTurnTaken;
+  std::vector<std::condition_variable> FTurnTaken;
   std::int64_t FTurn = 0;
   bool FAbandoned = false;  // the read stopped with frames still queued
   std::mutex FLock;
