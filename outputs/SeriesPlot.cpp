@@ -17,7 +17,7 @@ constexpr int PlotHeight = 420;
 constexpr int LeftMargin = 70;    // the value axis's numbers
 constexpr int RightMargin = 20;
 constexpr int LegendLine = 22;    // the legend's lines, above the unit
-constexpr int UnitMargin = 26;
+constexpr int UnitMargin = 34;
 constexpr int BottomMargin = 46;  // the time axis's numbers and name
 constexpr int TextScale = 2;
 constexpr int TickLength = 5;
@@ -168,7 +168,7 @@ void WriteSeriesPlot(const std::string& Path, const std::vector<double>& Times, 
   Canvas.Fill(Left, Top, 1, Bottom - Top + 1, Black);
   Canvas.Fill(Left, Bottom, Right - Left + 1, 1, Black);
   Canvas.Text("TIME S", (Left + Right - TCanvas::TextWidth("TIME S")) / 2, Bottom + TickLength + Digit + 8, Black);
-  Canvas.Text(Unit, Left - TCanvas::TextWidth(Unit) / 2, Top - Digit - 6, Black);
+  Canvas.Text(Unit, Left - TCanvas::TextWidth(Unit) / 2, Top - Digit - 14, Black);
 
   for (const TEntry& Entry : Entries) {
     const TPlotSeries& One = *Entry.Series;
