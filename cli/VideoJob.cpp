@@ -83,9 +83,10 @@ struct TFrameBar {
   double Bottom = 0;
 };
 
-// The bar and the range from frame to frame, on the decoding thread: each
-// frame is read against its own bar, cut at the place the bar was last
-// seen, and the range is read again where its printed numbers changed.
+// The bar and the range from frame to frame, taken frame after frame: the
+// bar is cut again at the place it was last placed on and checked against
+// its cut there; it is looked for again where it is no longer the same, and
+// the range is read again where its printed numbers changed.
 class TBarTracker {
 public:
   TBarTracker(const TOptions& Options, const TRunContext& Context, TVideoResult& Result)
@@ -118,12 +119,11 @@ private:
       Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
       return true;
     }
-    if (FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height())) {
-      TBarCut Here = Cut(Frame);
-      if (SameBar(Here.Colors, FReference)) {
-        Bar.Cut = std::move(Here);
-        return true;
-      }
+    // While the bar at its place is the bar it was, give or take the
+    // codec's noise, frames are read against it as it was cut there: one
+    // matcher, whose table of colours carries over from frame to frame.
+    if (FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height()) && SameBar(Cut(Frame).Colors, FReference)) {
+      return true;
     }
     if (!FPlaced && !FOptions.BarAuto) {
       // The box given, on the first frame: a box off it is the options' fault.
