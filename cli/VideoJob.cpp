@@ -211,6 +211,13 @@ struct TDone {
   std::string Error;  // an option that does not fit the frame
 };
 
+// A colour table carried from frame to frame gathers every colour a lossy
+// video ever shows, hundreds of thousands over minutes. It starts afresh
+// past this many: several frames' worth (a 640 x 480 frame holds some
+// thousands), about 2 MB a thread, so that memory does not grow with the
+// video's length.
+constexpr std::size_t MaxTableColors = std::size_t{1} << 16;
+
 std::string FrameSize(const TRaster& Frame) {
   return std::to_string(Frame.Width()) + " x " + std::to_string(Frame.Height());
 }
@@ -233,7 +240,7 @@ public:
       return Done;
     }
     try {
-      if (!FValues || &FValues->Matcher() != Bar->Matcher.get()) {
+      if (!FValues || &FValues->Matcher() != Bar->Matcher.get() || FValues->DistinctColors() > MaxTableColors) {
         FValues.reset();
         FMatcher = Bar->Matcher;
         FValues = std::make_unique<TColorValues>(*FMatcher);
@@ -489,7 +496,9 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
       Result.LeftOut.push_back(*Frame.LeftOut);
     } else {
       if (Frame.Grid) Grids.Write(Frame.Reading, *Frame.Grid, Frame.Width, Frame.Height);
-      Result.Frames.push_back(std::move(Frame.Reading));
+      ++Result.FramesRead;
+      if (Outputs.EachFrame) Outputs.EachFrame(Frame.Reading);
+      if (Outputs.KeepFrames) Result.Frames.push_back(std::move(Frame.Reading));
     }
     Progress(++Done, Expected);
   };
@@ -531,7 +540,7 @@ TVideoResult ReadVideoJob(const std::string& File, const TVideoOutputs& Outputs,
     Limits.Threads = std::max(1, Options.Jobs);
     TVideoReader Reader(File, VideoOptions.Selection, Limits);
     ReadFrames(Reader, Outputs, Options, VideoOptions.Selection, Context, Progress, Result);
-    if (!Outputs.Plot.empty()) {
+    if (!Outputs.Plot.empty() && Outputs.KeepFrames) {
       WriteVideoPlot(Result, Outputs.Plot, Options.Unit());
       Result.PlotPath = Outputs.Plot;
     }

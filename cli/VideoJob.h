@@ -36,6 +36,12 @@ struct TVideoOutputs {
   bool GridStack = false;
   std::string GridFormat = "csv";
   std::string Plot;
+  // Each frame read, in order, as it is read: a series written line by
+  // line. The result keeps the frames only for what needs them all at the
+  // end (KeepFrames: the plot, a JSON document), so that memory does not
+  // grow with the video otherwise.
+  std::function<void(const TFrameReading&)> EachFrame;
+  bool KeepFrames = true;
 };
 
 struct TVideoResult {
@@ -43,7 +49,8 @@ struct TVideoResult {
   bool Ok = false;
   std::string Error;  // why the video could not be read at all
   TVideoInfo Info;
-  std::vector<TFrameReading> Frames;
+  std::vector<TFrameReading> Frames;  // with KeepFrames
+  std::int64_t FramesRead = 0;
   std::vector<TFrameLeftOut> LeftOut;
   std::vector<std::string> Warnings;  // damaged frames skipped, a cut-short end
   TVideoEnd End;

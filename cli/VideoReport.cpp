@@ -51,11 +51,10 @@ nlohmann::ordered_json Number(double Value) {
 
 }  // namespace
 
-void WriteVideoCsv(std::ostream& Out, const TOptions& Options, const std::vector<TVideoResult>& Results) {
-  const bool Several = Results.size() > 1;
+void WriteVideoCsvHeader(std::ostream& Out, const TOptions& Options, bool SeveralVideos) {
   const std::string Unit = Options.Unit();
   std::vector<std::string> Header;
-  if (Several) Header.push_back("video");
+  if (SeveralVideos) Header.push_back("video");
   Header.insert(Header.end(), {"frame", "time s"});
   for (const TPoint& Point : Options.Points) Header.push_back("at " + Point.Given + " " + Unit);
   for (const std::string& Region : RegionNames(Options)) {
@@ -64,17 +63,16 @@ void WriteVideoCsv(std::ostream& Out, const TOptions& Options, const std::vector
   std::string Line;
   for (const std::string& Name : Header) Line += (Line.empty() ? "" : ",") + Field(Name);
   Out << Line << '\n';
-  for (const TVideoResult& Result : Results) {
-    for (const TFrameReading& Frame : Result.Frames) {
-      Line = Several ? Field(Result.File) + "," : "";
-      Line += std::to_string(Frame.Number) + "," + Fixed(Frame.Time, 3);
-      for (const TPointResult& Point : Frame.Points) Line += "," + Fixed(Point.Reading.Temperature, 2);
-      for (const TRegionResult& Region : Frame.Regions) {
-        for (int Index = 0; Index < 5; ++Index) Line += "," + Fixed(Stat(Region.Stats, Index), 2);
-      }
-      Out << Line << '\n';
-    }
+}
+
+void WriteVideoCsvLine(std::ostream& Out, const TFrameReading& Frame, const std::string& Video, bool SeveralVideos) {
+  std::string Line = SeveralVideos ? Field(Video) + "," : "";
+  Line += std::to_string(Frame.Number) + "," + Fixed(Frame.Time, 3);
+  for (const TPointResult& Point : Frame.Points) Line += "," + Fixed(Point.Reading.Temperature, 2);
+  for (const TRegionResult& Region : Frame.Regions) {
+    for (int Index = 0; Index < 5; ++Index) Line += "," + Fixed(Stat(Region.Stats, Index), 2);
   }
+  Out << Line << '\n';
 }
 
 void WriteVideoJson(std::ostream& Out, const TOptions& Options, const std::vector<TVideoResult>& Results) {
@@ -95,7 +93,7 @@ void WriteVideoJson(std::ostream& Out, const TOptions& Options, const std::vecto
     Video["stream"] = {{"container", Info.Container}, {"codec", Info.Codec},     {"width", Info.Width},
                        {"height", Info.Height},       {"frame_rate", Info.FrameRate}, {"duration", Number(Info.Duration)}};
     Video["end"] = {{"cut_short", Result.End.CutShort}, {"text", Result.End.Text}};
-    Video["frames_read"] = Result.Frames.size();
+    Video["frames_read"] = Result.FramesRead;
     Video["bar_searches"] = Result.BarSearches;
     Video["range_reads"] = Result.RangeReads;
     nlohmann::ordered_json LeftOut = nlohmann::ordered_json::array();

@@ -72,6 +72,9 @@ int RunVideos(const char* Program, const std::vector<std::string>& Files, const 
   if (const std::string Problem = PlanVideoOutputs(Files, Options, VideoOptions, Outputs); !Problem.empty()) {
     return Usage(Problem);
   }
+  const bool Several = Files.size() > 1;
+  Outputs.KeepFrames = Options.Json || !Outputs.Plot.empty();
+  if (!Options.Json) WriteVideoCsvHeader(std::cout, Options, Several);
   int Status = AllRead;
   std::vector<TVideoResult> Results;
   for (const std::string& File : Files) {
@@ -80,6 +83,12 @@ int RunVideos(const char* Program, const std::vector<std::string>& Files, const 
       Progress.Clear();
       std::cerr << Program << ": " << File << ": " << Text << '\n';
     };
+    if (!Options.Json) {
+      Outputs.EachFrame = [&](const TFrameReading& Frame) {
+        Progress.Clear();
+        WriteVideoCsvLine(std::cout, Frame, File, Several);
+      };
+    }
     TVideoResult Result = ReadVideoJob(File, Outputs, Options, VideoOptions, Context,
                                        [&Progress](std::int64_t Done, std::int64_t Expected) {
                                          Progress.Update(static_cast<std::size_t>(Done),
@@ -94,11 +103,7 @@ int RunVideos(const char* Program, const std::vector<std::string>& Files, const 
     if (!Result.Ok || !Result.LeftOut.empty()) Status = SomeFailed;
     Results.push_back(std::move(Result));
   }
-  if (Options.Json) {
-    WriteVideoJson(std::cout, Options, Results);
-  } else {
-    WriteVideoCsv(std::cout, Options, Results);
-  }
+  if (Options.Json) WriteVideoJson(std::cout, Options, Results);
   std::cout.flush();
   return Status;
 }
