@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
+#include <limits>
 #include <cstdio>
 #include <deque>
 #include <exception>
@@ -16,6 +18,7 @@
 #include "cli/VideoReport.h"
 #include "outputs/GridFiles.h"
 #include "outputs/GridStack.h"
+#include "outputs/Preview.h"
 #include "readings/Calibration.h"
 #include "readings/Grid.h"
 #include "readings/OptionError.h"
@@ -208,6 +211,7 @@ struct TDone {
   TFrameReading Reading;
   std::optional<TFrameLeftOut> LeftOut;
   std::optional<TGrid> Grid;
+  std::optional<TRaster> Picture;  // the frame itself, for the preview
   std::string Error;  // an option that does not fit the frame
 };
 
@@ -218,6 +222,12 @@ struct TDone {
 // video's length.
 constexpr std::size_t MaxTableColors = std::size_t{1} << 16;
 
+TRaster CopyOf(const TRaster& Frame) {
+  TRaster Copy = TRaster::Allocate(Frame.Format(), Frame.Width(), Frame.Height());
+  std::memcpy(Copy.Line(0), Frame.Bits(), static_cast<std::size_t>(Frame.Stride()) * Frame.Height());
+  return Copy;
+}
+
 std::string FrameSize(const TRaster& Frame) {
   return std::to_string(Frame.Width()) + " x " + std::to_string(Frame.Height());
 }
@@ -226,7 +236,8 @@ std::string FrameSize(const TRaster& Frame) {
 // frame to frame while the bar stays the same, as most colours recur.
 class TFrameReader {
 public:
-  TFrameReader(const TOptions& Options, bool WantGrid) : FOptions(Options), FWantGrid(WantGrid) {}
+  TFrameReader(const TOptions& Options, bool WantGrid, bool WantPicture)
+      : FOptions(Options), FWantGrid(WantGrid || WantPicture), FWantPicture(WantPicture) {}
 
   TDone Read(const TDecodedFrame& Decoded, const TRaster& Frame, const std::optional<TFrameBar>& Bar,
              const std::string& Reason) {
@@ -267,6 +278,7 @@ public:
         Done.Reading.Regions.push_back({Region.Given, Region.Box, ReadBoxStats(*FValues, Frame, Region.Box)});
       }
       if (FWantGrid) Done.Grid = ReadWholeGrid(*FValues, Frame);
+      if (FWantPicture) Done.Picture = CopyOf(Frame);
     } catch (const std::exception& Error) {
       Done.Error = Error.what();
     }
@@ -276,6 +288,7 @@ public:
 private:
   const TOptions& FOptions;
   bool FWantGrid;
+  bool FWantPicture;
   std::shared_ptr<const TBarMatcher> FMatcher;  // held while its table lives
   std::unique_ptr<TColorValues> FValues;
 };
@@ -287,11 +300,11 @@ private:
 // the bar), and matches it.
 class TFramePipeline {
 public:
-  TFramePipeline(int Threads, const TOptions& Options, bool WantGrid, TBarTracker& Tracker)
+  TFramePipeline(int Threads, const TOptions& Options, bool WantGrid, bool WantPicture, TBarTracker& Tracker)
       : FCapacity(2 * Threads), FTracker(Tracker), FTurnTaken(static_cast<std::size_t>(FCapacity)) {
     for (int I = 0; I < Threads; ++I) {
-      FThreads.emplace_back([this, &Options, WantGrid] {
-        TFrameReader Reader(Options, WantGrid);
+      FThreads.emplace_back([this, &Options, WantGrid, WantPicture] {
+        TFrameReader Reader(Options, WantGrid, WantPicture);
         TFrameConverter Converter;
         TRaster Frame;  // this thread's, frame after frame
         for (;;) {
@@ -477,6 +490,72 @@ private:
   int FHeight = 0;
 };
 
+// The first frame and the one with the highest reading of the run's regions
+// and points, kept as they come in order, for the preview.
+class TVideoPreview {
+public:
+  void Offer(TDone& Frame) {
+    const double Hottest = HottestOf(Frame.Reading);
+    if (!FFirst) {
+      FFirst = TKept{std::move(*Frame.Picture), std::move(*Frame.Grid), Frame.Reading, Hottest};
+      return;
+    }
+    // The first frame stands for itself where it is the hottest too.
+    if (!(Hottest > (FBest ? FBest->Hottest : FFirst->Hottest))) return;
+    FBest = TKept{std::move(*Frame.Picture), std::move(*Frame.Grid), Frame.Reading, Hottest};
+  }
+
+  // The two frames one above the other beside their grids, the legend
+  // spanning both frames' ranges; false when no frame came.
+  bool Write(const std::string& Path, const std::string& Unit, std::vector<std::int64_t>& Frames) const {
+    if (!FFirst) return false;
+    const TKept& Best = FBest ? *FBest : *FFirst;
+    const int Width = FFirst->Picture.Width();
+    const int Height = FFirst->Picture.Height();
+    if (Best.Picture.Width() != Width || Best.Picture.Height() != Height) {
+      throw EOptionError("--preview " + Path + ": the hottest frame is of another size than the first");
+    }
+    TRaster Both = TRaster::Allocate(TPixelFormat::Rgb32, Width, 2 * Height);
+    std::vector<float> Grid(static_cast<std::size_t>(Width) * 2 * Height);
+    for (int Y = 0; Y < Height; ++Y) {
+      const std::size_t Row = static_cast<std::size_t>(Width) * 4;
+      std::memcpy(Both.Line(Y), FFirst->Picture.Line(Y), Row);
+      std::memcpy(Both.Line(Height + Y), Best.Picture.Line(Y), Row);
+    }
+    std::copy(FFirst->Grid.begin(), FFirst->Grid.end(), Grid.begin());
+    std::copy(Best.Grid.begin(), Best.Grid.end(), Grid.begin() + static_cast<std::ptrdiff_t>(FFirst->Grid.size()));
+    const double Low = std::min(FFirst->Reading.Bottom, Best.Reading.Bottom);
+    const double High = std::max(FFirst->Reading.Top, Best.Reading.Top);
+    WritePreviewPng(Path, Both, Grid, Width, 2 * Height, Low, High, Unit);
+    Frames = {FFirst->Reading.Number, Best.Reading.Number};
+    return true;
+  }
+
+private:
+  struct TKept {
+    TRaster Picture;
+    TGrid Grid;
+    TFrameReading Reading;
+    double Hottest = 0;
+  };
+
+  // The highest of what the run reads: its regions' maxima and its points'
+  // readings (a whole frame holds the bar, whose hot end reads the top).
+  static double HottestOf(const TFrameReading& Reading) {
+    double Hottest = -std::numeric_limits<double>::infinity();
+    for (const TRegionResult& Region : Reading.Regions) {
+      if (Region.Stats.Max > Hottest) Hottest = Region.Stats.Max;  // NaN, no reading, never is
+    }
+    for (const TPointResult& Point : Reading.Points) {
+      if (Point.Reading.Temperature > Hottest) Hottest = Point.Reading.Temperature;
+    }
+    return Hottest;
+  }
+
+  std::optional<TKept> FFirst;
+  std::optional<TKept> FBest;
+};
+
 void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptions& Options,
                 const TFrameSelection& Selection, const TRunContext& Context,
                 const std::function<void(std::int64_t, std::int64_t)>& Progress, TVideoResult& Result) {
@@ -484,6 +563,7 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
   const std::int64_t Expected = ExpectedFrames(Result.Info, Selection);
   TBarTracker Tracker(Options, Context, Result);
   TGridOutput Grids(Outputs, Result.File);
+  TVideoPreview Preview;
   std::string Failure;
   std::int64_t Done = 0;
   const auto Take = [&](TDone& Frame) {
@@ -495,7 +575,8 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
     if (Frame.LeftOut) {
       Result.LeftOut.push_back(*Frame.LeftOut);
     } else {
-      if (Frame.Grid) Grids.Write(Frame.Reading, *Frame.Grid, Frame.Width, Frame.Height);
+      if (Frame.Grid && !Outputs.Grid.empty()) Grids.Write(Frame.Reading, *Frame.Grid, Frame.Width, Frame.Height);
+      if (Frame.Picture) Preview.Offer(Frame);
       ++Result.FramesRead;
       if (Outputs.EachFrame) Outputs.EachFrame(Frame.Reading);
       if (Outputs.KeepFrames) Result.Frames.push_back(std::move(Frame.Reading));
@@ -503,7 +584,8 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
     Progress(++Done, Expected);
   };
   {
-    TFramePipeline Pipeline(std::max(1, Options.Jobs), Options, !Outputs.Grid.empty(), Tracker);
+    TFramePipeline Pipeline(std::max(1, Options.Jobs), Options, !Outputs.Grid.empty(), !Outputs.Preview.empty(),
+                            Tracker);
     TTask Task;
     std::int64_t Sequence = 0;
     while (Failure.empty() && Reader.NextDecoded(Task.Frame)) {
@@ -520,6 +602,13 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
   if (Result.End.CutShort) Result.Warnings.push_back(Result.End.Text);
   if (!Grids.Commit()) Result.Warnings.push_back("no frame was read: no grid written");
   if (!Outputs.Grid.empty()) Result.GridPath = Outputs.Grid;
+  if (!Outputs.Preview.empty()) {
+    if (Preview.Write(Outputs.Preview, Options.Unit(), Result.PreviewFrames)) {
+      Result.PreviewPath = Outputs.Preview;
+    } else {
+      Result.Warnings.push_back("no frame was read: no preview written");
+    }
+  }
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ struct TVideoOutputs {
   bool GridStack = false;
   std::string GridFormat = "csv";
   std::string Plot;
+  // The first frame read and the one of the highest reading (of the
+  // regions' maxima and the points), one above the other, beside their
+  // grids (outputs/Preview.h).
+  std::string Preview;
   // Each frame read, in order, as it is read: a series written line by
   // line. The result keeps the frames only for what needs them all at the
   // end (KeepFrames: the plot, a JSON document), so that memory does not
@@ -60,6 +64,8 @@ struct TVideoResult {
   int RangeReads = 0;   // how often its printed numbers were read
   std::string GridPath;
   std::string PlotPath;
+  std::string PreviewPath;
+  std::vector<std::int64_t> PreviewFrames;  // the first frame's number and the hottest one's
 };
 
 // "frame 12 (0.480 s)", as the reader names frames in its warnings.

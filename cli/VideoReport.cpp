@@ -103,6 +103,9 @@ void WriteVideoJson(std::ostream& Out, const TOptions& Options, const std::vecto
     Video["left_out"] = LeftOut;
     if (!Result.GridPath.empty()) Video["grid"] = Result.GridPath;
     if (!Result.PlotPath.empty()) Video["plot"] = Result.PlotPath;
+    if (!Result.PreviewPath.empty()) {
+      Video["preview"] = {{"file", Result.PreviewPath}, {"first", Result.PreviewFrames[0]}, {"hottest", Result.PreviewFrames[1]}};
+    }
     nlohmann::ordered_json Frames = nlohmann::ordered_json::array();
     for (const TFrameReading& Frame : Result.Frames) {
       nlohmann::ordered_json One{{"frame", Frame.Number}, {"time", Frame.Time}, {"top", Frame.Top}, {"bottom", Frame.Bottom}};

@@ -25,10 +25,13 @@ std::string Extension(const std::string& Path) {
 // Where the grids and the plot go; "" or the message of a usage error.
 std::string PlanVideoOutputs(const std::vector<std::string>& Files, const TOptions& Options,
                              const TVideoOptions& VideoOptions, TVideoOutputs& Outputs) {
-  if (!Options.PreviewPath.empty()) return "--preview reads pictures; for a video give --plot or --grid";
-  if (Files.size() > 1 && (!Options.GridPath.empty() || !VideoOptions.PlotPath.empty())) {
-    return "--grid and --plot name one video's outputs: give one video";
+  if (Files.size() > 1 && (!Options.GridPath.empty() || !VideoOptions.PlotPath.empty() || !Options.PreviewPath.empty())) {
+    return "--grid, --plot and --preview name one video's outputs: give one video";
   }
+  if (!Options.PreviewPath.empty() && Extension(Options.PreviewPath) != ".png") {
+    return "--preview " + Options.PreviewPath + ": the preview is a PNG: give PATH.png";
+  }
+  Outputs.Preview = Options.PreviewPath;
   if (!VideoOptions.PlotPath.empty() && Extension(VideoOptions.PlotPath) != ".png") {
     return "--plot " + VideoOptions.PlotPath + ": the plot is a PNG: give PATH.png";
   }

@@ -235,6 +235,36 @@ TEST_F(TVideoCli, ThePlotIsAPngOfTheRegionsOverTime) {
   EXPECT_EQ(Bytes.substr(1, 3), "PNG");
 }
 
+// The first frame and the hottest, one above the other beside their grids:
+// the PNG is the preview of a picture twice the frame's height.
+TEST_F(TVideoCli, ThePreviewShowsTheFirstAndTheHottestFrame) {
+  const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 12);
+  const TCommandResult Result =
+      RunProgram({"--bar", BarBox(), "--region", "200,20,90,200", "--preview", Path("preview.png"), "--json", Video});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
+  ASSERT_TRUE(Read.contains("preview"));
+  EXPECT_EQ(Read["preview"]["first"], 0);
+  const int Hottest = Read["preview"]["hottest"];
+  double Highest = -1, HighestFirst = 0;
+  int Expected = 0;
+  for (const nlohmann::json& One : Read["frames"]) {
+    const double Max = One["regions"][0]["max"];
+    if (One["frame"] == 0) HighestFirst = Max;
+    if (Max > Highest) Highest = Max, Expected = One["frame"];
+  }
+  EXPECT_GT(Highest, HighestFirst) << "the scene has a hotter frame than its first";
+  EXPECT_EQ(Hottest, Expected);
+  std::ifstream In(Path("preview.png"), std::ios::binary);
+  const std::string Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+  ASSERT_GT(Bytes.size(), 24u);
+  const auto Big = [&Bytes](std::size_t At) {
+    return (static_cast<unsigned char>(Bytes[At]) << 24) | (static_cast<unsigned char>(Bytes[At + 1]) << 16) |
+           (static_cast<unsigned char>(Bytes[At + 2]) << 8) | static_cast<unsigned char>(Bytes[At + 3]);
+  };
+  EXPECT_GE(static_cast<int>(Big(20)), 2 * 240);  // IHDR's height
+}
+
 TEST_F(TVideoCli, FramesAreChosenByCountTimeStartAndEnd) {
   const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 20);
   const struct {
@@ -317,7 +347,7 @@ TEST_F(TVideoCli, OptionsThatDoNotFitVideosAreUsageErrors) {
       {{"--grid", Path("x.csv")}, "a video's grids stack in one .npy file"},
       {{"--plot", Path("x.jpg")}, "the plot is a PNG: give PATH.png"},
       {{"--start", "2", "--end", "1"}, "--end must be after --start"},
-      {{"--preview", Path("p.png")}, "--preview reads pictures"},
+      {{"--preview", Path("p.jpg")}, "the preview is a PNG: give PATH.png"},
       {{"--every", "0"}, "expected a frame count like 5 or a time step like 0.5s, got '0'"},
   };
   for (const auto& Case : Cases) {
