@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 scripts/setup.sh libbenchmark-dev libstb-dev python3 python3-pil python3-numpy python3-scipy time
 
-targets=(load_bench move_bench startup_probe grid_bench barfind_bench)
+targets=(load_bench move_bench startup_probe grid_bench barfind_bench video_bench)
 [ -f cli/CMakeLists.txt ] && targets+=(thermal-grid)
 log=build-bench/bench-build.log
 mkdir -p build-bench

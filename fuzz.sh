@@ -15,7 +15,7 @@ source scripts/settings.sh
 seconds=${1:-60}
 shift || true
 all_targets=(FuzzBmp FuzzColorScale FuzzJpeg FuzzIcon FuzzMetafile FuzzPicture FuzzPng FuzzBarCut FuzzTiff
-  FuzzOrientation)
+  FuzzOrientation FuzzVideo)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -24,7 +24,7 @@ targets=("$@")
 declare -A max_len=(
   [FuzzBmp]=16384 [FuzzColorScale]=8192 [FuzzJpeg]=32768
   [FuzzIcon]=16384 [FuzzMetafile]=16384 [FuzzPicture]=32768
-  [FuzzPng]=32768 [FuzzBarCut]=8192 [FuzzTiff]=32768 [FuzzOrientation]=4096
+  [FuzzPng]=32768 [FuzzBarCut]=8192 [FuzzTiff]=32768 [FuzzOrientation]=4096 [FuzzVideo]=32768
 )
 
 scripts/setup.sh clang libclang-rt-14-dev

@@ -348,6 +348,57 @@ def grid_rows(found):
     return rows
 
 
+VIDEO_FRAMES = 900  # 30 s at 30 frames a second
+VIDEO_RUNS = 7
+VIDEO_CORES = 8
+VIDEO_REGION = "40,40,400,300"
+
+
+def video_measure(build, scratch):
+    """thermal-grid reading a 640 x 480 H.264 video with the bar found and a
+    region, beside FFmpeg's own program decoding the same frames and
+    dropping them; both held to the same eight cores. The peak memory of the
+    read of the video and of one four times as long."""
+    bench = build / "bench" / "video_bench"
+    tool = build / "cli" / "thermal-grid"
+    short, long = scratch / "video.mp4", scratch / "video-long.mp4"
+    say(f"video: writing {VIDEO_FRAMES} and {4 * VIDEO_FRAMES} frames of 640 x 480 through libx264")
+    subprocess.run([str(bench), str(short), str(VIDEO_FRAMES)], check=True)
+    subprocess.run([str(bench), str(long), str(4 * VIDEO_FRAMES)], check=True)
+    cores = sorted(os.sched_getaffinity(0))[:VIDEO_CORES]
+    pin = ["taskset", "-c", ",".join(map(str, cores))]
+    read = pin + [str(tool), "--bar", "auto", "--top", "37", "--bottom", "24", "--region", VIDEO_REGION,
+                  "--jobs", str(len(cores))]
+    decode = pin + ["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", str(short), "-f", "null", "-"]
+    found = dict(cores=len(cores), load=os.getloadavg()[0])
+    say("video: the read and the decode, taking turns")
+    times = {"read": [], "decode": []}
+    for _ in range(VIDEO_RUNS):
+        times["read"].append(wall_seconds(read + [str(short)], 1))
+        times["decode"].append(wall_seconds(decode, 1))
+    found.update({name: statistics.median(values) for name, values in times.items()})
+    say("video: peak memory")
+    found["rss"] = rss_of(read + [str(short)])
+    found["rss_long"] = rss_of(read + [str(long)])
+    return found
+
+
+def video_rows(found):
+    what = f"video, 640 x 480 H.264, {VIDEO_FRAMES} frames"
+    read, decode = found["read"], found["decode"]
+    rate = VIDEO_FRAMES / read
+    rows = [[what, f"thermal-grid --bar auto --region, {found['cores']} cores", duration(read),
+             f"{read / decode:.2f}x decode", f"{rate:.0f} frames/s", "",
+             f"{verdict(read <= 1.3 * decode)}: <= 1.3x decode, {verdict(rate >= 300)}: >= 300 frames/s"],
+            [what, f"ffmpeg -i v.mp4 -f null - (decode alone), {found['cores']} cores", duration(decode),
+             f"load average {found['load']:.1f}", "", "", ""]]
+    growth = found["rss_long"] / found["rss"]
+    rows.append([what, "peak memory, 4x as long a video beside it", "",
+                 f"{found['rss'] / 2**20:.0f} MB, {found['rss_long'] / 2**20:.0f} MB", f"{growth:.3f}x", "",
+                 f"{verdict(growth <= 1.10)}: <= 1.10x (no growth)"])
+    return rows
+
+
 def barfind_rows(bars):
     """Per picture: the bar search alone, and the search with the range read."""
     rows = []
@@ -375,7 +426,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--python-runs", type=int, default=1)
-    parser.add_argument("--parts", default="load,move,startup,grid,bars")
+    parser.add_argument("--parts", default="load,move,startup,grid,bars,video")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
     load_before = os.getloadavg()[0]
@@ -411,6 +462,8 @@ def main():
         if "grid" in parts:
             rows += grid_rows(grid_measure(arguments.build.resolve(), arguments.repetitions,
                                            arguments.python_runs, scratch))
+        if "video" in parts:
+            rows += video_rows(video_measure(arguments.build.resolve(), scratch))
         if "bars" in parts:
             say("bar search and range reading")
             bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)

@@ -83,7 +83,8 @@ void RunBatch(std::size_t Count, int Jobs, const std::function<TPictureResult(st
   for (std::thread& Thread : Threads) Thread.join();
 }
 
-TProgress::TProgress(std::size_t Total, bool Shown) : FTotal(Total), FShown(Shown), FStart(Now()) {}
+TProgress::TProgress(std::size_t Total, bool Shown, const char* Unit)
+    : FTotal(Total), FShown(Shown), FUnit(Unit), FStart(Now()) {}
 
 void TProgress::Update(std::size_t Done) {
   if (!FShown) return;
@@ -95,8 +96,8 @@ void TProgress::Update(std::size_t Done) {
   if (Rate > 0 && Done < FTotal) {
     std::snprintf(Left, sizeof Left, ", %.0f s left", static_cast<double>(FTotal - Done) / Rate);
   }
-  std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu pictures, %.1f/s%s", std::string(static_cast<std::size_t>(Filled), '#').c_str(),
-               std::string(static_cast<std::size_t>(Width - Filled), ' ').c_str(), Done, FTotal, Rate, Left);
+  std::fprintf(stderr, "\r\033[K[%s%s] %zu/%zu %s, %.1f/s%s", std::string(static_cast<std::size_t>(Filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(Width - Filled), ' ').c_str(), Done, FTotal, FUnit, Rate, Left);
   std::fflush(stderr);
   FDrawn = true;
 }

@@ -22,8 +22,13 @@ void RunBatch(std::size_t Count, int Jobs, const std::function<TPictureResult(st
 // place. It draws nothing unless Shown (stderr being a terminal).
 class TProgress {
 public:
-  TProgress(std::size_t Total, bool Shown);
+  TProgress(std::size_t Total, bool Shown, const char* Unit = "pictures");
   void Update(std::size_t Done);
+  // With the total as now known (a video's frames).
+  void Update(std::size_t Done, std::size_t Total) {
+    FTotal = Total;
+    Update(Done);
+  }
   // Takes the line away, so that a message can be written; the next Update
   // draws it again.
   void Clear();
@@ -31,6 +36,7 @@ public:
 private:
   std::size_t FTotal;
   bool FShown;
+  const char* FUnit;
   bool FDrawn = false;
   double FStart;
 };

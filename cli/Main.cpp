@@ -19,6 +19,8 @@
 #include "cli/OutputNames.h"
 #include "cli/PictureJob.h"
 #include "cli/Report.h"
+#include "cli/VideoOptions.h"
+#include "cli/VideoRun.h"
 #include "outputs/AtomicFile.h"
 #include "readings/Picture.h"
 #include "scale/ColorScale.h"
@@ -43,6 +45,7 @@ constexpr const char* Examples = R"(Examples:
   thermal-grid --bar auto --range auto --fahrenheit --json pictures/
   thermal-grid --bar auto --top 40 --bottom 20 --grid scan.csv scan.jpg
   thermal-grid detect scan.jpg --preview scan-found.png
+  thermal-grid --bar auto --range auto --region 40,30,120,90 --every 0.5s --plot series.png flight.mp4
 
 Exit status: 0 when every picture was read, 1 when any failed, 2 for a usage error.)";
 
@@ -116,7 +119,7 @@ bool LoadColorMap(const TOptions& Options, TRunContext& Context, std::vector<std
   return true;
 }
 
-int RunReadings(TOptions& Options) {
+int RunReadings(TOptions& Options, const TVideoOptions& VideoOptions) {
   if (const std::string Problem = CheckOptions(Options); !Problem.empty()) return Usage(Problem);
   // Each on stderr as it comes, and all in the JSON document.
   std::vector<std::string> RunWarnings;
@@ -127,6 +130,13 @@ int RunReadings(TOptions& Options) {
   const std::vector<std::string> Files = ExpandInputs(Options.Inputs, RunWarnings);
   SayWarnings();
   if (Files.empty()) return Usage("no picture to read");
+  if (AnyVideo(Files)) {
+    TRunContext Video;
+    std::vector<std::string> MapWarnings;
+    if (!Options.ColorMap.empty() && !LoadColorMap(Options, Video, MapWarnings)) return SomeFailed;
+    for (const std::string& Warning : MapWarnings) Say("warning: " + Warning);
+    return RunVideos(Program, Files, Options, VideoOptions, Video);
+  }
   std::vector<TOutputNames> Outputs;
   if (const std::string Problem = PlanOutputs(Options, Files, Outputs); !Problem.empty()) return Usage(Problem);
   for (std::string& Warning : RemoveLeftovers(OutputTargets(Outputs))) RunWarnings.push_back(std::move(Warning));
@@ -180,6 +190,8 @@ int main(int ArgumentCount, char** Arguments) {
   const CLI::App* ColorMapCommand = AddColorMapCommand(App, ColorMap);
   TDetectOptions Detect;
   const CLI::App* DetectCommand = AddDetectCommand(App, Detect);
+  TVideoOptions Video;
+  AddVideoOptions(App, Video);
   App.require_subcommand(0, 1);
   App.failure_message([](const CLI::App*, const CLI::Error& Error) {
     return std::string(Program) + ": " + TerminalText(Error.what()) + "\nRun with --help for more information.\n";
@@ -191,5 +203,5 @@ int main(int ArgumentCount, char** Arguments) {
   }
   if (ColorMapCommand->parsed()) return RunColorMapCommand(ColorMap);
   if (DetectCommand->parsed()) return RunDetectCommand(Detect);
-  return RunReadings(Options);
+  return RunReadings(Options, Video);
 }

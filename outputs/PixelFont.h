@@ -4,9 +4,10 @@
 #include <string_view>
 #include <vector>
 
-// The small bitmap font the preview prints its legend with: 5 x 7 glyphs for
-// the digits, '-', '.', '°', 'C', 'F' and the space, one blank column between
-// characters. A character it lacks prints as a space. Text is UTF-8.
+// The small bitmap font the preview and the series plot print their legends
+// with: 5 x 7 glyphs for the digits, '-', '.', ',', '°', the capitals of
+// "°C", "°F", "MEAN", "MIN", "MAX", "TIME S" and the space, one blank column
+// between characters. A character it lacks prints as a space. Text is UTF-8.
 namespace PixelFont {
 
 inline constexpr int GlyphWidth = 5;

@@ -21,18 +21,6 @@
 
 namespace {
 
-// The least RGB distance per row of separation between any two rows of the
-// palette: rows m and t apart lie at least |m - t| times this apart.
-double LeastSeparation(const std::vector<TColor>& Palette) {
-  double Least = 1e9;
-  for (std::size_t I = 0; I < Palette.size(); ++I) {
-    for (std::size_t J = I + 1; J < Palette.size(); ++J) {
-      Least = std::min(Least, ColorDistance(Palette[I], Palette[J]) / static_cast<double>(J - I));
-    }
-  }
-  return Least;
-}
-
 struct TErrors {
   int OverDerivedBound = 0;  // pixels whose error passes the bound derived below
   double Max = 0;
@@ -60,7 +48,7 @@ TErrors Measure(const ThermalScene::TScene& Scene, const std::string& File) {
     BarShift = std::max(BarShift, ColorDistance(Bar.Colors[static_cast<std::size_t>(I)],
                                                 Scene.Palette[static_cast<std::size_t>(I)]));
   }
-  const double Separation = LeastSeparation(Scene.Palette);
+  const double Separation = ThermalScene::LeastSeparation(Scene.Palette);
   const double Row = (Scene.Top - Scene.Bottom) / (Rows - 1);
   std::vector<double> Errors;
   TErrors Result;

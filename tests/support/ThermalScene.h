@@ -60,8 +60,10 @@ struct TScene {
   double TruthAt(int X, int Y) const { return Truth[static_cast<std::size_t>(Y) * Width + X]; }
 };
 
-// Height must be at least Rows + 2 * FrameWidth + 8.
-inline TScene MakeScene(int Width, int Height, int Rows, double Top = 37, double Bottom = 24) {
+// Height must be at least Rows + 2 * FrameWidth + 8. Phase (radians) moves the
+// blob sideways and cools it, as the frames of a video change: the scene of
+// phase 0 is the still one.
+inline TScene MakeScene(int Width, int Height, int Rows, double Top = 37, double Bottom = 24, double Phase = 0) {
   TScene Scene;
   Scene.Width = Width;
   Scene.Height = Height;
@@ -77,11 +79,13 @@ inline TScene MakeScene(int Width, int Height, int Rows, double Top = 37, double
   Scene.Pixels.assign(static_cast<std::size_t>(Width) * Height, Background);
   Scene.Truth.assign(Scene.Pixels.size(), std::numeric_limits<double>::quiet_NaN());
   const int Last = Rows - 1;
-  const double Cx = Scene.FieldWidth * 0.4, Cy = Height * 0.55, Sigma = std::max(4.0, Height * 0.25);
+  const double Cx = Scene.FieldWidth * (0.4 + 0.2 * std::sin(Phase)), Cy = Height * 0.55,
+               Sigma = std::max(4.0, Height * 0.25);
+  const double Warmth = 0.6 * (1 - 0.5 * std::sin(Phase) * std::sin(Phase));
   for (int Y = 0; Y < Height; ++Y) {
     for (int X = 0; X < Scene.FieldWidth; ++X) {
       const double Blob = std::exp(-((X - Cx) * (X - Cx) + (Y - Cy) * (Y - Cy)) / (2 * Sigma * Sigma));
-      const double Share = 0.05 + 0.9 * (0.6 * Blob + 0.4 * X / Scene.FieldWidth);  // 0 cold .. 1 hot
+      const double Share = 0.05 + 0.9 * (Warmth * Blob + 0.4 * X / Scene.FieldWidth);  // 0 cold .. 1 hot
       const double Position = (1 - Share) * Last;
       const auto At = static_cast<std::size_t>(Y) * Width + X;
       Scene.Truth[At] = Top - (1 - Share) * (Top - Bottom);
@@ -97,6 +101,23 @@ inline TScene MakeScene(int Width, int Height, int Rows, double Top = 37, double
     }
   }
   return Scene;
+}
+
+// The least RGB distance per row of separation between any two rows of the
+// palette: rows m and t apart lie at least |m - t| times this apart. With it
+// a reading's error is bounded by how far a file moved the colours.
+inline double LeastSeparation(const std::vector<TColor>& Palette) {
+  auto Distance = [](TColor A, TColor B) {
+    const int R = RedOf(A) - RedOf(B), G = GreenOf(A) - GreenOf(B), Bl = BlueOf(A) - BlueOf(B);
+    return std::sqrt(static_cast<double>(R * R + G * G + Bl * Bl));
+  };
+  double Least = 1e9;
+  for (std::size_t I = 0; I < Palette.size(); ++I) {
+    for (std::size_t J = I + 1; J < Palette.size(); ++J) {
+      Least = std::min(Least, Distance(Palette[I], Palette[J]) / static_cast<double>(J - I));
+    }
+  }
+  return Least;
 }
 
 // R, G, B samples of the pixels, for the JPEG and PNG writers.

@@ -1,0 +1,130 @@
+#pragma once
+
+// Frames of a thermal video with a known temperature at every field pixel:
+// the scene of ThermalScene.h at a phase that turns over the video, its bar
+// at the right and the bar's range printed above and below it in the pixel
+// font, white on a dark label box, as cameras burn theirs in. The bar may
+// move and the range change from frame to frame. For the video tests, the
+// benchmark and the demonstration video.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "graphics/Raster.h"
+#include "outputs/PixelFont.h"
+#include "support/ThermalScene.h"
+#include "video/VideoWriter.h"
+
+namespace ThermalVideo {
+
+inline constexpr int DefaultLabelScale = 1;
+
+struct TFrameSpec {
+  int Width = 320;
+  int Height = 240;
+  int Rows = 96;
+  double Phase = 0;  // radians
+  double Top = 37;
+  double Bottom = 24;
+  int BarDown = 0;  // pixels the bar and its labels sit lower than the scene puts them
+  // Screen pixels per font pixel. The recogniser reads this 5 x 7 font at 1
+  // (7 pixels high, as small as cameras print), and even there not its
+  // slashed 0: ranges without a 0 in them read.
+  int LabelScale = DefaultLabelScale;
+  bool WithBar = true;  // false: the overlay is off, bar and labels
+};
+
+inline std::string LabelText(double Value) {
+  char Text[32];
+  std::snprintf(Text, sizeof Text, Value == std::floor(Value) ? "%.0f" : "%.1f", Value);
+  return Text;
+}
+
+inline constexpr TColor LabelGround = 0x181818;
+
+// The scene with its labels; Truth and Pixels as ThermalScene gives them,
+// the bar's box moved down by BarDown, and no truth where a label covers
+// the field (the bar lies near the picture's edge, and the labels are
+// wider than it).
+inline ThermalScene::TScene MakeFrame(const TFrameSpec& Spec) {
+  ThermalScene::TScene Scene =
+      ThermalScene::MakeScene(Spec.Width, Spec.Height, Spec.Rows, Spec.Top, Spec.Bottom, Spec.Phase);
+  auto At = [&Scene](int X, int Y) -> TColor& { return Scene.Pixels[static_cast<std::size_t>(Y) * Scene.Width + X]; };
+  if (Spec.BarDown != 0) {
+    std::vector<TColor> Box;
+    for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
+      for (int X = 0; X < Scene.BarBoxWidth; ++X) {
+        Box.push_back(At(Scene.BarX + X, Scene.BarY + Y));
+        At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
+      }
+    }
+    Scene.BarY += Spec.BarDown;
+    for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
+      for (int X = 0; X < Scene.BarBoxWidth; ++X) {
+        At(Scene.BarX + X, Scene.BarY + Y) = Box[static_cast<std::size_t>(Y) * Scene.BarBoxWidth + X];
+      }
+    }
+  }
+  // Each label centred over (or under) the bar, 6 pixels off its frame.
+  const auto Label = [&](double Value, bool Above) {
+    const PixelFont::TText Text = PixelFont::Render(LabelText(Value), Spec.LabelScale);
+    const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
+    const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
+    const int Top = Above ? Scene.BarY - 6 - Text.Height : Scene.BarY + Scene.BarBoxHeight + 6;
+    for (int Y = -3; Y < Text.Height + 3; ++Y) {
+      for (int X = -3; X < Text.Width + 3; ++X) {
+        const int Px = Left + X, Py = Top + Y;
+        if (Px < 0 || Py < 0 || Px >= Scene.Width || Py >= Scene.Height) continue;
+        const bool Ink = X >= 0 && Y >= 0 && X < Text.Width && Y < Text.Height && Text.At(X, Y);
+        At(Px, Py) = Ink ? clWhite : LabelGround;
+        Scene.Truth[static_cast<std::size_t>(Py) * Scene.Width + Px] = std::nan("");
+      }
+    }
+  };
+  if (!Spec.WithBar) {
+    for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
+      for (int X = 0; X < Scene.BarBoxWidth; ++X) At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
+    }
+    return Scene;
+  }
+  Label(Spec.Top, true);
+  Label(Spec.Bottom, false);
+  return Scene;
+}
+
+inline TRaster RasterOf(const ThermalScene::TScene& Scene) {
+  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Scene.Width, Scene.Height);
+  for (int Y = 0; Y < Scene.Height; ++Y) {
+    auto* Line = reinterpret_cast<std::uint32_t*>(Raster.Line(Y));
+    for (int X = 0; X < Scene.Width; ++X) {
+      Line[X] = OpaqueArgbFromColor(Scene.Pixels[static_cast<std::size_t>(Y) * Scene.Width + X]);
+    }
+  }
+  return Raster;
+}
+
+// Count frames of Spec, frame I at phase 2 pi I / Count (one turn over the
+// video), the spec changed per frame by Vary(I, Spec) where given.
+template <class TVary>
+void WriteVideo(const std::string& FileName, TVideoRecipe Recipe, TFrameSpec Spec, int Count, TVary Vary) {
+  Recipe.Width = Spec.Width;
+  Recipe.Height = Spec.Height;
+  TVideoWriter Writer(FileName, Recipe);
+  for (int Index = 0; Index < Count; ++Index) {
+    TFrameSpec Frame = Spec;
+    Frame.Phase = 2 * M_PI * Index / Count;
+    Vary(Index, Frame);
+    Writer.Write(RasterOf(MakeFrame(Frame)));
+  }
+  Writer.Finish();
+}
+
+inline void WriteVideo(const std::string& FileName, const TVideoRecipe& Recipe, const TFrameSpec& Spec, int Count) {
+  WriteVideo(FileName, Recipe, Spec, Count, [](int, TFrameSpec&) {});
+}
+
+}  // namespace ThermalVideo

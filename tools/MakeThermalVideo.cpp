@@ -1,0 +1,44 @@
+// Writes a demonstration thermal video: the moving scene of the tests
+// (tests/support/ThermalVideo.h), its bar at the right with the range 37 to
+// 24 printed beside it, the overlay switched off for a second in the
+// middle, through libx264 in MP4 as a camera records. For the README's run
+// of thermal-grid on a video.
+//
+//   make-thermal-video FILE [SECONDS]   25 frames a second, 12 s unless told
+#include <cstdio>
+#include <cstdlib>
+
+#include "graphics/Errors.h"
+#include "support/ThermalVideo.h"
+
+int main(int ArgumentCount, char** Arguments) {
+  if (ArgumentCount < 2 || ArgumentCount > 3) {
+    std::fprintf(stderr, "usage: %s FILE [SECONDS]\n", Arguments[0]);
+    return 2;
+  }
+  const int Seconds = ArgumentCount == 3 ? std::atoi(Arguments[2]) : 12;
+  if (Seconds < 2) {
+    std::fprintf(stderr, "%s: at least 2 seconds\n", Arguments[0]);
+    return 2;
+  }
+  constexpr int Rate = 25;
+  TVideoRecipe Recipe;
+  Recipe.Encoder = "libx264";
+  Recipe.Container = "mp4";
+  Recipe.FrameRate = Rate;
+  // A camera's better setting: the recogniser misreads the range's figures,
+  // 7 pixels high, once a coarser quantiser has blurred them.
+  Recipe.Options = "crf=10";
+  const int Frames = Seconds * Rate;
+  const int Off = Frames / 2;  // the overlay is off for a second from the middle on
+  try {
+    ThermalVideo::WriteVideo(Arguments[1], Recipe, ThermalVideo::TFrameSpec{}, Frames,
+                             [Off](int Index, ThermalVideo::TFrameSpec& At) {
+                               At.WithBar = Index < Off || Index >= Off + Rate;
+                             });
+  } catch (const Exception& Error) {
+    std::fprintf(stderr, "%s: %s\n", Arguments[0], Error.what());
+    return 1;
+  }
+  return 0;
+}
