@@ -59,8 +59,8 @@ void TColorValues::Grow() {
   if (!OldPixels.empty()) FPixels.assign(FTable.size(), 0);
   const std::size_t Mask = FTable.size() - 1;
   for (std::size_t From = 0; From < Old.size(); ++From) {
-    const std::uint32_t Key = Old[From].Key;
-    if (Key == Empty) continue;
+    const std::uint32_t Key = Old[From].Key & ~FarBit;
+    if (Old[From].Key == Empty) continue;
     std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
     while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
     FTable[Slot] = Old[From];
@@ -72,17 +72,21 @@ std::size_t TColorValues::Probe(std::uint32_t Key, std::size_t Slot) {
   const std::size_t Mask = FTable.size() - 1;
   while (true) {
     const TEntry& Entry = FTable[Slot];
-    if (Entry.Key == Key) return Slot;
+    if (Holds(Entry, Key)) return Slot;
     if (Entry.Key == Empty) break;
     Slot = (Slot + 1) & Mask;
   }
-  FTable[Slot] = {Key, FMatcher.Value(ColorFromArgb(Key))};
+  const TColorResult Result = FMatcher.Result(ColorFromArgb(Key));
+  FTable[Slot] = {Result.Far ? Key | FarBit : Key, Result.Value};
   if (++FCount * 4 <= FTable.size()) return Slot;
   Grow();
   return SlotOf(Key);
 }
 
-float TColorValues::Value(TColor Color) { return FTable[SlotOf(OpaqueArgbFromColor(Color) & 0x00FFFFFFu)].Value; }
+TColorResult TColorValues::Result(TColor Color) {
+  const TEntry& Entry = FTable[SlotOf(OpaqueArgbFromColor(Color) & 0x00FFFFFFu)];
+  return {Entry.Value, (Entry.Key & FarBit) != 0};
+}
 
 template <class TVisit>
 void TColorValues::ForEachSlot(const TRaster& Picture, int Y, int X, int Count, TVisit Visit) {
@@ -108,7 +112,7 @@ std::vector<TValueCount> TColorValues::Tally(const TRaster& Picture, const TPixe
   }
   std::vector<TValueCount> Counts;
   for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
-    if (FPixels[Slot] != 0) Counts.push_back({FTable[Slot].Value, FPixels[Slot]});
+    if (FPixels[Slot] != 0) Counts.push_back({FTable[Slot].Value, FPixels[Slot], (FTable[Slot].Key & FarBit) != 0});
   }
   FPixels = {};
   return Counts;

@@ -19,14 +19,15 @@ class TColorValues {
 public:
   explicit TColorValues(const TBarMatcher& Matcher);
 
-  // Matcher.Value(Color): the same float, bit for bit.
-  float Value(TColor Color);
+  // Matcher.Result(Color): the same float, bit for bit, and its Far.
+  TColorResult Result(TColor Color);
+  float Value(TColor Color) { return Result(Color).Value; }
 
   // The values of the pixels of one raster row, Count of them from X.
   void ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, float* Out);
 
   // Each value of the pixels in Box, which lies on the picture, with the
-  // number of pixels of each colour that reads it.
+  // number of pixels of each colour that reads it and whether it is far.
   std::vector<TValueCount> Tally(const TRaster& Picture, const TPixelBox& Box);
 
   std::size_t DistinctColors() const noexcept { return FCount; }
@@ -34,15 +35,18 @@ public:
 
 private:
   struct TEntry {
-    std::uint32_t Key;  // 0x00RRGGBB, or Empty
+    std::uint32_t Key;  // 0x00RRGGBB with FarBit for a far reading, or Empty
     float Value;
   };
-  static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+  static constexpr std::uint32_t FarBit = 0x01000000u;
+  static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
+
+  static bool Holds(const TEntry& Entry, std::uint32_t Key) noexcept { return (Entry.Key & ~FarBit) == Key; }
 
   // The slot holding Key, matched and added when it is new.
   std::size_t SlotOf(std::uint32_t Key) {
     const std::size_t Home = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
-    if (FTable[Home].Key == Key) [[likely]] return Home;
+    if (Holds(FTable[Home], Key)) [[likely]] return Home;
     return Probe(Key, Home);
   }
   std::size_t Probe(std::uint32_t Key, std::size_t Slot);

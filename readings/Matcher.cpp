@@ -11,6 +11,10 @@
 TBarMatcher::TBarMatcher(std::vector<TColor> Colors, std::vector<double> Temperatures, TMatchOptions Options)
     : FTemperatures(std::move(Temperatures)), FOptions(Options) {
   FScale.ScaleColors = std::move(Colors);
+  const std::vector<TColor>& Bar = FScale.ScaleColors;
+  for (std::size_t Row = 0; Row + 1 < Bar.size(); ++Row) {
+    FFarDistance = std::max(FFarDistance, FarSteps * ColorDistance(Bar[Row], Bar[Row + 1]));
+  }
 }
 
 double TBarMatcher::Position(TColor Color, int Row) const {
@@ -55,14 +59,14 @@ TReading TBarMatcher::Read(TColor Color) const {
   Reading.Ambiguous = IsAmbiguous(Color, Reading.Row, Reading.Distance);
   Reading.Position = Position(Color, Reading.Row);
   Reading.NoReading = Reading.Distance > FOptions.MaxDistance;
+  Reading.Far = !Reading.NoReading && Reading.Distance > FFarDistance;
   if (!Reading.NoReading) Reading.Temperature = TemperatureAt(FTemperatures, Reading.Position);
   return Reading;
 }
 
-float TBarMatcher::Value(TColor Color) const {
+TColorResult TBarMatcher::Result(TColor Color) const {
   const int Row = FScale.FindNearestColor(Color);
-  if (ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Row)]) > FOptions.MaxDistance) {
-    return std::numeric_limits<float>::quiet_NaN();
-  }
-  return static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row)));
+  const double Distance = ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Row)]);
+  if (Distance > FOptions.MaxDistance) return {std::numeric_limits<float>::quiet_NaN(), false};
+  return {static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row))), Distance > FFarDistance};
 }

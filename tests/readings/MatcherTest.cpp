@@ -57,6 +57,68 @@ TEST(Matcher, AReadingFartherThanTheMaximumDistanceIsNone) {
   EXPECT_TRUE(std::isnan(Matcher.Value(RGB(252, 5, 0))));
 }
 
+TEST(Matcher, AReadingFartherThanAFewOfTheBarsLargestStepsIsFar) {
+  struct TCase {
+    const char* Name;
+    std::vector<TColor> Bar;
+    double FarDistance;
+    TColor Color;
+    bool Far;
+  };
+  // Five rows 10 units apart in red, the last step 12: far beyond 3 x 12.
+  const std::vector<TColor> Coarse = {RGB(200, 0, 0), RGB(190, 0, 0), RGB(180, 0, 0), RGB(170, 0, 0),
+                                      RGB(158, 0, 0)};
+  // Steps of 2: far beyond the 16 units below which no step breaks a bar.
+  const std::vector<TColor> Fine = {RGB(200, 0, 0), RGB(198, 0, 0), RGB(196, 0, 0), RGB(194, 0, 0)};
+  const TCase Cases[] = {
+      {"on a row", Coarse, 36, RGB(180, 0, 0), false},
+      {"between rows", Coarse, 36, RGB(164, 0, 0), false},
+      {"at three largest steps", Coarse, 36, RGB(200, 36, 0), false},
+      {"one unit beyond", Coarse, 36, RGB(200, 37, 0), true},
+      {"beyond the hot end", Coarse, 36, RGB(237, 0, 0), true},
+      {"a fine bar: 16 units off", Fine, 16, RGB(196, 0, 16), false},
+      {"a fine bar: 17 units off", Fine, 16, RGB(196, 0, 17), true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TBarMatcher Matcher = MatcherOf(Case.Bar);
+    EXPECT_EQ(Matcher.FarDistance(), Case.FarDistance);
+    const TReading Reading = Matcher.Read(Case.Color);
+    EXPECT_EQ(Reading.Far, Case.Far);
+    EXPECT_FALSE(Reading.NoReading);
+    EXPECT_EQ(Matcher.Result(Case.Color).Far, Case.Far);
+    EXPECT_EQ(Matcher.Value(Case.Color), static_cast<float>(Reading.Temperature));
+  }
+  // A maximum distance makes a far colour no reading, which is then not far.
+  TMatchOptions Options;
+  Options.MaxDistance = 20;
+  const TBarMatcher Limited = MatcherOf(Coarse, Options);
+  const TReading None = Limited.Read(RGB(200, 37, 0));
+  EXPECT_TRUE(None.NoReading);
+  EXPECT_FALSE(None.Far);
+  EXPECT_FALSE(Limited.Result(RGB(200, 37, 0)).Far);
+}
+
+TEST(Matcher, AmbiguityReachesRowsBeyondATenthOfTheBarAndNoFurtherThanItsMargin) {
+  // Eleven rows 20 units apart in green: a tenth of the bar is exactly one
+  // row. Row 5's colour with a twin two rows away is ambiguous; a twin one
+  // row away, at the reach itself, is a neighbour.
+  std::vector<TColor> Bar;
+  for (int Row = 0; Row < 11; ++Row) Bar.push_back(RGB(0, 220 - 20 * Row, 0));
+  std::vector<TColor> TwinTwoAway = Bar, TwinOneAway = Bar;
+  TwinTwoAway[7] = Bar[5];
+  TwinOneAway[6] = Bar[5];
+  EXPECT_TRUE(MatcherOf(TwinTwoAway).Read(Bar[5]).Ambiguous);
+  EXPECT_FALSE(MatcherOf(TwinOneAway).Read(Bar[5]).Ambiguous);
+  // A colour on row 5 (distance 0): the margin is 2 units, squared 4. A twin
+  // 2 units off is within it; one 2.24 off (squared 5) is not.
+  std::vector<TColor> Within = Bar, Beyond = Bar;
+  Within[9] = RGB(2, 120, 0);
+  Beyond[9] = RGB(2, 121, 0);
+  EXPECT_TRUE(MatcherOf(Within).Read(Bar[5]).Ambiguous);
+  EXPECT_FALSE(MatcherOf(Beyond).Read(Bar[5]).Ambiguous);
+}
+
 TEST(Matcher, AFarRowNearlyAsNearMakesTheReadingAmbiguous) {
   // Eleven rows from red to blue, then red again at the bottom: a tenth of
   // the bar is one row, so row 9 is far from row 0 and row 1 is not.
@@ -108,6 +170,26 @@ TEST(Matcher, InterpolationProjectsOntoTheSegmentToTheBetterNeighbour) {
     EXPECT_EQ(Reading.Position, Case.Position) << std::hex << Case.Color;
     EXPECT_EQ(Reading.Temperature, 37 - 3.25 * Case.Position) << std::hex << Case.Color;
     EXPECT_EQ(Matcher.Value(Case.Color), static_cast<float>(Reading.Temperature));
+  }
+}
+
+TEST(Matcher, InterpolationOnABentBarProjectsOntoTheNearerOfTwoDifferentNeighbours) {
+  TMatchOptions Options;
+  Options.Interpolate = true;
+  // Row 1 is the corner: row 0 lies 40 units off in red, row 2 40 off in green.
+  const TBarMatcher Matcher = MatcherOf({RGB(200, 0, 0), RGB(160, 0, 0), RGB(160, 40, 0)}, Options);
+  struct TCase {
+    TColor Color;
+    double Position;  // projected onto the other neighbour it would be 1 and 1.125
+  };
+  const TCase Cases[] = {
+      {RGB(150, 10, 0), 1.25},  // row 2 (31.6) nearer than row 0 (51.0)
+      {RGB(170, 5, 0), 0.75},   // row 0 (30.4) nearer than row 2 (36.4)
+  };
+  for (const TCase& Case : Cases) {
+    const TReading Reading = Matcher.Read(Case.Color);
+    EXPECT_EQ(Reading.Row, 1) << std::hex << Case.Color;
+    EXPECT_EQ(Reading.Position, Case.Position) << std::hex << Case.Color;
   }
 }
 
@@ -175,6 +257,35 @@ TEST(Grid, EachColourMatchedOnceGivesExactlyWhatTheFullScanGives) {
       EXPECT_NEAR(Counted.Mean, Listed.Mean, 1e-9);
       EXPECT_NEAR(Counted.StandardDeviation, Listed.StandardDeviation, 1e-9);
     }
+  }
+}
+
+TEST(Grid, RegionStatisticsCountTheFarReadingsOfADrawnPicture) {
+  // A 96-row iron bar's scene with a patch of a colour far from every row
+  // and a patch a few units off a row, which is near.
+  const std::vector<TColor> Bar = ThermalScene::IronPalette(96);
+  const TBarMatcher Matcher = MatcherOf(Bar);
+  TRaster Picture = TRaster::Allocate(TPixelFormat::Rgb32, 40, 30);
+  const TColor Near = RGB(RedOf(Bar[40]) ^ 3, GreenOf(Bar[40]), BlueOf(Bar[40]) ^ 2);
+  const TColor Far = RGB(0, 255, 0);
+  ASSERT_FALSE(Matcher.Read(Near).Far);
+  ASSERT_TRUE(Matcher.Read(Far).Far);
+  for (int Y = 0; Y < 30; ++Y) {
+    for (int X = 0; X < 40; ++X) {
+      const TColor Color = X < 10 && Y < 5 ? Far : X >= 30 ? Near : Bar[static_cast<std::size_t>((X + Y) % 96)];
+      const std::uint32_t Word = OpaqueArgbFromColor(Color);
+      std::memcpy(Picture.Line(Y) + 4 * X, &Word, 4);
+    }
+  }
+  for (const int Threads : {1, 2}) {
+    TColorValues Values(Matcher);
+    const TRegionStats Whole = ReadBoxStats(Values, Picture, {0, 0, 40, 30}, Threads);
+    EXPECT_EQ(Whole.Far, 50);
+    EXPECT_EQ(Whole.NoReading, 0);
+    EXPECT_EQ(ReadBoxStats(Values, Picture, {5, 0, 30, 30}, Threads).Far, 25);
+    EXPECT_EQ(ReadBoxStats(Values, Picture, {10, 0, 30, 30}, Threads).Far, 0);
+    EXPECT_TRUE(Values.Result(Far).Far);
+    EXPECT_FALSE(Values.Result(Near).Far);
   }
 }
 
