@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "readings/Bar.h"
@@ -14,6 +15,13 @@ TBarMatcher::TBarMatcher(std::vector<TColor> Colors, std::vector<double> Tempera
   const std::vector<TColor>& Bar = FScale.ScaleColors;
   for (std::size_t Row = 0; Row + 1 < Bar.size(); ++Row) {
     FFarDistance = std::max(FFarDistance, FarSteps * ColorDistance(Bar[Row], Bar[Row + 1]));
+  }
+  // The search compares the channels only: colours equal in them are one.
+  std::unordered_set<std::uint32_t> Seen;
+  for (std::size_t Row = 0; Row < Bar.size(); ++Row) {
+    if (!Seen.insert(static_cast<std::uint32_t>(Bar[Row]) & 0x00FFFFFFu).second) continue;
+    FDistinct.ScaleColors.push_back(Bar[Row]);
+    FDistinctRows.push_back(static_cast<int>(Row));
   }
 }
 
@@ -54,7 +62,7 @@ bool TBarMatcher::IsAmbiguous(TColor Color, int Row, double Distance) const {
 
 TReading TBarMatcher::Read(TColor Color) const {
   TReading Reading;
-  Reading.Row = FScale.FindNearestColor(Color);
+  Reading.Row = NearestRow(Color);
   Reading.Distance = ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Reading.Row)]);
   Reading.Ambiguous = IsAmbiguous(Color, Reading.Row, Reading.Distance);
   Reading.Position = Position(Color, Reading.Row);
@@ -65,7 +73,7 @@ TReading TBarMatcher::Read(TColor Color) const {
 }
 
 TColorResult TBarMatcher::Result(TColor Color) const {
-  const int Row = FScale.FindNearestColor(Color);
+  const int Row = NearestRow(Color);
   const double Distance = ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Row)]);
   if (Distance > FOptions.MaxDistance) return {std::numeric_limits<float>::quiet_NaN(), false};
   return {static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row))), Distance > FFarDistance};

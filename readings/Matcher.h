@@ -48,7 +48,10 @@ struct TColorResult {
 };
 
 // The bar with a temperature for each of its rows (hottest first). Rows are
-// matched exactly as the window's FindNearestColor matches them.
+// matched exactly as the window's FindNearestColor matches them: the nearest
+// row, the lowest of equals. A long bar repeats its colours (65536 rows may
+// hold a few hundred), so the search runs over each colour once, at the
+// lowest row that holds it, which is the row the full scan finds.
 class TBarMatcher {
 public:
   // At least two colours, one temperature per colour.
@@ -63,6 +66,11 @@ public:
 
   TReading Read(TColor Color) const;
 
+  // Read(Color).Row, the search alone.
+  int NearestRow(TColor Color) const noexcept {
+    return FDistinctRows[static_cast<std::size_t>(FDistinct.FindNearestColor(Color))];
+  }
+
   // Read(Color)'s temperature as a float, NaN for no reading, and its Far,
   // without the ambiguity search neither depends on.
   TColorResult Result(TColor Color) const;
@@ -73,6 +81,8 @@ private:
   bool IsAmbiguous(TColor Color, int Row, double Distance) const;
 
   TColorScale FScale;
+  TColorScale FDistinct;            // each colour of the bar once, in the order of its lowest row
+  std::vector<int> FDistinctRows;   // that row, for each
   std::vector<double> FTemperatures;
   TMatchOptions FOptions;
   double FFarDistance = FarUnits;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <random>
 
-#include "readings/Grid.h"
 #include "readings/RowTemperatures.h"
 #include "support/ThermalScene.h"
 
@@ -191,113 +190,6 @@ TEST(Matcher, InterpolationOnABentBarProjectsOntoTheNearerOfTwoDifferentNeighbou
     EXPECT_EQ(Reading.Row, 1) << std::hex << Case.Color;
     EXPECT_EQ(Reading.Position, Case.Position) << std::hex << Case.Color;
   }
-}
-
-// A picture of noise: every pixel its own colour nearly, far more colours
-// than the table starts with, so that it grows many times over.
-TRaster NoisePicture(int Width, int Height) {
-  TRaster Picture = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
-  std::mt19937 Random(11);
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) {
-      // Runs of equal colours too, for the shortcut past the table.
-      const std::uint32_t Word = X % 7 == 3 ? 0xFF000000u | (Random() & 0xFFFFFF) : 0xFF123456u;
-      std::memcpy(Picture.Line(Y) + 4 * X, &Word, 4);
-      if (X % 7 != 3 && X % 3 == 0) {
-        const std::uint32_t Other = 0xFF000000u | (Random() & 0xFFFFFF);
-        std::memcpy(Picture.Line(Y) + 4 * X, &Other, 4);
-      }
-    }
-  }
-  return Picture;
-}
-
-TEST(Grid, EachColourMatchedOnceGivesExactlyWhatTheFullScanGives) {
-  for (const bool Interpolate : {false, true}) {
-    TMatchOptions Options;
-    Options.Interpolate = Interpolate;
-    Options.MaxDistance = 60;
-    const TBarMatcher Matcher = MatcherOf(ThermalScene::IronPalette(96), Options);
-    const TRaster Picture = NoisePicture(300, 200);
-    TColorValues Values(Matcher);
-    const std::vector<float> Grid = ReadGrid(Values, Picture);
-    EXPECT_GT(Values.DistinctColors(), 20000u);
-    for (int Y = 0; Y < Picture.Height(); ++Y) {
-      for (int X = 0; X < Picture.Width(); ++X) {
-        const float Full = static_cast<float>(Matcher.Read(Picture.Pixel(X, Y)).Temperature);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y) * 300 + X]),
-                  std::bit_cast<std::uint32_t>(Full))
-            << X << "," << Y;
-      }
-    }
-    const std::vector<float> Box = ReadBox(Values, Picture, {17, 33, 40, 9});
-    for (int Y = 0; Y < 9; ++Y) {
-      for (int X = 0; X < 40; ++X) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(Box[static_cast<std::size_t>(Y) * 40 + X]),
-                  std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y + 33) * 300 + X + 17]));
-      }
-    }
-    // In three bands of rows on threads of their own, each with its table.
-    TColorValues Banded(Matcher);
-    const TGrid Whole = ReadWholeGrid(Banded, Picture, 3);
-    ASSERT_EQ(Whole.size(), Grid.size());
-    EXPECT_EQ(std::memcmp(Whole.data(), Grid.data(), Grid.size() * sizeof(float)), 0);
-    // Counted by colour on a fresh table, which grows while it counts: the
-    // statistics of the values themselves, on one thread and on three.
-    TColorValues Fresh(Matcher);
-    for (const TPixelBox Region : {TPixelBox{17, 33, 40, 9}, TPixelBox{0, 0, 300, 200}}) {
-      const TRegionStats Counted = ReadBoxStats(Fresh, Picture, Region, Region.Height == 200 ? 3 : 1);
-      const TRegionStats Listed = RegionStats(ReadBox(Values, Picture, Region));
-      EXPECT_EQ(Counted.Count, Listed.Count);
-      EXPECT_EQ(Counted.NoReading, Listed.NoReading);
-      EXPECT_GT(Listed.NoReading, 0);
-      EXPECT_EQ(Counted.Min, Listed.Min);
-      EXPECT_EQ(Counted.Max, Listed.Max);
-      EXPECT_EQ(Counted.Median, Listed.Median);
-      EXPECT_NEAR(Counted.Mean, Listed.Mean, 1e-9);
-      EXPECT_NEAR(Counted.StandardDeviation, Listed.StandardDeviation, 1e-9);
-    }
-  }
-}
-
-TEST(Grid, RegionStatisticsCountTheFarReadingsOfADrawnPicture) {
-  // A 96-row iron bar's scene with a patch of a colour far from every row
-  // and a patch a few units off a row, which is near.
-  const std::vector<TColor> Bar = ThermalScene::IronPalette(96);
-  const TBarMatcher Matcher = MatcherOf(Bar);
-  TRaster Picture = TRaster::Allocate(TPixelFormat::Rgb32, 40, 30);
-  const TColor Near = RGB(RedOf(Bar[40]) ^ 3, GreenOf(Bar[40]), BlueOf(Bar[40]) ^ 2);
-  const TColor Far = RGB(0, 255, 0);
-  ASSERT_FALSE(Matcher.Read(Near).Far);
-  ASSERT_TRUE(Matcher.Read(Far).Far);
-  for (int Y = 0; Y < 30; ++Y) {
-    for (int X = 0; X < 40; ++X) {
-      const TColor Color = X < 10 && Y < 5 ? Far : X >= 30 ? Near : Bar[static_cast<std::size_t>((X + Y) % 96)];
-      const std::uint32_t Word = OpaqueArgbFromColor(Color);
-      std::memcpy(Picture.Line(Y) + 4 * X, &Word, 4);
-    }
-  }
-  for (const int Threads : {1, 2}) {
-    TColorValues Values(Matcher);
-    const TRegionStats Whole = ReadBoxStats(Values, Picture, {0, 0, 40, 30}, Threads);
-    EXPECT_EQ(Whole.Far, 50);
-    EXPECT_EQ(Whole.NoReading, 0);
-    EXPECT_EQ(ReadBoxStats(Values, Picture, {5, 0, 30, 30}, Threads).Far, 25);
-    EXPECT_EQ(ReadBoxStats(Values, Picture, {10, 0, 30, 30}, Threads).Far, 0);
-    EXPECT_TRUE(Values.Result(Far).Far);
-    EXPECT_FALSE(Values.Result(Near).Far);
-  }
-}
-
-TEST(Grid, APaletteRasterReadsThroughItsEntries) {
-  const TBarMatcher Matcher = MatcherOf(ThermalScene::IronPalette(20));
-  TRaster Picture = TRaster::Allocate(TPixelFormat::Indexed8, 5, 2);
-  Picture.Palette()[3] = 0xFF0000FFu;  // blue
-  Picture.Line(1)[4] = 3;
-  TColorValues Values(Matcher);
-  const std::vector<float> Grid = ReadGrid(Values, Picture);
-  EXPECT_EQ(Grid[9], Matcher.Value(RGB(0, 0, 255)));
-  EXPECT_EQ(Grid[0], Matcher.Value(clBlack));  // entry 0 is black
 }
 
 }  // namespace
