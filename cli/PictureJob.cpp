@@ -86,10 +86,10 @@ void ReadRegions(const TLoadedPicture& Picture, TColorValues& Values, const TOpt
 }
 
 void WriteOutputs(const TLoadedPicture& Picture, const TGrid& Grid, const TOutputNames& Outputs,
-                  const TOptions& Options, TPictureResult& Result) {
+                  const TOptions& Options, int Threads, TPictureResult& Result) {
   const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
   if (!Outputs.Grid.empty()) {
-    WriteGrid(Outputs.Grid, Grid, Width, Height);
+    WriteGrid(Outputs.Grid, Grid, Width, Height, Threads);
     Result.GridPath = Outputs.Grid;
   }
   if (!Outputs.Preview.empty()) {
@@ -125,7 +125,7 @@ void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& 
     Grid.emplace(ReadWholeGrid(Values, Picture.Raster, Context.PictureThreads, &Whole.emplace()));
   }
   ReadRegions(Picture, Values, Options, Context.PictureThreads, Whole, Result);
-  if (Grid) WriteOutputs(Picture, *Grid, Outputs, Options, Result);
+  if (Grid) WriteOutputs(Picture, *Grid, Outputs, Options, Context.PictureThreads, Result);
 }
 
 }  // namespace
