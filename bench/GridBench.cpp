@@ -14,6 +14,10 @@
 //   grid_bench --decode FOLDER JOBS         only read and decode every picture
 //                                           of FOLDER on JOBS threads, as the
 //                                           tool's jobs do: the batch's floor
+//   grid_bench --write-long FOLDER          long.bmp, the scene through the
+//                                           65536-row bar of 876 colours with
+//                                           noise (about 50,000 colours), and
+//                                           colormap-65536.bmp
 //   grid_bench --tables FOLDER              every picture of FOLDER through one
 //                                           colour table of the 96-row bar, as a
 //                                           batch's jobs share it; prints its
@@ -122,6 +126,17 @@ int WriteFiles(const std::string& Folder) {
                  WriteBytes(Folder + "/tiny.bmp", GridScene::MakePicture(Tiny).Bytes)
              ? 0
              : 1;
+}
+
+// Levels of noise on each channel of the long bar's scene: its neighbouring
+// colours lie a level apart, so it takes this many to give the scene about
+// 50,000 colours, a large camera picture's count.
+constexpr int LongNoise = 12;
+
+int WriteLong(const std::string& Folder) {
+  const std::vector<TColor> Bar = GridScene::LongBar();
+  WriteColorMapBmp(Folder + "/colormap-" + std::to_string(GridScene::LongRows) + ".bmp", Bar, 2);
+  return WriteBytes(Folder + "/long.bmp", GridScene::MakePicture(GridScene::Picture, Bar, LongNoise).Bytes) ? 0 : 1;
 }
 
 // Each picture the scene at 640 x 480, its blobs a little elsewhere, saved
@@ -252,6 +267,7 @@ int main(int ArgumentCount, char** Arguments) {
   const std::string Mode = ArgumentCount > 1 ? Arguments[1] : "";
   if (Mode == "--write-files" && ArgumentCount == 3) return WriteFiles(Arguments[2]);
   if (Mode == "--write-jpegs" && ArgumentCount == 4) return WriteJpegs(Arguments[2], std::atoi(Arguments[3]));
+  if (Mode == "--write-long" && ArgumentCount == 3) return WriteLong(Arguments[2]);
   if (Mode == "--tables" && ArgumentCount == 3) return Tables(Arguments[2]);
   if (Mode == "--decode" && ArgumentCount == 4) return DecodeAll(Arguments[2], std::atoi(Arguments[3]));
   if (Mode == "--grid-once" && ArgumentCount == 4) return GridOnce(Arguments[2], std::atoi(Arguments[3]));

@@ -231,7 +231,6 @@ def startup_rows(starts):
 
 GRID_PIXELS = 8000 * 6000
 BATCH_PICTURES = 500
-BATCH_PIXELS = 640 * 480
 BATCH_RUNS = 7
 
 
@@ -278,6 +277,20 @@ def grid_measure(build, repetitions, python_runs, scratch):
     if found["tool_grid"]:
         say("grid: the tool's whole run")
         found["whole"] = wall_seconds(whole + [str(picture)], max(3, repetitions // 3))
+    say("grid: the 65536-row bar of 876 colours on a scene of about 50,000, to NPY")
+    subprocess.run([str(bench), "--write-long", str(files)], check=True)
+    long_read = [str(tool), "--colormap", str(files / "colormap-65536.bmp"), "--grid", str(files / "long.npy")]
+    long_script = [PYTHON, str(HERE / "grid_numpy.py"), str(files / "long.bmp"), str(files / "colormap-65536.bmp"),
+                   str(files / "long-numpy.npy"), "--bincount"]
+    long_times = {1: [], 8: [], "script": []}
+    for _ in range(max(3, repetitions // 3)):
+        for jobs in (1, 8):
+            long_times[jobs].append(wall_seconds(long_read + ["--jobs", str(jobs), str(files / "long.bmp")], 1))
+        long_times["script"].append(wall_seconds(long_script, 1))
+    found["long"] = {key: statistics.median(values) for key, values in long_times.items()}
+    import numpy as np
+    found["long_equal"] = np.array_equal(np.load(files / "long.npy").view(np.uint32),
+                                         np.load(files / "long-numpy.npy").view(np.uint32))
     say(f"grid: {BATCH_PICTURES} JPEG pictures with --jobs 1 and --jobs 8")
     jpegs = scratch / "jpegs"
     jpegs.mkdir()
@@ -297,7 +310,9 @@ def grid_measure(build, repetitions, python_runs, scratch):
     say("grid: peak memory")
     own = rss_of(read + [str(files / "tiny.bmp")])  # the process's own share
     found["peak"] = (rss_of(whole + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
-    found["peak_batch"] = (rss_of(read + ["--jobs", "8", str(jpegs)]) - own) / 8 / (2 * 4 * BATCH_PIXELS)
+    # over what eight jobs hold at once: their pictures and grids, their own
+    # colour tables, and the bar's table they share
+    found["peak_batch"] = (rss_of(read + ["--jobs", "8", str(jpegs)]) - own) / batch_bound(table_sizes(bench, jpegs))
     return found
 
 
@@ -328,6 +343,17 @@ def grid_rows(found):
                  f"{verdict(python >= 20 * whole)}: >= 20x numpy"])
     rows.append([what, "numpy + scipy cKDTree, every pixel", duration(python), "", "", "", ""])
     rows.append([what, "numpy + scipy cKDTree, unique colours", duration(unique), "", "", "", ""])
+    if "long" in found:
+        long, what_long = found["long"], "grid, 8000 x 6000, 65536-row bar"
+        for jobs in (8, 1):
+            seconds = long[jobs]
+            goal = f"{verdict(long['script'] >= 3 * seconds)}: >= 3x script"
+            if jobs == 8:
+                goal += f"; {verdict(seconds < long[1])}: faster than --jobs 1"
+            rows.append([what_long, f"thermal-grid --grid x.npy --jobs {jobs}", duration(seconds),
+                         f"{long['script'] / seconds:.2f}x faster than numpy", "", "", goal])
+        rows.append([what_long, "numpy bincount + scipy cKDTree, to NPY", duration(long["script"]),
+                     "same grid" if found["long_equal"] else "GRIDS DIFFER", "", "", ""])
     if not found["tool"]:
         label = "peak memory, in-process run"
     elif found["tool_grid"]:
@@ -344,8 +370,8 @@ def grid_rows(found):
                      f"{verdict(one >= 6 * eight)}: >= 6x --jobs 1"])
         rows.append([what, "thermal-grid --jobs 1", duration(one),
                      f"{BATCH_PICTURES / one:.0f} pictures/s", "", "", ""])
-        rows.append([what, "peak memory per job, --jobs 8", "", "", "", f"{found['peak_batch']:.3f}",
-                     f"{verdict(found['peak_batch'] <= 1.10)}: <= 1.10"])
+        rows.append([what, "peak memory, --jobs 8, over 8 jobs and the bar's table", "", "", "",
+                     f"{found['peak_batch']:.3f}", f"{verdict(found['peak_batch'] <= 1.10)}: <= 1.10"])
     return rows
 
 
@@ -370,6 +396,18 @@ def same_grids(ours, theirs):
         if mine.shape != peer.shape or not np.array_equal(mine.view(np.uint32), peer.view(np.uint32)):
             return False
     return True
+
+
+def table_sizes(bench, jpegs):
+    """The bar's colour table over the batch, and a job's in front of it."""
+    return json.loads(subprocess.run([str(bench), "--tables", str(jpegs)], check=True,
+                                     capture_output=True, text=True).stdout)
+
+
+def batch_bound(tables, jobs=8):
+    """What a batch's run holds at most: each job's picture, grid and own
+    table, and the bar's table they share."""
+    return jobs * (tables["picture_bytes"] + tables["grid_bytes"] + tables["front_bytes"]) + tables["table_bytes"]
 
 
 def batch_measure(build, scratch):
@@ -419,8 +457,7 @@ def batch_measure(build, scratch):
             times.setdefault(("decode", "", jobs), []).append(time.perf_counter() - start)
     found["times"] = {key: statistics.median(values) for key, values in times.items()}
     say("batch: the colour table's size and the run's peak memory")
-    found["tables"] = json.loads(subprocess.run([str(bench), "--tables", str(jpegs)], check=True,
-                                                capture_output=True, text=True).stdout)
+    found["tables"] = table_sizes(bench, jpegs)
     own = rss_of([str(tool), "--colormap", colormap, str(files / "tiny.bmp")])
     out = scratch / "ours-peak"
     out.mkdir()
@@ -456,8 +493,7 @@ def batch_rows(found):
         rows.append(["batch, 500 JPEGs 640 x 480", f"floor: read and decode alone, {jobs} thread{'s' if jobs > 1 else ''}",
                      duration(t[("decode", "", jobs)]), "", "", "", ""])
     mb = 1 << 20
-    per_job = tables["picture_bytes"] + tables["grid_bytes"] + tables["front_bytes"]
-    bound = 8 * per_job + tables["table_bytes"]
+    bound = batch_bound(tables)
     rows.append(["batch, 500 JPEGs 640 x 480", "colour table of the bar",
                  f"{tables['table_bytes'] / mb:.1f} MB", f"{tables['colors']} colours",
                  f"{tables['first_bytes'] / mb:.1f} MB after one picture", "", ""])
