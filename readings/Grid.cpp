@@ -110,18 +110,18 @@ public:
     FCount = 0;
   }
 
-  // Count pixels of row Y from X: their values into Out when Write, and
-  // their colours counted when Count.
+  // Count pixels of row Y from X: their values into Out when Write (Out is
+  // not used otherwise), and their colours counted when Count.
   template <bool Write, bool Count>
   void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, float* Out) {
     const std::uint8_t* Line = Picture.Line(Y);
     if (Picture.Format() == TPixelFormat::Indexed8) {
       const std::uint32_t* Palette = Picture.Palette().data();
-      for (int I = 0; I < Pixels; ++I) Visit<Write, Count>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Out + I);
+      for (int I = 0; I < Pixels; ++I) Visit<Write, Count>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Out, I);
       return;
     }
     const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
-    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count>(Values, KeyOfWord(Word), Out + I);
+    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count>(Values, KeyOfWord(Word), Out, I);
   }
 
   void StartCounting() { FPixels.assign(FTable.size(), 0); }
@@ -146,10 +146,10 @@ private:
   static constexpr int FirstBits = 12;
 
   template <bool Write, bool Count>
-  void Visit(TColorValues& Values, std::uint32_t Key, float* Out) {
+  void Visit(TColorValues& Values, std::uint32_t Key, float* Out, int I) {
     std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
     if ((FTable[Slot].Key & ~FarBit) != Key) [[unlikely]] Slot = Probe(Values, Key, Slot);
-    if constexpr (Write) *Out = FTable[Slot].Value;
+    if constexpr (Write) Out[I] = FTable[Slot].Value;
     if constexpr (Count) ++FPixels[Slot];
   }
 
