@@ -97,13 +97,18 @@ private:
 // nearest caches hold, while this one packs them into one open-addressing
 // array at most a quarter full, where nearly every pixel finds its colour in
 // the first slot it looks at. A thread keeps it between pictures read against
-// the same table, so a batch's worker fills it once per bar. While a region
-// is counted, each slot counts its pixels, which the tally folds by value.
+// the same table, so a batch's worker looks its colours up there once per
+// bar, while it stays within the processor's second-level cache (KeptBits:
+// 256 KiB of entries and as much of counts, a camera picture's 8,000
+// colours); beyond, a batch's colours together would make every look-up a
+// miss, and it starts the next picture empty. While a region is counted,
+// each slot counts its pixels, which the tally folds by value.
 class TFrontTable {
 public:
-  // Ready for Values: emptied when the thread last read another table.
+  // Ready for Values: emptied when the thread last read another table, or
+  // grew beyond what it keeps.
   void Attach(const TColorValues& Values) {
-    if (FSerial == Values.Serial()) return;
+    if (FSerial == Values.Serial() && FBits <= KeptBits) return;
     FSerial = Values.Serial();
     FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
     FBits = FirstBits;
@@ -124,14 +129,15 @@ public:
     for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count>(Values, KeyOfWord(Word), Out, I);
   }
 
-  void StartCounting() { FPixels.assign(FTable.size(), 0); }
+  void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
 
   // The counts by value, and the counting ended.
   void CountsInto(TValueTally& Tally) {
     for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
-      if (FPixels[Slot] == 0) continue;
+      const std::uint64_t Pixels = std::uint64_t{FPixels[2 * Slot]} + FPixels[2 * Slot + 1];
+      if (Pixels == 0) continue;
       const TEntry Entry = FTable[Slot];
-      Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), FPixels[Slot]);
+      Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), Pixels);
     }
     FPixels = {};
   }
@@ -144,13 +150,16 @@ private:
   static constexpr std::uint32_t FarBit = 0x01000000u;
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
+  static constexpr int KeptBits = 15;
 
   template <bool Write, bool Count>
   void Visit(TColorValues& Values, std::uint32_t Key, float* Out, int I) {
     std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
     if ((FTable[Slot].Key & ~FarBit) != Key) [[unlikely]] Slot = Probe(Values, Key, Slot);
     if constexpr (Write) Out[I] = FTable[Slot].Value;
-    if constexpr (Count) ++FPixels[Slot];
+    // Neighbouring pixels often share a colour: the even and the odd ones
+    // count apart, so that one count's increment need not wait for the last.
+    if constexpr (Count) ++FPixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
   }
 
   std::size_t Probe(TColorValues& Values, std::uint32_t Key, std::size_t Slot) {
@@ -173,7 +182,7 @@ private:
     const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
     ++FBits;
     FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
-    if (!OldPixels.empty()) FPixels.assign(FTable.size(), 0);
+    if (!OldPixels.empty()) FPixels.assign(2 * FTable.size(), 0);
     const std::size_t Mask = FTable.size() - 1;
     for (std::size_t From = 0; From < Old.size(); ++From) {
       if (Old[From].Key == Empty) continue;
@@ -181,13 +190,17 @@ private:
       std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
       while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
       FTable[Slot] = Old[From];
-      if (!OldPixels.empty()) FPixels[Slot] = OldPixels[From];
+      if (!OldPixels.empty()) {
+        FPixels[2 * Slot] = OldPixels[2 * From];
+        FPixels[2 * Slot + 1] = OldPixels[2 * From + 1];
+      }
     }
   }
 
   std::uint64_t FSerial = 0;  // of the table attached, 0 for none
   std::vector<TEntry> FTable;
-  // Per slot while a region is counted. A picture holds at most
+  // Two per slot while a region is counted, the even pixels' and the odd
+  // ones'. A picture holds at most
   // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
   // indices: a 32-bit count holds either.
   std::vector<std::uint32_t> FPixels;
@@ -276,10 +289,6 @@ TColorResult TColorValues::Miss(std::uint32_t Key) {
 std::size_t TColorValues::Bytes() const noexcept {
   return sizeof *this + CellCount * sizeof(std::atomic<TCell*>) +
          FCellsMade.load(std::memory_order_relaxed) * sizeof(TCell);
-}
-
-void TColorValues::ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, float* Out) {
-  FrontOf(*this).ReadRow<true, false>(*this, Picture, Y, X, Count, Out);
 }
 
 std::shared_ptr<TColorValues> TColorTables::For(const TBarMatcher& Matcher) {

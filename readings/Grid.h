@@ -49,9 +49,6 @@ public:
     return Miss(Key);
   }
 
-  // The values of the pixels of one raster row, Count of them from X.
-  void ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, float* Out);
-
   std::size_t DistinctColors() const noexcept { return FColors.load(std::memory_order_relaxed); }
   // The memory the table holds: its index and its cells.
   std::size_t Bytes() const noexcept;
