@@ -204,8 +204,9 @@ int DecodeAll(const std::string& Folder, int Jobs) {
 }
 
 // The table's memory after the first picture and after all, with the
-// distinct colours it holds, and what a job's own table in front of it
-// holds at most: 12 bytes a slot, at least 4 slots a colour.
+// distinct colours it holds, and what a job's own table in front of it holds
+// for a picture like the first: 12 bytes a slot, at least 4 slots a colour
+// of the picture (it starts each picture empty once larger than 2^15 slots).
 int Tables(const std::string& Folder) {
   const TBar Bar = MakeBar(96);
   TColorValues Values(*Bar.Matcher);
@@ -221,7 +222,7 @@ int Tables(const std::string& Folder) {
     }
   }
   const std::size_t Colors = Values.DistinctColors();
-  const std::size_t Front = 12 * std::max<std::size_t>(4096, std::bit_ceil(4 * Colors));
+  const std::size_t Front = 12 * std::max<std::size_t>(4096, std::bit_ceil(4 * FirstColors));
   std::printf("{\"first_colors\": %zu, \"first_bytes\": %zu, \"colors\": %zu, \"table_bytes\": %zu, "
               "\"front_bytes\": %zu, \"picture_bytes\": %zu, \"grid_bytes\": %zu}\n",
               FirstColors, First, Colors, Values.Bytes(), Front, PictureBytes, PictureBytes);
