@@ -35,9 +35,9 @@ void OverBands(int First, int Count, int Threads, TWork Work) {
 }
 
 // The pixels of a region counted by the value they read and whether it is
-// far: a bar gives few distinct values (one per row without --interpolate),
-// far fewer than the colours that read them, so the table stays small and is
-// looked into once per run of equal values along a row.
+// far, folded from the counts of their colours: a bar gives few distinct
+// values (one per row without interpolation), far fewer than the colours
+// that read them, so there are few to sort.
 class TValueTally {
 public:
   static std::uint64_t KeyOf(TColorResult Result) noexcept {
@@ -244,11 +244,7 @@ void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Bo
   *Stats = RegionStats(All);
 }
 
-}  // namespace
-
-namespace {
-
-std::atomic<std::uint64_t> LastSerial{0};
+std::atomic<std::uint64_t> LastSerial{0};  // of the tables made so far
 
 }  // namespace
 

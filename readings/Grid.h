@@ -22,9 +22,9 @@
 // The table is the RGB cube cut into 8 x 8 x 8 cells of 4 KiB, each made when
 // a colour in it is first seen: a picture's colours lie along its bar's path
 // through the cube, with its noise around, and fill few cells (a 640 x 480
-// camera picture of 6,500 colours about 200). The cells' index holds one
-// pointer per cell, 256 KiB. Nothing is ever moved or rehashed, so a look-up
-// never waits.
+// camera picture of 7,000 colours about 370, 1.5 MB). The cells' index holds
+// one pointer per cell, 256 KiB. Nothing is ever moved or rehashed, so a
+// look-up never waits.
 class TColorValues {
 public:
   // A table of the matcher's bar, which must outlive it.
@@ -96,7 +96,7 @@ public:
   // The table of Matcher's bar, made on its first use. Safe on any thread.
   std::shared_ptr<TColorValues> For(const TBarMatcher& Matcher);
 
-  // The memory the tables held now hold.
+  // The memory the tables kept hold.
   std::size_t Bytes() const;
 
 private:
