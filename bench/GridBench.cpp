@@ -205,8 +205,9 @@ int DecodeAll(const std::string& Folder, int Jobs) {
 
 // The table's memory after the first picture and after all, with the
 // distinct colours it holds, and what a job's own table in front of it holds
-// for a picture like the first: 12 bytes a slot, at least 4 slots a colour
-// of the picture (it starts each picture empty once larger than 2^15 slots).
+// for a picture like the first: 16 bytes a slot with its two counts, at
+// least 4 slots a colour of the picture (it starts a picture empty when it
+// holds more than 4,096).
 int Tables(const std::string& Folder) {
   const TBar Bar = MakeBar(96);
   TColorValues Values(*Bar.Matcher);
@@ -222,7 +223,7 @@ int Tables(const std::string& Folder) {
     }
   }
   const std::size_t Colors = Values.DistinctColors();
-  const std::size_t Front = 12 * std::max<std::size_t>(4096, std::bit_ceil(4 * FirstColors));
+  const std::size_t Front = 16 * std::max<std::size_t>(4096, std::bit_ceil(4 * FirstColors));
   std::printf("{\"first_colors\": %zu, \"first_bytes\": %zu, \"colors\": %zu, \"table_bytes\": %zu, "
               "\"front_bytes\": %zu, \"picture_bytes\": %zu, \"grid_bytes\": %zu}\n",
               FirstColors, First, Colors, Values.Bytes(), Front, PictureBytes, PictureBytes);

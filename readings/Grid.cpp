@@ -96,19 +96,20 @@ private:
 // cells spread a picture's colours over more memory than the processor's
 // nearest caches hold, while this one packs them into one open-addressing
 // array at most a quarter full, where nearly every pixel finds its colour in
-// the first slot it looks at. A thread keeps it between pictures read against
-// the same table, so a batch's worker looks its colours up there once per
-// bar, while it stays within the processor's second-level cache (KeptBits:
-// 256 KiB of entries and as much of counts, a camera picture's 8,000
-// colours); beyond, a batch's colours together would make every look-up a
-// miss, and it starts the next picture empty. While a region is counted,
-// each slot counts its pixels, which the tally folds by value.
+// the first slot it looks at. A thread keeps it for the next picture read
+// against the same table while it holds at most KeptColors (a small camera
+// picture's, 256 KiB of entries); a fuller one starts the next picture
+// empty, and fills again from the shared table, so that a batch's colours
+// together never push it out of the processor's nearer caches (which cost
+// more time than the refill, measured) nor hold memory per job. While a
+// region is counted, each slot counts its pixels, which the tally folds by
+// value.
 class TFrontTable {
 public:
   // Ready for Values: emptied when the thread last read another table, or
-  // grew beyond what it keeps.
+  // holds more than it keeps.
   void Attach(const TColorValues& Values) {
-    if (FSerial == Values.Serial() && FBits <= KeptBits) return;
+    if (FSerial == Values.Serial() && FCount <= KeptColors) return;
     FSerial = Values.Serial();
     FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
     FBits = FirstBits;
@@ -150,7 +151,7 @@ private:
   static constexpr std::uint32_t FarBit = 0x01000000u;
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
-  static constexpr int KeptBits = 15;
+  static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
 
   template <bool Write, bool Count>
   void Visit(TColorValues& Values, std::uint32_t Key, float* Out, int I) {
