@@ -48,14 +48,16 @@ inline constexpr int LongColors = 876;
 inline std::vector<TColor> LongBar() {
   const std::vector<TColor> Colors = Bar(LongColors);
   std::vector<TColor> Rows;
-  for (int Row = 0; Row < LongRows; ++Row) Rows.push_back(Colors[static_cast<std::size_t>(Row) * LongColors / LongRows]);
+  for (int Row = 0; Row < LongRows; ++Row) {
+    Rows.push_back(Colors[static_cast<std::size_t>(Row) * LongColors / LongRows]);
+  }
   return Rows;
 }
 
 // The 24-bit file, bottom-up as stored, painted through Colors with Noise
 // levels of noise on each channel (3: one step either way).
-inline BenchFiles::TFile MakePicture(const BenchFiles::TCase& Case = Picture, const std::vector<TColor>& Colors = Bar(96),
-                                     int Noise = 3) {
+inline BenchFiles::TFile MakePicture(const BenchFiles::TCase& Case = Picture,
+                                     const std::vector<TColor>& Colors = Bar(96), int Noise = 3) {
   const int Last = static_cast<int>(Colors.size()) - 1;
   BenchFiles::TFile File;
   File.Case = Case;

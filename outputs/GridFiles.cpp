@@ -90,7 +90,8 @@ char* AppendValue(char* At, float Value) {
 class TValueTexts {
 public:
   TValueTexts() {
-    for (TEntry& Entry : FEntries) Entry = {std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN()), 0, {}};
+    const auto NoReading = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    for (TEntry& Entry : FEntries) Entry = {NoReading, 0, {}};  // its text is empty
   }
 
   char* Append(char* At, float Value) {
@@ -217,10 +218,10 @@ std::string ExtensionOf(const std::string& Path) {
 void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height, int Threads) {
   CheckGrid(Values, Width, Height);
   TAtomicFile File(Path);
-  // Blocks of whole rows, about 130,000 values each (about a MB
-  // of text), formatted a round of Threads blocks at a time, each on a thread
-  // of its own, and written in order: the text of one thread, byte for byte,
-  // with no more than a round's blocks held.
+  // Blocks of whole rows, about 130,000 values each (about a MB of text),
+  // formatted a round of Threads blocks at a time, each on a thread of its
+  // own, and written in order: the text of one thread, byte for byte, with
+  // no more than a round's blocks held.
   const int BlockRows = std::max(1, (1 << 17) / Width);
   const int Parallel = std::max(1, Threads);
   std::vector<std::vector<char>> Texts(static_cast<std::size_t>(Parallel));

@@ -56,7 +56,8 @@ TEST_F(CliBatchTables, PicturesSharingABarReadInABatchAsEachAlone) {
        {std::vector<std::string>{"--colormap", ColorMap}, std::vector<std::string>{"--bar", BarBox},
         std::vector<std::string>{"--colormap", ColorMap, "--interpolate", "--max-distance", "12"}}) {
     std::vector<std::string> Batch = Bar;
-    Batch.insert(Batch.end(), {"--at", "100,120", "--at", "310,5", "--region", "0,0,200,150", "--region", "0,0,320,240", "--jobs", "3"});
+    Batch.insert(Batch.end(), {"--at", "100,120", "--at", "310,5", "--region", "0,0,200,150", "--region",
+                               "0,0,320,240", "--jobs", "3"});
     std::vector<std::string> All = Batch;
     All.insert(All.end(), Pictures.begin(), Pictures.end());
     const auto [Together, TogetherGrids] = Read(All, "together");

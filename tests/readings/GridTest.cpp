@@ -35,8 +35,8 @@ TRaster NoisyPicture(const std::vector<TColor>& Bar, int Width, int Height, unsi
     for (int X = 0; X < Width; ++X) {
       const TColor Row = Bar[Random() % Bar.size()];
       const auto Near = [&](int Channel) { return std::clamp(Channel + static_cast<int>(Random() % 9) - 4, 0, 255); };
-      Put(Picture, X, Y,
-          X % 13 == 0 ? static_cast<TColor>(Random() & 0xFFFFFF) : RGB(Near(RedOf(Row)), Near(GreenOf(Row)), Near(BlueOf(Row))));
+      const TColor Noisy = RGB(Near(RedOf(Row)), Near(GreenOf(Row)), Near(BlueOf(Row)));
+      Put(Picture, X, Y, X % 13 == 0 ? static_cast<TColor>(Random() & 0xFFFFFF) : Noisy);
     }
   }
   return Picture;
