@@ -9,15 +9,33 @@
 //                                           8 x 8 tiny.bmp, for the tool's
 //                                           own memory
 //   grid_bench --write-jpegs FOLDER COUNT   COUNT 640 x 480 JPEG pictures of
-//                                           the scene, for the batch runs
+//                                           the scene with its bar at BatchBar,
+//                                           for the batch runs
+//   grid_bench --decode FOLDER JOBS         only read and decode every picture
+//                                           of FOLDER on JOBS threads, as the
+//                                           tool's jobs do: the batch's floor
+//   grid_bench --write-long FOLDER          long.bmp, the scene through the
+//                                           65536-row bar of 876 colours with
+//                                           noise (about 50,000 colours), and
+//                                           colormap-65536.bmp
+//   grid_bench --tables FOLDER              every picture of FOLDER through one
+//                                           colour table of the 96-row bar, as a
+//                                           batch's jobs share it; prints its
+//                                           sizes
 //   grid_bench --grid-once FOLDER ROWS      one whole run in a fresh process,
 //                                           for its peak memory; prints sizes
 //                                           (ROWS 0: no run, the baseline)
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -110,10 +128,26 @@ int WriteFiles(const std::string& Folder) {
              : 1;
 }
 
+// Levels of noise on each channel of the long bar's scene: its neighbouring
+// colours lie a level apart, so it takes this many to give the scene about
+// 50,000 colours, a large camera picture's count.
+constexpr int LongNoise = 12;
+
+int WriteLong(const std::string& Folder) {
+  const std::vector<TColor> Bar = GridScene::LongBar();
+  WriteColorMapBmp(Folder + "/colormap-" + std::to_string(GridScene::LongRows) + ".bmp", Bar, 2);
+  return WriteBytes(Folder + "/long.bmp", GridScene::MakePicture(GridScene::Picture, Bar, LongNoise).Bytes) ? 0 : 1;
+}
+
 // Each picture the scene at 640 x 480, its blobs a little elsewhere, saved
-// at quality 90 as a camera's export is.
+// at quality 90 as a camera's export is, with the bar drawn at the right
+// (3 pixels a row, hottest at the top) on whole 16 x 16 blocks of its own, so
+// that every picture's bar comes out of the encoder alike, as one camera's do.
+constexpr int BatchBarX = 608, BatchBarY = 96, BatchBarWidth = 16, BatchBarRowPixels = 3;
+
 int WriteJpegs(const std::string& Folder, int Count) {
   const std::vector<TColor> Colors = GridScene::Bar(96);
+  const int BarHeight = 96 * BatchBarRowPixels;
   for (int Index = 0; Index < Count; ++Index) {
     JpegWriter::TJpegRecipe Recipe;
     Recipe.Width = 640;
@@ -123,7 +157,10 @@ int WriteJpegs(const std::string& Folder, int Count) {
     for (int Y = 0; Y < 480; ++Y) {
       for (int X = 0; X < 640; ++X) {
         const int Shifted = (X + Index * 7) % 640;
-        const int Row = static_cast<int>(std::lround((1.0 - GridScene::Field(Shifted, Y, 640, 480)) * 95));
+        int Row = static_cast<int>(std::lround((1.0 - GridScene::Field(Shifted, Y, 640, 480)) * 95));
+        if (X >= BatchBarX && X < BatchBarX + BatchBarWidth && Y >= BatchBarY && Y < BatchBarY + BarHeight) {
+          Row = (Y - BatchBarY) / BatchBarRowPixels;
+        }
         const TColor Color = Colors[static_cast<std::size_t>(Row)];
         Recipe.Samples.push_back(static_cast<std::uint8_t>(RedOf(Color)));
         Recipe.Samples.push_back(static_cast<std::uint8_t>(GreenOf(Color)));
@@ -134,6 +171,62 @@ int WriteJpegs(const std::string& Folder, int Count) {
     std::snprintf(Name, sizeof Name, "/picture-%04d.jpg", Index);
     if (!WriteBytes(Folder + Name, JpegWriter::WriteJpeg(Recipe))) return 1;
   }
+  return 0;
+}
+
+std::vector<std::string> FilesOf(const std::string& Folder) {
+  std::vector<std::string> Files;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) Files.push_back(Entry.path().string());
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+// The batch's floor: each picture read and decoded, nothing else, on Jobs
+// threads taking the files in turn as the tool's jobs do. Prints seconds.
+int DecodeAll(const std::string& Folder, int Jobs) {
+  const std::vector<std::string> Files = FilesOf(Folder);
+  const auto Start = std::chrono::steady_clock::now();
+  std::atomic<std::size_t> Next{0};
+  std::atomic<std::uint64_t> Pixels{0};
+  std::vector<std::thread> Threads;
+  for (int Job = 0; Job < Jobs; ++Job) {
+    Threads.emplace_back([&] {
+      for (std::size_t Index; (Index = Next++) < Files.size();) {
+        const TLoadedPicture Picture = LoadPicture(Files[Index]);
+        Pixels += static_cast<std::uint64_t>(Picture.Raster.Width()) * Picture.Raster.Height();
+      }
+    });
+  }
+  for (std::thread& Thread : Threads) Thread.join();
+  const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  std::printf("{\"seconds\": %.6f, \"pixels\": %llu}\n", Seconds, static_cast<unsigned long long>(Pixels.load()));
+  return 0;
+}
+
+// The table's memory after the first picture and after all, with the
+// distinct colours it holds, and what a job's own table in front of it holds
+// for a picture like the first: 16 bytes a slot with its two counts, at
+// least 4 slots a colour of the picture (it starts a picture empty when it
+// holds more than 4,096).
+int Tables(const std::string& Folder) {
+  const TBar Bar = MakeBar(96);
+  TColorValues Values(*Bar.Matcher);
+  std::size_t First = 0, PictureBytes = 0, FirstColors = 0;
+  for (const std::string& File : FilesOf(Folder)) {
+    const TLoadedPicture Picture = LoadPicture(File);
+    TRegionStats Stats;
+    ReadWholeGrid(Values, Picture.Raster, 1, &Stats);
+    if (First == 0) {
+      First = Values.Bytes();
+      FirstColors = Values.DistinctColors();
+      PictureBytes = static_cast<std::size_t>(Picture.Raster.Stride()) * Picture.Raster.Height();
+    }
+  }
+  const std::size_t Colors = Values.DistinctColors();
+  const std::size_t Front = 16 * std::max<std::size_t>(4096, std::bit_ceil(4 * FirstColors));
+  std::printf("{\"first_colors\": %zu, \"first_bytes\": %zu, \"colors\": %zu, \"table_bytes\": %zu, "
+              "\"front_bytes\": %zu, \"picture_bytes\": %zu, \"grid_bytes\": %zu}\n",
+              FirstColors, First, Colors, Values.Bytes(), Front, PictureBytes, PictureBytes);
   return 0;
 }
 
@@ -176,6 +269,9 @@ int main(int ArgumentCount, char** Arguments) {
   const std::string Mode = ArgumentCount > 1 ? Arguments[1] : "";
   if (Mode == "--write-files" && ArgumentCount == 3) return WriteFiles(Arguments[2]);
   if (Mode == "--write-jpegs" && ArgumentCount == 4) return WriteJpegs(Arguments[2], std::atoi(Arguments[3]));
+  if (Mode == "--write-long" && ArgumentCount == 3) return WriteLong(Arguments[2]);
+  if (Mode == "--tables" && ArgumentCount == 3) return Tables(Arguments[2]);
+  if (Mode == "--decode" && ArgumentCount == 4) return DecodeAll(Arguments[2], std::atoi(Arguments[3]));
   if (Mode == "--grid-once" && ArgumentCount == 4) return GridOnce(Arguments[2], std::atoi(Arguments[3]));
   if (ArgumentCount < 2 || Mode.starts_with("--")) {
     std::fprintf(stderr, "usage: grid_bench FOLDER [benchmark flags]\n");

@@ -41,23 +41,40 @@ inline double Field(int X, int Y, int Width, int Height) {
   return std::clamp(0.15 + 0.2 * U + 0.7 * Blob(0.4, 0.45, 0.18) + 0.5 * Blob(0.75, 0.3, 0.1), 0.0, 1.0);
 }
 
-// The 24-bit file, bottom-up as stored.
-inline BenchFiles::TFile MakePicture(const BenchFiles::TCase& Case = Picture) {
-  const std::vector<TColor> Colors = Bar(96);
+// The long bar: LongRows rows holding LongColors colours, each over a run of
+// rows, as a camera's bar of 16-bit levels repeats its 8-bit colours.
+inline constexpr int LongRows = 65536;
+inline constexpr int LongColors = 876;
+inline std::vector<TColor> LongBar() {
+  const std::vector<TColor> Colors = Bar(LongColors);
+  std::vector<TColor> Rows;
+  for (int Row = 0; Row < LongRows; ++Row) {
+    Rows.push_back(Colors[static_cast<std::size_t>(Row) * LongColors / LongRows]);
+  }
+  return Rows;
+}
+
+// The 24-bit file, bottom-up as stored, painted through Colors with Noise
+// levels of noise on each channel (3: one step either way).
+inline BenchFiles::TFile MakePicture(const BenchFiles::TCase& Case = Picture,
+                                     const std::vector<TColor>& Colors = Bar(96), int Noise = 3) {
+  const int Last = static_cast<int>(Colors.size()) - 1;
   BenchFiles::TFile File;
   File.Case = Case;
   const std::size_t Stride = BenchFiles::StoredStride(Case);
   const std::size_t PixelBytes = Stride * static_cast<std::size_t>(Case.Height);
   File.Bytes.resize(14 + 40 + PixelBytes);
   const std::size_t Offset = BenchFiles::WriteHeaders(File, PixelBytes);
-  BenchFiles::TRandom Noise(96);
+  BenchFiles::TRandom Random(96);
   for (int Stored = 0; Stored < Case.Height; ++Stored) {
     const int Y = Case.Height - 1 - Stored;
     std::uint8_t* Row = File.Bytes.data() + Offset + static_cast<std::size_t>(Stored) * Stride;
     for (int X = 0; X < Case.Width; ++X) {
-      const int BarRow = static_cast<int>(std::lround((1.0 - Field(X, Y, Case.Width, Case.Height)) * 95));
+      const int BarRow = static_cast<int>(std::lround((1.0 - Field(X, Y, Case.Width, Case.Height)) * Last));
       const TColor Color = Colors[static_cast<std::size_t>(BarRow)];
-      const auto Noisy = [&Noise](int Value) { return static_cast<std::uint8_t>(std::clamp(Value + Noise.Below(3) - 1, 0, 255)); };
+      const auto Noisy = [&](int Value) {
+        return static_cast<std::uint8_t>(std::clamp(Value + Random.Below(Noise) - 1, 0, 255));
+      };
       Row[3 * X] = Noisy(BlueOf(Color));
       Row[3 * X + 1] = Noisy(GreenOf(Color));
       Row[3 * X + 2] = Noisy(RedOf(Color));

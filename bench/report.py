@@ -5,7 +5,9 @@ parts beside a bare repaint of the same drawing; start-up to the first paint
 beside a bare Qt window, and beside one that draws a single text (the least a
 window showing text pays: Qt sets up its font database on the first text);
 the command-line tool's grid of a large picture beside a numpy + scipy
-script, its batches with one and with eight jobs, and its peak memory; the
+script, its batches with one and with eight jobs, and its peak memory; a
+batch of JPEGs to NPY grids beside the lookup-table script (grid_lut.py) and
+beside decoding alone, with the colour table's size and the run's peak; the
 bar search and the range reading per picture.
 
   report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
@@ -229,7 +231,6 @@ def startup_rows(starts):
 
 GRID_PIXELS = 8000 * 6000
 BATCH_PICTURES = 500
-BATCH_PIXELS = 640 * 480
 BATCH_RUNS = 7
 
 
@@ -277,6 +278,20 @@ def grid_measure(build, repetitions, python_runs, scratch):
     if found["tool_grid"]:
         say("grid: the tool's whole run")
         found["whole"] = wall_seconds(whole + [str(picture)], max(3, repetitions // 3))
+    say("grid: the 65536-row bar of 876 colours on a scene of about 50,000, to NPY")
+    subprocess.run([str(bench), "--write-long", str(files)], check=True)
+    long_read = [str(tool), "--colormap", str(files / "colormap-65536.bmp"), "--grid", str(files / "long.npy")]
+    long_script = [PYTHON, str(HERE / "grid_numpy.py"), str(files / "long.bmp"), str(files / "colormap-65536.bmp"),
+                   str(files / "long-numpy.npy"), "--bincount"]
+    long_times = {1: [], 8: [], "script": []}
+    for _ in range(max(3, repetitions // 3)):
+        for jobs in (1, 8):
+            long_times[jobs].append(wall_seconds(long_read + ["--jobs", str(jobs), str(files / "long.bmp")], 1))
+        long_times["script"].append(wall_seconds(long_script, 1))
+    found["long"] = {key: statistics.median(values) for key, values in long_times.items()}
+    import numpy as np
+    found["long_equal"] = np.array_equal(np.load(files / "long.npy").view(np.uint32),
+                                         np.load(files / "long-numpy.npy").view(np.uint32))
     say(f"grid: {BATCH_PICTURES} JPEG pictures with --jobs 1 and --jobs 8")
     jpegs = scratch / "jpegs"
     jpegs.mkdir()
@@ -296,7 +311,9 @@ def grid_measure(build, repetitions, python_runs, scratch):
     say("grid: peak memory")
     own = rss_of(read + [str(files / "tiny.bmp")])  # the process's own share
     found["peak"] = (rss_of(whole + ["--jobs", "1", str(picture)]) - own) / (2 * 4 * GRID_PIXELS)
-    found["peak_batch"] = (rss_of(read + ["--jobs", "8", str(jpegs)]) - own) / 8 / (2 * 4 * BATCH_PIXELS)
+    # over what eight jobs hold at once: their pictures and grids, their own
+    # colour tables, and the bar's table they share
+    found["peak_batch"] = (rss_of(read + ["--jobs", "8", str(jpegs)]) - own) / batch_bound(table_sizes(bench, jpegs))
     return found
 
 
@@ -327,6 +344,17 @@ def grid_rows(found):
                  f"{verdict(python >= 20 * whole)}: >= 20x numpy"])
     rows.append([what, "numpy + scipy cKDTree, every pixel", duration(python), "", "", "", ""])
     rows.append([what, "numpy + scipy cKDTree, unique colours", duration(unique), "", "", "", ""])
+    if "long" in found:
+        long, what_long = found["long"], "grid, 8000 x 6000, 65536-row bar"
+        for jobs in (8, 1):
+            seconds = long[jobs]
+            goal = f"{verdict(long['script'] >= 3 * seconds)}: >= 3x script"
+            if jobs == 8:
+                goal += f"; {verdict(seconds < long[1])}: faster than --jobs 1"
+            rows.append([what_long, f"thermal-grid --grid x.npy --jobs {jobs}", duration(seconds),
+                         f"{long['script'] / seconds:.2f}x faster than numpy", "", "", goal])
+        rows.append([what_long, "numpy bincount + scipy cKDTree, to NPY", duration(long["script"]),
+                     "same grid" if found["long_equal"] else "GRIDS DIFFER", "", "", ""])
     if not found["tool"]:
         label = "peak memory, in-process run"
     elif found["tool_grid"]:
@@ -343,8 +371,139 @@ def grid_rows(found):
                      f"{verdict(one >= 6 * eight)}: >= 6x --jobs 1"])
         rows.append([what, "thermal-grid --jobs 1", duration(one),
                      f"{BATCH_PICTURES / one:.0f} pictures/s", "", "", ""])
-        rows.append([what, "peak memory per job, --jobs 8", "", "", "", f"{found['peak_batch']:.3f}",
-                     f"{verdict(found['peak_batch'] <= 1.10)}: <= 1.10"])
+        rows.append([what, "peak memory, --jobs 8, over 8 jobs and the bar's table", "", "", "",
+                     f"{found['peak_batch']:.3f}", f"{verdict(found['peak_batch'] <= 1.10)}: <= 1.10"])
+    return rows
+
+
+# ---- the batch beside the lookup-table script and the decoding floor ----
+
+BATCH_BOX = "609,96,13,288"  # the bar inside each picture grid_bench draws
+BATCH_CASES = [
+    ("one colour map for all", "map"),
+    ("bar cut from each picture", "bar"),
+]
+PEER_RUNS = 3
+
+
+def same_grids(ours, theirs):
+    """Whether every NPY grid in ours has the same bits in theirs."""
+    import numpy as np
+    names = sorted(path.name for path in ours.glob("*.npy"))
+    if not names or names != sorted(path.name for path in theirs.glob("*.npy")):
+        return False
+    for name in names:
+        mine, peer = np.load(ours / name), np.load(theirs / name)
+        if mine.shape != peer.shape or not np.array_equal(mine.view(np.uint32), peer.view(np.uint32)):
+            return False
+    return True
+
+
+def table_sizes(bench, jpegs):
+    """The bar's colour table over the batch, and a job's in front of it."""
+    return json.loads(subprocess.run([str(bench), "--tables", str(jpegs)], check=True,
+                                     capture_output=True, text=True).stdout)
+
+
+def batch_bound(tables, jobs=8):
+    """What a batch's run holds at most: each job's picture, grid and own
+    table, and the bar's table they share."""
+    return jobs * (tables["picture_bytes"] + tables["grid_bytes"] + tables["front_bytes"]) + tables["table_bytes"]
+
+
+def batch_measure(build, scratch):
+    bench = build / "bench" / "grid_bench"
+    tool = build / "cli" / "thermal-grid"
+    files, jpegs = scratch / "batch-files", scratch / "batch-jpegs"
+    files.mkdir()
+    jpegs.mkdir()
+    subprocess.run([str(bench), "--write-files", str(files)], check=True)
+    say(f"batch: {BATCH_PICTURES} JPEG pictures with their bar")
+    subprocess.run([str(bench), "--write-jpegs", str(jpegs), str(BATCH_PICTURES)], check=True)
+    colormap = str(files / "colormap-96.bmp")
+    ours = {"map": ["--colormap", colormap], "bar": ["--bar", BATCH_BOX, "--top", "37", "--bottom", "24"]}
+    peer = {"map": ["--colormap", colormap], "bar": ["--bar", BATCH_BOX]}
+    # one BLAS thread in each of the script's processes: its pool is its jobs
+    single = dict(os.environ, OMP_NUM_THREADS="1", OPENBLAS_NUM_THREADS="1", OMP_THREAD_LIMIT="1")
+
+    def timed(command, out):
+        """Seconds, and the last line the command printed."""
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir()
+        start = time.perf_counter()
+        done = subprocess.run(command, check=True, capture_output=True, text=True, env=single)
+        return time.perf_counter() - start, (done.stdout.strip().splitlines() or [""])[-1]
+
+    found = {"load": os.getloadavg()[0], "equal": {}}
+    times = {}
+    for run in range(PEER_RUNS):
+        say(f"batch: round {run + 1} of {PEER_RUNS}: thermal-grid, the script, decoding alone")
+        for _, case in BATCH_CASES:
+            for jobs in (1, 8):
+                mine, theirs = scratch / f"ours-{case}", scratch / f"peer-{case}"
+                command = [str(tool), *ours[case], "--jobs", str(jobs), "--grid", str(mine),
+                           "--grid-format", "npy", str(jpegs)]
+                times.setdefault(("ours", case, jobs), []).append(timed(command, mine)[0])
+                script = [PYTHON, str(HERE / "grid_lut.py"), str(jpegs), str(theirs), *peer[case],
+                          "--jobs", str(jobs)]
+                seconds, printed = timed(script, theirs)
+                times.setdefault(("peer", case, jobs), []).append(seconds)
+                table = json.loads(printed)["table_seconds"]
+                times.setdefault(("peer-pictures", case, jobs), []).append(seconds - table)
+                if run == 0 and jobs == 8:
+                    found["equal"][case] = same_grids(mine, theirs)
+        for jobs in (1, 8):
+            start = time.perf_counter()
+            subprocess.run([str(bench), "--decode", str(jpegs), str(jobs)], check=True, stdout=subprocess.DEVNULL)
+            times.setdefault(("decode", "", jobs), []).append(time.perf_counter() - start)
+    found["times"] = {key: statistics.median(values) for key, values in times.items()}
+    say("batch: the colour table's size and the run's peak memory")
+    found["tables"] = table_sizes(bench, jpegs)
+    own = rss_of([str(tool), "--colormap", colormap, str(files / "tiny.bmp")])
+    out = scratch / "ours-peak"
+    out.mkdir()
+    found["peak"] = rss_of([str(tool), *ours["map"], "--jobs", "8", "--grid", str(out), "--grid-format", "npy",
+                            str(jpegs)]) - own
+    return found
+
+
+def batch_rows(found):
+    t, tables = found["times"], found["tables"]
+    rows = []
+    for label, case in BATCH_CASES:
+        what = f"batch to NPY, {label}"
+        for jobs in (1, 8):
+            ours, peer, decode = t[("ours", case, jobs)], t[("peer", case, jobs)], t[("decode", "", jobs)]
+            rows.append([what, f"thermal-grid --jobs {jobs}", duration(ours),
+                         f"{peer / ours:.2f}x faster than the script", f"{ours / decode:.2f}x decoding", "",
+                         f"{verdict(peer >= 3 * ours)}: >= 3x script; "
+                         f"{verdict(ours <= 1.5 * decode)}: <= 1.5x decoding"])
+            equal = "same grids" if found["equal"].get(case) else "GRIDS DIFFER"
+            processes = f"{jobs} process{'es' if jobs > 1 else ''}"
+            rows.append([what, f"the lookup-table script, {processes}", duration(peer),
+                         equal if jobs == 8 else "", "", "", ""])
+            if case == "map":
+                # the same with the table's build left out, as if it were loaded from a file
+                pictures = t[("peer-pictures", case, jobs)]
+                rows.append([what, f"the script less its table's build, {processes}", duration(pictures),
+                             f"{pictures / ours:.2f}x thermal-grid", "", "", ""])
+        one, eight = t[("ours", case, 1)], t[("ours", case, 8)]
+        rows.append([what, "--jobs 8 against --jobs 1", "", f"{one / eight:.2f}x",
+                     f"load average {found['load']:.1f}", "", f"{verdict(one >= 7 * eight)}: >= 7x"])
+    for jobs in (1, 8):
+        rows.append(["batch, 500 JPEGs 640 x 480", f"floor: read and decode alone, {jobs} thread{'s' if jobs > 1 else ''}",
+                     duration(t[("decode", "", jobs)]), "", "", "", ""])
+    mb = 1 << 20
+    bound = batch_bound(tables)
+    rows.append(["batch, 500 JPEGs 640 x 480", "colour table of the bar",
+                 f"{tables['table_bytes'] / mb:.1f} MB", f"{tables['colors']} colours",
+                 f"{tables['first_bytes'] / mb:.1f} MB after one picture", "", ""])
+    rows.append(["batch, 500 JPEGs 640 x 480", "each job's table in front of it, at most",
+                 f"{tables['front_bytes'] / mb:.1f} MB", "", "", "", ""])
+    rows.append(["batch, 500 JPEGs 640 x 480", "peak memory, --jobs 8, less the tool's own", "",
+                 f"{found['peak'] / mb:.1f} MB", "", f"{found['peak'] / bound:.3f}",
+                 f"{verdict(found['peak'] <= 1.10 * bound)}: <= 1.10 of 8 x (picture + grid + job's table)"
+                 " + colour table"])
     return rows
 
 
@@ -426,7 +585,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--python-runs", type=int, default=1)
-    parser.add_argument("--parts", default="load,move,startup,grid,bars,video")
+    parser.add_argument("--parts", default="load,move,startup,grid,batch,bars,video")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
     load_before = os.getloadavg()[0]
@@ -462,6 +621,8 @@ def main():
         if "grid" in parts:
             rows += grid_rows(grid_measure(arguments.build.resolve(), arguments.repetitions,
                                            arguments.python_runs, scratch))
+        if "batch" in parts:
+            rows += batch_rows(batch_measure(arguments.build.resolve(), scratch))
         if "video" in parts:
             rows += video_rows(video_measure(arguments.build.resolve(), scratch))
         if "bars" in parts:

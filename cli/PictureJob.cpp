@@ -89,8 +89,9 @@ void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const
   }
 }
 
+// Whole: the whole picture's statistics when they are read already.
 void ReadRegions(const TLoadedPicture& Picture, TColorValues& Values, const TOptions& Options, int Threads,
-                 TPictureResult& Result) {
+                 const std::optional<TRegionStats>& Whole, TPictureResult& Result) {
   std::vector<TOptions::TRegion> Regions = Options.Regions;
   if (Regions.empty() && Options.Points.empty()) {
     Regions.push_back({{0, 0, Picture.Raster.Width(), Picture.Raster.Height()}, "all"});
@@ -100,18 +101,18 @@ void ReadRegions(const TLoadedPicture& Picture, TColorValues& Values, const TOpt
       throw EOptionError("--region " + Region.Given + ": the region is not inside the picture (" +
                          PictureSize(Picture.Raster) + ")");
     }
-    Result.Regions.push_back({Region.Given, Region.Box, ReadBoxStats(Values, Picture.Raster, Region.Box, Threads)});
+    const bool All = Region.Box.X == 0 && Region.Box.Y == 0 && Region.Box.Width == Picture.Raster.Width() &&
+                     Region.Box.Height == Picture.Raster.Height();
+    Result.Regions.push_back({Region.Given, Region.Box,
+                              All && Whole ? *Whole : ReadBoxStats(Values, Picture.Raster, Region.Box, Threads)});
   }
 }
 
-// The whole grid, only when a file wants it, and freed once written.
-void WriteOutputs(const TLoadedPicture& Picture, TColorValues& Values, const TOutputNames& Outputs,
+void WriteOutputs(const TLoadedPicture& Picture, const TGrid& Grid, const TOutputNames& Outputs,
                   const TOptions& Options, int Threads, TPictureResult& Result) {
-  if (Outputs.Grid.empty() && Outputs.Preview.empty()) return;
-  const TGrid Grid = ReadWholeGrid(Values, Picture.Raster, Threads);
   const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
   if (!Outputs.Grid.empty()) {
-    WriteGrid(Outputs.Grid, Grid, Width, Height);
+    WriteGrid(Outputs.Grid, Grid, Width, Height, Threads);
     Result.GridPath = Outputs.Grid;
   }
   if (!Outputs.Preview.empty()) {
@@ -137,10 +138,17 @@ void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& 
   Result.Anchors = CalibrationAnchors(Colors, Picture.Raster, Result.Top, Result.Bottom, Options.Calibration);
   const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors),
                             Options.Match);
-  TColorValues Values(Matcher);
+  TColorValues& Values = *Context.Tables->For(Matcher);
   ReadPoints(Picture, Matcher, Options, Result);
-  ReadRegions(Picture, Values, Options, Context.PictureThreads, Result);
-  WriteOutputs(Picture, Values, Outputs, Options, Context.PictureThreads, Result);
+  // The whole grid only when a file wants it, with the whole picture's
+  // statistics from the same pass, and freed once written.
+  std::optional<TGrid> Grid;
+  std::optional<TRegionStats> Whole;
+  if (!Outputs.Grid.empty() || !Outputs.Preview.empty()) {
+    Grid.emplace(ReadWholeGrid(Values, Picture.Raster, Context.PictureThreads, &Whole.emplace()));
+  }
+  ReadRegions(Picture, Values, Options, Context.PictureThreads, Whole, Result);
+  if (Grid) WriteOutputs(Picture, *Grid, Outputs, Options, Context.PictureThreads, Result);
 }
 
 }  // namespace

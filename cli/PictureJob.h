@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "readings/Bar.h"
+#include "readings/Grid.h"
 #include "readings/Matcher.h"
 #include "readings/RowTemperatures.h"
 #include "readings/Stats.h"
@@ -18,6 +20,8 @@ struct TRunContext {
   // The threads each picture's grid and statistics are read on: the jobs
   // that fewer pictures than jobs leave idle.
   int PictureThreads = 1;
+  // Each bar's colours as matched so far, for the pictures that share it.
+  std::shared_ptr<TColorTables> Tables = std::make_shared<TColorTables>();
 };
 
 // The bar a picture was read with.

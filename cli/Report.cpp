@@ -60,6 +60,7 @@ std::string Flags(const TPointResult& Point) {
   std::string Text;
   const auto Add = [&Text](const char* Flag) { Text += Text.empty() ? Flag : std::string(", ") + Flag; };
   if (Point.Reading.NoReading) Add("no reading");
+  if (Point.Reading.Far) Add("far");
   if (Point.Reading.Ambiguous) Add("ambiguous");
   if (!Point.InFile) Add("not in the file");
   return Text;
@@ -130,6 +131,7 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
                       {"position", Reading.Position},
                       {"distance", Reading.Distance},
                       {"no_reading", Reading.NoReading},
+                      {"far", Reading.Far},
                       {"ambiguous", Reading.Ambiguous},
                       {"in_file", Point.InFile}});
   }
@@ -140,6 +142,7 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
     Regions.push_back({{"box", BoxJson(Region.Box)},
                        {"count", S.Count},
                        {"no_reading", S.NoReading},
+                       {"far", S.Far},
                        {"min", Number(S.Min)},
                        {"max", Number(S.Max)},
                        {"mean", Number(S.Mean)},
@@ -191,7 +194,7 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   const std::string Unit = Options.Unit();
   std::vector<TRow> Points = {{"picture", "x,y", Unit, "row", "distance", "flags"}};
   std::vector<TRow> Regions = {
-      {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
+      {"picture", "region", "pixels", "no reading", "far", "min", "max", "mean", "median", "std dev"}};
   std::vector<TRow> Bars = {
       {"picture", "bar", "hot end", "rows cut", "rows", "trimmed hot", "trimmed cold", "trimmed for"}};
   std::vector<TRow> Ranges = {{"picture", "top " + Unit, "bottom " + Unit, "range", "top printed", "bottom printed"}};
@@ -206,8 +209,8 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
     for (const TRegionResult& Region : Result.Regions) {
       const TRegionStats& S = Region.Stats;
       Regions.push_back({Result.File, Region.Given, std::to_string(S.Count), std::to_string(S.NoReading),
-                         TemperatureCell(S.Min), TemperatureCell(S.Max), TemperatureCell(S.Mean),
-                         TemperatureCell(S.Median), Fixed(S.StandardDeviation, 2)});
+                         std::to_string(S.Far), TemperatureCell(S.Min), TemperatureCell(S.Max),
+                         TemperatureCell(S.Mean), TemperatureCell(S.Median), Fixed(S.StandardDeviation, 2)});
     }
     if (!Result.Bar.FromColorMap) Bars.push_back(BarRow(Result));
     Ranges.push_back(RangeRow(Result));

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -81,6 +82,63 @@ char* AppendValue(char* At, float Value) {
   const auto Count = static_cast<std::size_t>(std::end(Digits) - Start);
   std::memcpy(At, Start, Count);
   return At + Count;
+}
+
+// The text of recently formatted values by their bits: a bar reads few
+// distinct values (one per row), so nearly every value's text is copied from
+// here instead of formatted again. Each block starts its own.
+class TValueTexts {
+public:
+  TValueTexts() {
+    const auto NoReading = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    for (TEntry& Entry : FEntries) Entry = {NoReading, 0, {}};  // its text is empty
+  }
+
+  char* Append(char* At, float Value) {
+    const auto Bits = std::bit_cast<std::uint32_t>(Value);
+    TEntry& Entry = FEntries[(Bits * 0x9E3779B1u) >> (32 - CacheBits)];
+    if (Entry.Bits == Bits) {
+      std::memcpy(At, Entry.Text, sizeof Entry.Text);  // the whole entry: the length after it is what counts
+      return At + Entry.Length;
+    }
+    char* const End = AppendValue(At, Value);
+    const auto Length = static_cast<std::size_t>(End - At);
+    if (Length <= sizeof Entry.Text) {
+      Entry.Bits = Bits;
+      Entry.Length = static_cast<std::uint8_t>(Length);
+      std::memcpy(Entry.Text, At, Length);
+    }
+    return End;
+  }
+
+private:
+  static constexpr int CacheBits = 10;
+  struct TEntry {
+    std::uint32_t Bits;
+    std::uint8_t Length;
+    char Text[15];
+  };
+  TEntry FEntries[1 << CacheBits];
+};
+
+// Rows First .. First + Rows - 1 as CSV lines at the start of Text, which
+// grows as they need and is kept for the next block; returns their length.
+std::size_t FormatRows(std::span<const float> Values, int Width, int First, int Rows, std::vector<char>& Text) {
+  constexpr std::size_t Room = 128;  // the longest value, its comma and a line end
+  Text.resize(std::max(Text.size(), static_cast<std::size_t>(Rows) * static_cast<std::size_t>(Width) * 8 + Room));
+  auto Texts = std::make_unique<TValueTexts>();
+  std::size_t Used = 0;
+  for (int Y = First; Y < First + Rows; ++Y) {
+    const float* Row = Values.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width);
+    for (int X = 0; X < Width; ++X) {
+      if (Text.size() - Used < Room) Text.resize(Text.size() * 2);
+      char* At = Text.data() + Used;
+      if (X != 0) *At++ = ',';
+      Used = static_cast<std::size_t>(Texts->Append(At, Row[X]) - Text.data());
+    }
+    Text[Used++] = '\n';
+  }
+  return Used;
 }
 
 // ---- TIFF: libtiff writes through the temporary file's descriptor, and says
@@ -157,44 +215,31 @@ std::string ExtensionOf(const std::string& Path) {
 
 }  // namespace
 
-void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height) {
+void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height, int Threads) {
   CheckGrid(Values, Width, Height);
   TAtomicFile File(Path);
-  constexpr std::size_t Chunk = std::size_t{1} << 20;
-  constexpr std::size_t Room = 128;  // the longest value, its comma and a line end
-  std::vector<char> Buffer(Chunk + Room);
-  char* At = Buffer.data();
-  // Neighbouring readings are often equal (a bar has few rows): the text of
-  // the last value is kept and copied when its bits come again.
-  char Last[64];
-  std::size_t LastLength = 0;
-  std::uint32_t LastBits = std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
-  for (int Y = 0; Y < Height; ++Y) {
-    const float* Row = Values.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Width);
-    for (int X = 0; X < Width; ++X) {
-      if (X != 0) *At++ = ',';
-      const auto Bits = std::bit_cast<std::uint32_t>(Row[X]);
-      if (Bits == LastBits) {
-        std::memcpy(At, Last, LastLength);
-        At += LastLength;
-      } else {
-        char* const Start = At;
-        At = AppendValue(At, Row[X]);
-        const auto Length = static_cast<std::size_t>(At - Start);
-        if (Length <= sizeof Last) {
-          std::memcpy(Last, Start, Length);
-          LastLength = Length;
-          LastBits = Bits;
-        }
-      }
-      if (static_cast<std::size_t>(At - Buffer.data()) >= Chunk) {
-        File.Write(Buffer.data(), static_cast<std::size_t>(At - Buffer.data()));
-        At = Buffer.data();
-      }
-    }
-    *At++ = '\n';
+  // Blocks of whole rows, about 130,000 values each (about a MB of text),
+  // formatted a round of Threads blocks at a time, each on a thread of its
+  // own, and written in order: the text of one thread, byte for byte, with
+  // no more than a round's blocks held.
+  const int BlockRows = std::max(1, (1 << 17) / Width);
+  const int Parallel = std::max(1, Threads);
+  std::vector<std::vector<char>> Texts(static_cast<std::size_t>(Parallel));
+  std::vector<std::size_t> Lengths(Texts.size());
+  std::vector<std::future<void>> Others;
+  for (int Round = 0; Round < Height; Round += BlockRows * Parallel) {
+    const auto Format = [&](int Block) {
+      const int First = Round + Block * BlockRows;
+      const int Rows = std::clamp(Height - First, 0, BlockRows);
+      const auto At = static_cast<std::size_t>(Block);
+      Lengths[At] = FormatRows(Values, Width, First, Rows, Texts[At]);
+    };
+    Others.clear();
+    for (int Block = 1; Block < Parallel; ++Block) Others.push_back(std::async(std::launch::async, Format, Block));
+    Format(0);
+    for (std::future<void>& Other : Others) Other.get();
+    for (std::size_t Block = 0; Block < Texts.size(); ++Block) File.Write(Texts[Block].data(), Lengths[Block]);
   }
-  File.Write(Buffer.data(), static_cast<std::size_t>(At - Buffer.data()));
   File.Commit();
 }
 
@@ -261,9 +306,9 @@ bool IsGridExtension(const std::string& Path) {
   return Extension == ".csv" || Extension == ".npy" || Extension == ".tif" || Extension == ".tiff";
 }
 
-void WriteGrid(const std::string& Path, std::span<const float> Values, int Width, int Height) {
+void WriteGrid(const std::string& Path, std::span<const float> Values, int Width, int Height, int Threads) {
   const std::string Extension = ExtensionOf(Path);
-  if (Extension == ".csv") return WriteGridCsv(Path, Values, Width, Height);
+  if (Extension == ".csv") return WriteGridCsv(Path, Values, Width, Height, Threads);
   if (Extension == ".npy") return WriteGridNpy(Path, Values, Width, Height);
   if (Extension == ".tif" || Extension == ".tiff") return WriteGridTiff(Path, Values, Width, Height);
   throw EInvalidOperation("Cannot tell the grid format of \"" + Path + "\": use .csv, .npy, .tif or .tiff");

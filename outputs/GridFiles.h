@@ -15,8 +15,10 @@
 // nearest of the float's exact value, an exact half to the even hundredth
 // (0.125 -> "0.12", 0.375 -> "0.38"; 2.675f is 2.67499995... -> "2.67"). A
 // value that rounds to zero is "0.00", never "-0.00". Infinities are "inf" and
-// "-inf".
-void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height);
+// "-inf". With Threads above 1 the rows are formatted on that many threads;
+// the file is the same, byte for byte.
+void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height,
+                  int Threads = 1);
 
 // NPY format 1.0, dtype '<f4', C order, shape (Height, Width): what numpy.load
 // reads as a float32 array indexed [y, x].
@@ -27,8 +29,9 @@ void WriteGridNpy(const std::string& Path, std::span<const float> Values, int Wi
 void WriteGridTiff(const std::string& Path, std::span<const float> Values, int Width, int Height);
 
 // By Path's extension, case-insensitive: .csv, .npy, .tif or .tiff. Another
-// extension, or none, raises EInvalidOperation naming Path.
-void WriteGrid(const std::string& Path, std::span<const float> Values, int Width, int Height);
+// extension, or none, raises EInvalidOperation naming Path. Threads: the
+// CSV's.
+void WriteGrid(const std::string& Path, std::span<const float> Values, int Width, int Height, int Threads = 1);
 
 // Whether WriteGrid knows Path's extension.
 bool IsGridExtension(const std::string& Path);

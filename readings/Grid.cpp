@@ -1,14 +1,13 @@
 #include "readings/Grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <new>
 
 namespace {
-
-constexpr int FirstBits = 12;
 
 // 0x00RRGGBB of a raster word, the order it holds its channels in.
 std::uint32_t KeyOfWord(const std::uint8_t* Word) noexcept {
@@ -35,83 +34,284 @@ void OverBands(int First, int Count, int Threads, TWork Work) {
   for (std::future<void>& Other : Others) Other.get();
 }
 
-// The same with a colour table for each band: Values for band 0, one of its
-// own for each other: a colour reads the same value whichever table matched it.
-template <class TWork>
-void MatchBands(TColorValues& Values, int First, int Count, int Threads, TWork Work) {
-  OverBands(First, Count, Threads, [&](int BandFirst, int BandCount, int Band) {
-    if (Band == 0) return Work(BandFirst, BandCount, Values, 0);
-    TColorValues Own(Values.Matcher());
-    Work(BandFirst, BandCount, Own, Band);
-  });
+// The pixels of a region counted by the value they read and whether it is
+// far, folded from the counts of their colours: a bar gives few distinct
+// values (one per row without interpolation), far fewer than the colours
+// that read them, so there are few to sort.
+class TValueTally {
+public:
+  static std::uint64_t KeyOf(TColorResult Result) noexcept {
+    return std::bit_cast<std::uint32_t>(Result.Value) | (Result.Far ? FarKey : 0);
+  }
+
+  void Add(std::uint64_t Key, std::uint64_t Count) {
+    const std::size_t Mask = FKeys.size() - 1;
+    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15u) >> (64 - FBits));
+    while (FKeys[Slot] != Key) {
+      if (FKeys[Slot] == Empty) {
+        FKeys[Slot] = Key;
+        if (++FUsed * 2 > FKeys.size()) {
+          FCounts[Slot] += Count;
+          Grow();
+          return;
+        }
+        break;
+      }
+      Slot = (Slot + 1) & Mask;
+    }
+    FCounts[Slot] += Count;
+  }
+
+  void AppendTo(std::vector<TValueCount>& Out) const {
+    for (std::size_t Slot = 0; Slot < FKeys.size(); ++Slot) {
+      const std::uint64_t Key = FKeys[Slot];
+      if (Key == Empty) continue;
+      Out.push_back({std::bit_cast<float>(static_cast<std::uint32_t>(Key)), FCounts[Slot], (Key & FarKey) != 0});
+    }
+  }
+
+private:
+  static constexpr std::uint64_t FarKey = std::uint64_t{1} << 32;
+  static constexpr std::uint64_t Empty = ~std::uint64_t{0};
+
+  void Grow() {
+    const std::vector<std::uint64_t> Keys = std::move(FKeys);
+    const std::vector<std::uint64_t> Counts = std::move(FCounts);
+    ++FBits;
+    FKeys.assign(std::size_t{1} << FBits, Empty);
+    FCounts.assign(FKeys.size(), 0);
+    FUsed = 0;
+    for (std::size_t Slot = 0; Slot < Keys.size(); ++Slot) {
+      if (Keys[Slot] != Empty) Add(Keys[Slot], Counts[Slot]);
+    }
+  }
+
+  int FBits = 8;
+  std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(std::size_t{1} << 8, Empty);
+  std::vector<std::uint64_t> FCounts = std::vector<std::uint64_t>(std::size_t{1} << 8, 0);
+  std::size_t FUsed = 0;
+};
+
+// A thread's own small table in front of the shared one: the shared table's
+// cells spread a picture's colours over more memory than the processor's
+// nearest caches hold, while this one packs them into one open-addressing
+// array at most a quarter full, where nearly every pixel finds its colour in
+// the first slot it looks at. A thread keeps it for the next picture read
+// against the same table while it holds at most KeptColors (a small camera
+// picture's, 256 KiB of entries); a fuller one starts the next picture
+// empty, and fills again from the shared table, so that a batch's colours
+// together never push it out of the processor's nearer caches (which cost
+// more time than the refill, measured) nor hold memory per job. While a
+// region is counted, each slot counts its pixels, which the tally folds by
+// value.
+class TFrontTable {
+public:
+  // Ready for Values: emptied when the thread last read another table, or
+  // holds more than it keeps.
+  void Attach(const TColorValues& Values) {
+    if (FSerial == Values.Serial() && FCount <= KeptColors) return;
+    FSerial = Values.Serial();
+    FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
+    FBits = FirstBits;
+    FCount = 0;
+  }
+
+  // Count pixels of row Y from X: their values into Out when Write (Out is
+  // not used otherwise), and their colours counted when Count.
+  template <bool Write, bool Count>
+  void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, float* Out) {
+    const std::uint8_t* Line = Picture.Line(Y);
+    if (Picture.Format() == TPixelFormat::Indexed8) {
+      const std::uint32_t* Palette = Picture.Palette().data();
+      for (int I = 0; I < Pixels; ++I) Visit<Write, Count>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Out, I);
+      return;
+    }
+    const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
+    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count>(Values, KeyOfWord(Word), Out, I);
+  }
+
+  void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
+
+  // The counts by value, and the counting ended.
+  void CountsInto(TValueTally& Tally) {
+    for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
+      const std::uint64_t Pixels = std::uint64_t{FPixels[2 * Slot]} + FPixels[2 * Slot + 1];
+      if (Pixels == 0) continue;
+      const TEntry Entry = FTable[Slot];
+      Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), Pixels);
+    }
+    FPixels = {};
+  }
+
+private:
+  struct TEntry {
+    std::uint32_t Key;  // 0x00RRGGBB with FarBit for a far reading, or Empty
+    float Value;
+  };
+  static constexpr std::uint32_t FarBit = 0x01000000u;
+  static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
+  static constexpr int FirstBits = 12;
+  static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
+
+  template <bool Write, bool Count>
+  void Visit(TColorValues& Values, std::uint32_t Key, float* Out, int I) {
+    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
+    if ((FTable[Slot].Key & ~FarBit) != Key) [[unlikely]] Slot = Probe(Values, Key, Slot);
+    if constexpr (Write) Out[I] = FTable[Slot].Value;
+    // Neighbouring pixels often share a colour: the even and the odd ones
+    // count apart, so that one count's increment need not wait for the last.
+    if constexpr (Count) ++FPixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
+  }
+
+  std::size_t Probe(TColorValues& Values, std::uint32_t Key, std::size_t Slot) {
+    const std::size_t Mask = FTable.size() - 1;
+    while (true) {
+      const std::uint32_t Held = FTable[Slot].Key;
+      if ((Held & ~FarBit) == Key) return Slot;
+      if (Held == Empty) break;
+      Slot = (Slot + 1) & Mask;
+    }
+    const TColorResult Result = Values.ResultOfKey(Key);
+    FTable[Slot] = {Result.Far ? Key | FarBit : Key, Result.Value};
+    if (++FCount * 4 <= FTable.size()) return Slot;
+    Grow();
+    return Probe(Values, Key, 0);
+  }
+
+  void Grow() {
+    const std::vector<TEntry> Old = std::move(FTable);
+    const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
+    ++FBits;
+    FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
+    if (!OldPixels.empty()) FPixels.assign(2 * FTable.size(), 0);
+    const std::size_t Mask = FTable.size() - 1;
+    for (std::size_t From = 0; From < Old.size(); ++From) {
+      if (Old[From].Key == Empty) continue;
+      const std::uint32_t Key = Old[From].Key & ~FarBit;
+      std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
+      while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
+      FTable[Slot] = Old[From];
+      if (!OldPixels.empty()) {
+        FPixels[2 * Slot] = OldPixels[2 * From];
+        FPixels[2 * Slot + 1] = OldPixels[2 * From + 1];
+      }
+    }
+  }
+
+  std::uint64_t FSerial = 0;  // of the table attached, 0 for none
+  std::vector<TEntry> FTable;
+  // Two per slot while a region is counted, the even pixels' and the odd
+  // ones'. A picture holds at most
+  // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
+  // indices: a 32-bit count holds either.
+  std::vector<std::uint32_t> FPixels;
+  std::size_t FCount = 0;
+  int FBits = FirstBits;
+};
+
+TFrontTable& FrontOf(const TColorValues& Values) {
+  thread_local TFrontTable Front;
+  Front.Attach(Values);
+  return Front;
 }
+
+// Box's rows in bands, each value written into Out (the box's own rows, when
+// given) and counted when Stats is given.
+void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads, float* Out,
+               TRegionStats* Stats) {
+  std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
+  const auto Width = static_cast<std::size_t>(Box.Width);
+  OverBands(Box.Y, Box.Height, Threads, [&](int First, int Count, int Band) {
+    TFrontTable& Front = FrontOf(Values);
+    if (Stats != nullptr) Front.StartCounting();
+    for (int Y = First; Y < First + Count; ++Y) {
+      float* Row = Out == nullptr ? nullptr : Out + Width * static_cast<std::size_t>(Y - Box.Y);
+      if (Stats == nullptr) {
+        Front.ReadRow<true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
+      } else if (Out == nullptr) {
+        Front.ReadRow<false, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+      } else {
+        Front.ReadRow<true, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+      }
+    }
+    if (Stats == nullptr) return;
+    TValueTally Tally;
+    Front.CountsInto(Tally);
+    Tally.AppendTo(Counts[static_cast<std::size_t>(Band)]);
+  });
+  if (Stats == nullptr) return;
+  std::vector<TValueCount> All;
+  for (const std::vector<TValueCount>& Part : Counts) All.insert(All.end(), Part.begin(), Part.end());
+  *Stats = RegionStats(All);
+}
+
+std::atomic<std::uint64_t> LastSerial{0};  // of the tables made so far
 
 }  // namespace
 
 TColorValues::TColorValues(const TBarMatcher& Matcher)
-    : FMatcher(Matcher), FTable(std::size_t{1} << FirstBits, TEntry{Empty, 0}), FBits(FirstBits) {}
+    : FMatcher(Matcher), FCells(new std::atomic<TCell*>[CellCount]()), FSerial(++LastSerial) {}
 
-void TColorValues::Grow() {
-  const std::vector<TEntry> Old = std::move(FTable);
-  const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
-  ++FBits;
-  FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
-  if (!OldPixels.empty()) FPixels.assign(FTable.size(), 0);
-  const std::size_t Mask = FTable.size() - 1;
-  for (std::size_t From = 0; From < Old.size(); ++From) {
-    const std::uint32_t Key = Old[From].Key;
-    if (Key == Empty) continue;
-    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
-    while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
-    FTable[Slot] = Old[From];
-    if (!OldPixels.empty()) FPixels[Slot] = OldPixels[From];
-  }
+TColorValues::TColorValues(std::unique_ptr<TBarMatcher> Owned)
+    : FOwned(std::move(Owned)), FMatcher(*FOwned), FCells(new std::atomic<TCell*>[CellCount]()),
+      FSerial(++LastSerial) {}
+
+TColorValues::~TColorValues() {
+  for (int Index = 0; Index < CellCount; ++Index) delete FCells[Index].load(std::memory_order_relaxed);
 }
 
-std::size_t TColorValues::Probe(std::uint32_t Key, std::size_t Slot) {
-  const std::size_t Mask = FTable.size() - 1;
-  while (true) {
-    const TEntry& Entry = FTable[Slot];
-    if (Entry.Key == Key) return Slot;
-    if (Entry.Key == Empty) break;
-    Slot = (Slot + 1) & Mask;
-  }
-  FTable[Slot] = {Key, FMatcher.Value(ColorFromArgb(Key))};
-  if (++FCount * 4 <= FTable.size()) return Slot;
-  Grow();
-  return SlotOf(Key);
+TColorResult TColorValues::Decode(std::uint64_t Entry) noexcept {
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(Entry)), (Entry & FarFlag) != 0};
 }
 
-float TColorValues::Value(TColor Color) { return FTable[SlotOf(OpaqueArgbFromColor(Color) & 0x00FFFFFFu)].Value; }
-
-template <class TVisit>
-void TColorValues::ForEachSlot(const TRaster& Picture, int Y, int X, int Count, TVisit Visit) {
-  const std::uint8_t* Line = Picture.Line(Y);
-  if (Picture.Format() == TPixelFormat::Indexed8) {
-    for (int I = 0; I < Count; ++I) Visit(I, SlotOf(Picture.Palette()[Line[X + I]] & 0x00FFFFFFu));
-    return;
+TColorResult TColorValues::Miss(std::uint32_t Key) {
+  std::atomic<TCell*>& Place = FCells[CellOf(Key)];
+  TCell* Cell = Place.load(std::memory_order_acquire);
+  if (Cell == nullptr) {
+    auto Made = std::make_unique<TCell>();  // every entry 0: not known
+    if (Place.compare_exchange_strong(Cell, Made.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+      Cell = Made.release();
+      FCellsMade.fetch_add(1, std::memory_order_relaxed);
+    }
   }
-  const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
-  for (int I = 0; I < Count; ++I, Word += 4) Visit(I, SlotOf(KeyOfWord(Word)));
+  const TColorResult Result = FMatcher.Result(ColorFromArgb(Key));
+  const std::uint64_t Entry = Known | (Result.Far ? FarFlag : 0) | std::bit_cast<std::uint32_t>(Result.Value);
+  std::uint64_t Unknown = 0;
+  if (Cell->Entries[SlotOf(Key)].compare_exchange_strong(Unknown, Entry, std::memory_order_relaxed)) {
+    FColors.fetch_add(1, std::memory_order_relaxed);
+  }
+  return Result;
 }
 
-void TColorValues::ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, float* Out) {
-  ForEachSlot(Picture, Y, X, Count, [this, Out](int I, std::size_t Slot) { Out[I] = FTable[Slot].Value; });
+std::size_t TColorValues::Bytes() const noexcept {
+  return sizeof *this + CellCount * sizeof(std::atomic<TCell*>) +
+         FCellsMade.load(std::memory_order_relaxed) * sizeof(TCell);
 }
 
-std::vector<TValueCount> TColorValues::Tally(const TRaster& Picture, const TPixelBox& Box) {
-  // A picture holds at most MaxPixelBytes / 4 pixels in 32 bits (2^28), and at
-  // most 2^30 as palette indices: a 32-bit count holds either.
-  FPixels.assign(FTable.size(), 0);
-  for (int Row = 0; Row < Box.Height; ++Row) {
-    ForEachSlot(Picture, Box.Y + Row, Box.X, Box.Width, [this](int, std::size_t Slot) { ++FPixels[Slot]; });
+std::shared_ptr<TColorValues> TColorTables::For(const TBarMatcher& Matcher) {
+  const std::lock_guard Guard(FLock);
+  const auto Same = [&Matcher](const std::shared_ptr<TColorValues>& Table) {
+    const TBarMatcher& Other = Table->Matcher();
+    return Other.Colors() == Matcher.Colors() && Other.Temperatures() == Matcher.Temperatures() &&
+           Other.Options().MaxDistance == Matcher.Options().MaxDistance &&
+           Other.Options().Interpolate == Matcher.Options().Interpolate;
+  };
+  const auto Found = std::find_if(FTables.begin(), FTables.end(), Same);
+  if (Found != FTables.end()) {
+    FTables.splice(FTables.begin(), FTables, Found);
+  } else {
+    FTables.push_front(std::make_shared<TColorValues>(
+        std::make_unique<TBarMatcher>(Matcher.Colors(), Matcher.Temperatures(), Matcher.Options())));
+    if (FTables.size() > Kept) FTables.pop_back();
   }
-  std::vector<TValueCount> Counts;
-  for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
-    if (FPixels[Slot] != 0) Counts.push_back({FTable[Slot].Value, FPixels[Slot]});
-  }
-  FPixels = {};
-  return Counts;
+  return FTables.front();
+}
+
+std::size_t TColorTables::Bytes() const {
+  const std::lock_guard Guard(FLock);
+  std::size_t Total = 0;
+  for (const std::shared_ptr<TColorValues>& Table : FTables) Total += Table->Bytes();
+  return Total;
 }
 
 void TGrid::FreeDeleter::operator()(float* Values) const noexcept { std::free(Values); }
@@ -124,14 +324,9 @@ TGrid::TGrid(std::size_t Size) : FSize(Size) {
   AdviseHugePages(FValues.get(), Size * sizeof(float));
 }
 
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads) {
-  const auto Width = static_cast<std::size_t>(Picture.Width());
-  TGrid Grid(Width * static_cast<std::size_t>(Picture.Height()));
-  MatchBands(Values, 0, Picture.Height(), Threads, [&](int First, int Count, TColorValues& Band, int) {
-    for (int Y = First; Y < First + Count; ++Y) {
-      Band.ValuesOfRow(Picture, Y, 0, Picture.Width(), Grid.data() + Width * static_cast<std::size_t>(Y));
-    }
-  });
+TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads, TRegionStats* Stats) {
+  TGrid Grid(static_cast<std::size_t>(Picture.Width()) * static_cast<std::size_t>(Picture.Height()));
+  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats);
   return Grid;
 }
 
@@ -140,20 +335,13 @@ std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture) {
 }
 
 std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box) {
-  const auto Width = static_cast<std::size_t>(Box.Width);
-  std::vector<float> Result(Width * static_cast<std::size_t>(Box.Height));
-  for (int Row = 0; Row < Box.Height; ++Row) {
-    Values.ValuesOfRow(Picture, Box.Y + Row, Box.X, Box.Width, Result.data() + Width * static_cast<std::size_t>(Row));
-  }
+  std::vector<float> Result(static_cast<std::size_t>(Box.Width) * static_cast<std::size_t>(Box.Height));
+  ReadBands(Values, Picture, Box, 1, Result.data(), nullptr);
   return Result;
 }
 
 TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads) {
-  std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
-  MatchBands(Values, Box.Y, Box.Height, Threads, [&](int First, int Count, TColorValues& Band, int Index) {
-    Counts[static_cast<std::size_t>(Index)] = Band.Tally(Picture, {Box.X, First, Box.Width, Count});
-  });
-  std::vector<TValueCount> All;
-  for (const std::vector<TValueCount>& Part : Counts) All.insert(All.end(), Part.begin(), Part.end());
-  return RegionStats(All);
+  TRegionStats Stats;
+  ReadBands(Values, Picture, Box, Threads, nullptr, &Stats);
+  return Stats;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -10,52 +13,95 @@
 #include "readings/Matcher.h"
 #include "readings/Stats.h"
 
-// The values of one picture's colours, each distinct colour matched once: a
-// picture of millions of pixels holds far fewer colours, and a match costs a
-// scan of the whole bar. The table is sized to the colours seen (open
-// addressing, at most a quarter full, so that nearly every pixel finds its
-// colour in the first slot it looks at), not to all 2^24 colours.
+// The result of every colour read against one bar, each colour matched once:
+// a picture of millions of pixels holds far fewer colours, and the pictures
+// of one camera share their bar, so the second picture read against it costs
+// a look-up per pixel. Any number of threads read and fill one table at once
+// (a colour two threads meet first is matched by both, to the same result).
+//
+// The table is the RGB cube cut into 8 x 8 x 8 cells of 4 KiB, each made when
+// a colour in it is first seen: a picture's colours lie along its bar's path
+// through the cube, with its noise around, and fill few cells (a 640 x 480
+// camera picture of 7,000 colours about 370, 1.5 MB). The cells' index holds
+// one pointer per cell, 256 KiB. Nothing is ever moved or rehashed, so a
+// look-up never waits.
 class TColorValues {
 public:
+  // A table of the matcher's bar, which must outlive it.
   explicit TColorValues(const TBarMatcher& Matcher);
+  // The same with a matcher of its own, for a table kept beyond the picture.
+  explicit TColorValues(std::unique_ptr<TBarMatcher> Owned);
+  TColorValues(const TColorValues&) = delete;
+  TColorValues& operator=(const TColorValues&) = delete;
+  ~TColorValues();
 
-  // Matcher.Value(Color): the same float, bit for bit.
-  float Value(TColor Color);
+  // Matcher.Result(Color): the same float, bit for bit, and its Far.
+  TColorResult Result(TColor Color) { return ResultOfKey(OpaqueArgbFromColor(Color) & 0x00FFFFFFu); }
+  float Value(TColor Color) { return Result(Color).Value; }
 
-  // The values of the pixels of one raster row, Count of them from X.
-  void ValuesOfRow(const TRaster& Picture, int Y, int X, int Count, float* Out);
+  // The same for a raster word's 0x00RRGGBB.
+  TColorResult ResultOfKey(std::uint32_t Key) {
+    const TCell* Cell = FCells[CellOf(Key)].load(std::memory_order_acquire);
+    if (Cell != nullptr) [[likely]] {
+      const std::uint64_t Entry = Cell->Entries[SlotOf(Key)].load(std::memory_order_relaxed);
+      if (Entry != 0) [[likely]] return Decode(Entry);
+    }
+    return Miss(Key);
+  }
 
-  // Each value of the pixels in Box, which lies on the picture, with the
-  // number of pixels of each colour that reads it.
-  std::vector<TValueCount> Tally(const TRaster& Picture, const TPixelBox& Box);
-
-  std::size_t DistinctColors() const noexcept { return FCount; }
+  std::size_t DistinctColors() const noexcept { return FColors.load(std::memory_order_relaxed); }
+  // The memory the table holds: its index and its cells.
+  std::size_t Bytes() const noexcept;
   const TBarMatcher& Matcher() const noexcept { return FMatcher; }
+  // Different for every table the process makes, never 0.
+  std::uint64_t Serial() const noexcept { return FSerial; }
 
 private:
-  struct TEntry {
-    std::uint32_t Key;  // 0x00RRGGBB, or Empty
-    float Value;
+  static constexpr int CellCount = 1 << 15;  // 32 x 32 x 32
+  static constexpr int CellSize = 1 << 9;    // 8 x 8 x 8 colours
+  struct TCell {
+    // The float's bits in the low half; above them Known, and Far.
+    std::atomic<std::uint64_t> Entries[CellSize];
   };
-  static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+  static constexpr std::uint64_t Known = std::uint64_t{1} << 32;
+  static constexpr std::uint64_t FarFlag = std::uint64_t{2} << 32;
 
-  // The slot holding Key, matched and added when it is new.
-  std::size_t SlotOf(std::uint32_t Key) {
-    const std::size_t Home = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
-    if (FTable[Home].Key == Key) [[likely]] return Home;
-    return Probe(Key, Home);
+  // The top 5 bits of each channel name the cell, the low 3 the slot in it.
+  static std::uint32_t CellOf(std::uint32_t Key) noexcept {
+    return (Key >> 9 & 0x7C00u) | (Key >> 6 & 0x3E0u) | (Key >> 3 & 0x1Fu);
   }
-  std::size_t Probe(std::uint32_t Key, std::size_t Slot);
-  void Grow();
-  // Calls Visit(I, Slot) for each of the Count pixels of row Y from X.
-  template <class TVisit>
-  void ForEachSlot(const TRaster& Picture, int Y, int X, int Count, TVisit Visit);
+  static std::uint32_t SlotOf(std::uint32_t Key) noexcept {
+    return (Key >> 10 & 0x1C0u) | (Key >> 5 & 0x38u) | (Key & 0x7u);
+  }
+  static TColorResult Decode(std::uint64_t Entry) noexcept;
+  TColorResult Miss(std::uint32_t Key);
 
+  std::unique_ptr<TBarMatcher> FOwned;
   const TBarMatcher& FMatcher;
-  std::vector<TEntry> FTable;
-  std::vector<std::uint32_t> FPixels;  // per slot, while a tally counts them
-  std::size_t FCount = 0;
-  int FBits = 0;
+  std::unique_ptr<std::atomic<TCell*>[]> FCells;
+  std::atomic<std::size_t> FColors{0};
+  std::atomic<std::size_t> FCellsMade{0};
+  std::uint64_t FSerial;
+};
+
+// The colour tables of a batch, one per bar, kept while pictures come that
+// are read against the same bar: the same colours, the same row temperatures
+// and the same match options (anything else would change a result). At most
+// Kept bars are held, the least recently used given up first, so that a
+// batch whose every picture has a bar of its own holds no more than that.
+class TColorTables {
+public:
+  static constexpr std::size_t Kept = 16;
+
+  // The table of Matcher's bar, made on its first use. Safe on any thread.
+  std::shared_ptr<TColorValues> For(const TBarMatcher& Matcher);
+
+  // The memory the tables kept hold.
+  std::size_t Bytes() const;
+
+private:
+  mutable std::mutex FLock;
+  std::list<std::shared_ptr<TColorValues>> FTables;  // the most recently used first
 };
 
 // A picture's whole grid: a float per pixel, row-major, in memory of its own
@@ -81,10 +127,11 @@ private:
 };
 
 // The temperature of every pixel, NaN where there is no reading. With
-// Threads above 1 the rows are shared out in bands, each matched on a thread
-// of its own with a table of its own: a colour reads the same value whichever
-// table matched it. Each band's first write faults its part of the grid in.
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1);
+// Threads above 1 the rows are shared out in bands, each read on a thread of
+// its own through the one table. Each band's first write faults its part of
+// the grid in. With Stats, the statistics of the whole picture are counted in
+// the same pass.
+TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1, TRegionStats* Stats = nullptr);
 
 // The same, one thread, as a vector.
 std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
@@ -93,5 +140,5 @@ std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
 std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box);
 
 // RegionStats(ReadBox(...)) without a value per pixel held at once, its rows
-// shared out as ReadGrid's are.
+// shared out as ReadWholeGrid's are, and with the far readings counted.
 TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads = 1);

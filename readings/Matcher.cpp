@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 #include "readings/Bar.h"
@@ -11,6 +12,17 @@
 TBarMatcher::TBarMatcher(std::vector<TColor> Colors, std::vector<double> Temperatures, TMatchOptions Options)
     : FTemperatures(std::move(Temperatures)), FOptions(Options) {
   FScale.ScaleColors = std::move(Colors);
+  const std::vector<TColor>& Bar = FScale.ScaleColors;
+  for (std::size_t Row = 0; Row + 1 < Bar.size(); ++Row) {
+    FFarDistance = std::max(FFarDistance, FarSteps * ColorDistance(Bar[Row], Bar[Row + 1]));
+  }
+  // The search compares the channels only: colours equal in them are one.
+  std::unordered_set<std::uint32_t> Seen;
+  for (std::size_t Row = 0; Row < Bar.size(); ++Row) {
+    if (!Seen.insert(static_cast<std::uint32_t>(Bar[Row]) & 0x00FFFFFFu).second) continue;
+    FDistinct.ScaleColors.push_back(Bar[Row]);
+    FDistinctRows.push_back(static_cast<int>(Row));
+  }
 }
 
 double TBarMatcher::Position(TColor Color, int Row) const {
@@ -50,19 +62,19 @@ bool TBarMatcher::IsAmbiguous(TColor Color, int Row, double Distance) const {
 
 TReading TBarMatcher::Read(TColor Color) const {
   TReading Reading;
-  Reading.Row = FScale.FindNearestColor(Color);
+  Reading.Row = NearestRow(Color);
   Reading.Distance = ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Reading.Row)]);
   Reading.Ambiguous = IsAmbiguous(Color, Reading.Row, Reading.Distance);
   Reading.Position = Position(Color, Reading.Row);
   Reading.NoReading = Reading.Distance > FOptions.MaxDistance;
+  Reading.Far = !Reading.NoReading && Reading.Distance > FFarDistance;
   if (!Reading.NoReading) Reading.Temperature = TemperatureAt(FTemperatures, Reading.Position);
   return Reading;
 }
 
-float TBarMatcher::Value(TColor Color) const {
-  const int Row = FScale.FindNearestColor(Color);
-  if (ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Row)]) > FOptions.MaxDistance) {
-    return std::numeric_limits<float>::quiet_NaN();
-  }
-  return static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row)));
+TColorResult TBarMatcher::Result(TColor Color) const {
+  const int Row = NearestRow(Color);
+  const double Distance = ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Row)]);
+  if (Distance > FOptions.MaxDistance) return {std::numeric_limits<float>::quiet_NaN(), false};
+  return {static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row))), Distance > FFarDistance};
 }

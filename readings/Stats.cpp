@@ -77,11 +77,15 @@ TRegionStats RegionStats(std::span<const float> Values) {
 
 TRegionStats RegionStats(std::span<const TValueCount> Counts) {
   std::vector<TValueCount> Readings;
-  std::uint64_t Count = 0;
+  std::uint64_t Count = 0, Far = 0;
   for (const TValueCount& Entry : Counts) {
     Count += Entry.Count;
-    if (!std::isnan(Entry.Value) && Entry.Count != 0) Readings.push_back(Entry);
+    if (std::isnan(Entry.Value) || Entry.Count == 0) continue;
+    Readings.push_back(Entry);
+    if (Entry.Far) Far += Entry.Count;
   }
   Merge(Readings);
-  return StatsOfSorted(Readings, static_cast<std::int64_t>(Count));
+  TRegionStats Stats = StatsOfSorted(Readings, static_cast<std::int64_t>(Count));
+  Stats.Far = static_cast<std::int64_t>(Far);
+  return Stats;
 }

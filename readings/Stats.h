@@ -9,6 +9,7 @@
 struct TRegionStats {
   std::int64_t Count = 0;      // pixels
   std::int64_t NoReading = 0;  // of them without a reading
+  std::int64_t Far = 0;        // of the readings, far from every bar row
   double Min = std::numeric_limits<double>::quiet_NaN();
   double Max = std::numeric_limits<double>::quiet_NaN();
   double Mean = std::numeric_limits<double>::quiet_NaN();
@@ -18,13 +19,16 @@ struct TRegionStats {
   double StandardDeviation = std::numeric_limits<double>::quiet_NaN();
 };
 
-// How many pixels of a region read one value (NaN: no reading).
+// How many pixels of a region read one value (NaN: no reading), and whether
+// the colour they hold is far from every bar row.
 struct TValueCount {
   float Value = 0;
   std::uint64_t Count = 0;
+  bool Far = false;
 };
 
-// Values holds one value per pixel, NaN for no reading.
+// Values holds one value per pixel, NaN for no reading; which of them are far
+// it cannot say, so Far stays 0.
 TRegionStats RegionStats(std::span<const float> Values);
 
 // The same statistics from the values' counts, in any order, a value possibly

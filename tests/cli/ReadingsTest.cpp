@@ -228,6 +228,24 @@ TEST_F(CliReadings, MaxDistanceAndInterpolateShowInTheFlagsAndRows) {
   EXPECT_EQ(Run["pictures"][0]["flags"]["no_reading"], TJson::parse(R"({"max_distance": 20.0, "source": "given"})"));
 }
 
+TEST_F(CliReadings, AColourFarFromTheBarIsFlaggedFarAndCountedWithoutBeingAsked) {
+  // The background beside the bar is far from every row; the field is on it.
+  const std::string Background = "310,5", Field = "100,120", Corner = "300,0,20,10";
+  const TCommandResult Table =
+      Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", Background, "--at", Field, Png});
+  ASSERT_EQ(Table.ExitCode, 0);
+  EXPECT_THAT(Table.Out, ::testing::ContainsRegex("310,5 +[0-9]+\\.[0-9][0-9] +[0-9]+ +[0-9.]+  far\n"));
+  EXPECT_THAT(Table.Out, ::testing::ContainsRegex("100,120 +[0-9]+\\.[0-9][0-9] +[0-9]+ +0\\.00\n"));
+  const TJson Run = RunJson({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", Background, "--at", Field,
+                             "--region", Corner, "--region", "0,0,50,40", Png});
+  const TJson& Picture = Run["pictures"][0];
+  EXPECT_EQ(Picture["points"][0]["far"], true);
+  EXPECT_NE(Picture["points"][0]["temperature"], nullptr);
+  EXPECT_EQ(Picture["points"][1]["far"], false);
+  EXPECT_GT(Picture["regions"][0]["far"].get<int>(), 0);
+  EXPECT_EQ(Picture["regions"][1]["far"], 0);
+}
+
 TEST_F(CliReadings, FoldersGiveTheirPicturesInNameOrderWhateverTheJobs) {
   const std::filesystem::path Dir = Folder.Path() / "batch";
   std::filesystem::create_directory(Dir);

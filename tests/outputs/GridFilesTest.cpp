@@ -186,6 +186,43 @@ TEST_F(GridFiles, CsvAgreesWithTheStandardFormattingEverywhere) {
   EXPECT_EQ(Differences, 0);
 }
 
+// Formatted on several threads in blocks of rows, the file is the one
+// thread's byte for byte, and every field the standard's: a bar's few values
+// again and again (each block's texts of them kept), with no reading, both
+// zeros, lines of one value, and values the kept texts cannot hold.
+TEST_F(GridFiles, CsvOnSeveralThreadsIsTheOneThreadsFileByteForByte) {
+  std::mt19937 Random(3);
+  const float Nan = std::numeric_limits<float>::quiet_NaN();
+  const int Width = 211, Height = 4000;  // over 600 rows a block: several blocks and rounds
+  std::vector<float> Values;
+  for (int I = 0; I < Width * Height; ++I) {
+    const int Row = static_cast<int>(Random() % 96);
+    switch (Random() % 8) {
+      case 0: Values.push_back(Nan); break;
+      case 1: Values.push_back(I % 2 == 0 ? -0.0f : 0.0f); break;
+      case 2: Values.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(Random()) & 0x7F7FFFFFu)); break;
+      default: Values.push_back(static_cast<float>(37.0 - 13.0 * Row / 95));
+    }
+  }
+  std::fill_n(Values.begin() + 5 * Width, Width, 24.0f);
+  const std::string One = PathOf("one.csv");
+  WriteGridCsv(One, Values, Width, Height, 1);
+  const std::string Text = Contents(One);
+  const auto Rows = ParseCsv(Text);
+  ASSERT_EQ(Rows.size(), static_cast<std::size_t>(Height));
+  for (int Y = 0; Y < Height; ++Y) {
+    ASSERT_EQ(Rows[Y].size(), static_cast<std::size_t>(Width));
+    for (int X = 0; X < Width; ++X) ASSERT_EQ(Rows[Y][X], ExpectedField(Values[Y * Width + X])) << X << "," << Y;
+  }
+  for (const int Threads : {2, 3, 8}) {
+    const std::string Many = PathOf("many-" + std::to_string(Threads) + ".csv");
+    WriteGridCsv(Many, Values, Width, Height, Threads);
+    EXPECT_TRUE(Contents(Many) == Text) << Threads << " threads";
+  }
+  WriteGrid(PathOf("via.csv"), Values, Width, Height, 4);
+  EXPECT_TRUE(Contents(PathOf("via.csv")) == Text);
+}
+
 TEST_F(GridFiles, NpyIsVersionOneFloat32InCOrderWithTheDataAligned) {
   for (const TGrid& Grid : Grids()) {
     SCOPED_TRACE(std::to_string(Grid.Width) + " x " + std::to_string(Grid.Height));
@@ -273,8 +310,8 @@ TEST_F(GridFiles, ValuesThatDoNotFillTheGridAreRefused) {
     int Width, Height;
   } Cases[] = {{2, 2}, {4, 2}, {0, 6}, {6, 0}, {-2, -3}};
   for (const auto& Case : Cases) {
-    for (auto* Writer : {&WriteGridCsv, &WriteGridNpy, &WriteGridTiff}) {
-      EXPECT_THROW(Writer(PathOf("grid.csv"), Values, Case.Width, Case.Height), EInvalidOperation);
+    for (const char* Name : {"grid.csv", "grid.npy", "grid.tif"}) {
+      EXPECT_THROW(WriteGrid(PathOf(Name), Values, Case.Width, Case.Height), EInvalidOperation) << Name;
     }
   }
   EXPECT_TRUE(Entries(Folder.Path()).empty());

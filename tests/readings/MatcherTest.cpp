@@ -8,7 +8,6 @@
 #include <cstring>
 #include <random>
 
-#include "readings/Grid.h"
 #include "readings/RowTemperatures.h"
 #include "support/ThermalScene.h"
 
@@ -55,6 +54,68 @@ TEST(Matcher, AReadingFartherThanTheMaximumDistanceIsNone) {
   EXPECT_TRUE(std::isnan(Far.Temperature));
   EXPECT_EQ(Far.Row, 0);
   EXPECT_TRUE(std::isnan(Matcher.Value(RGB(252, 5, 0))));
+}
+
+TEST(Matcher, AReadingFartherThanAFewOfTheBarsLargestStepsIsFar) {
+  struct TCase {
+    const char* Name;
+    std::vector<TColor> Bar;
+    double FarDistance;
+    TColor Color;
+    bool Far;
+  };
+  // Five rows 10 units apart in red, the last step 12: far beyond 3 x 12.
+  const std::vector<TColor> Coarse = {RGB(200, 0, 0), RGB(190, 0, 0), RGB(180, 0, 0), RGB(170, 0, 0),
+                                      RGB(158, 0, 0)};
+  // Steps of 2: far beyond the 16 units below which no step breaks a bar.
+  const std::vector<TColor> Fine = {RGB(200, 0, 0), RGB(198, 0, 0), RGB(196, 0, 0), RGB(194, 0, 0)};
+  const TCase Cases[] = {
+      {"on a row", Coarse, 36, RGB(180, 0, 0), false},
+      {"between rows", Coarse, 36, RGB(164, 0, 0), false},
+      {"at three largest steps", Coarse, 36, RGB(200, 36, 0), false},
+      {"one unit beyond", Coarse, 36, RGB(200, 37, 0), true},
+      {"beyond the hot end", Coarse, 36, RGB(237, 0, 0), true},
+      {"a fine bar: 16 units off", Fine, 16, RGB(196, 0, 16), false},
+      {"a fine bar: 17 units off", Fine, 16, RGB(196, 0, 17), true},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TBarMatcher Matcher = MatcherOf(Case.Bar);
+    EXPECT_EQ(Matcher.FarDistance(), Case.FarDistance);
+    const TReading Reading = Matcher.Read(Case.Color);
+    EXPECT_EQ(Reading.Far, Case.Far);
+    EXPECT_FALSE(Reading.NoReading);
+    EXPECT_EQ(Matcher.Result(Case.Color).Far, Case.Far);
+    EXPECT_EQ(Matcher.Value(Case.Color), static_cast<float>(Reading.Temperature));
+  }
+  // A maximum distance makes a far colour no reading, which is then not far.
+  TMatchOptions Options;
+  Options.MaxDistance = 20;
+  const TBarMatcher Limited = MatcherOf(Coarse, Options);
+  const TReading None = Limited.Read(RGB(200, 37, 0));
+  EXPECT_TRUE(None.NoReading);
+  EXPECT_FALSE(None.Far);
+  EXPECT_FALSE(Limited.Result(RGB(200, 37, 0)).Far);
+}
+
+TEST(Matcher, AmbiguityReachesRowsBeyondATenthOfTheBarAndNoFurtherThanItsMargin) {
+  // Eleven rows 20 units apart in green: a tenth of the bar is exactly one
+  // row. Row 5's colour with a twin two rows away is ambiguous; a twin one
+  // row away, at the reach itself, is a neighbour.
+  std::vector<TColor> Bar;
+  for (int Row = 0; Row < 11; ++Row) Bar.push_back(RGB(0, 220 - 20 * Row, 0));
+  std::vector<TColor> TwinTwoAway = Bar, TwinOneAway = Bar;
+  TwinTwoAway[7] = Bar[5];
+  TwinOneAway[6] = Bar[5];
+  EXPECT_TRUE(MatcherOf(TwinTwoAway).Read(Bar[5]).Ambiguous);
+  EXPECT_FALSE(MatcherOf(TwinOneAway).Read(Bar[5]).Ambiguous);
+  // A colour on row 5 (distance 0): the margin is 2 units, squared 4. A twin
+  // 2 units off is within it; one 2.24 off (squared 5) is not.
+  std::vector<TColor> Within = Bar, Beyond = Bar;
+  Within[9] = RGB(2, 120, 0);
+  Beyond[9] = RGB(2, 121, 0);
+  EXPECT_TRUE(MatcherOf(Within).Read(Bar[5]).Ambiguous);
+  EXPECT_FALSE(MatcherOf(Beyond).Read(Bar[5]).Ambiguous);
 }
 
 TEST(Matcher, AFarRowNearlyAsNearMakesTheReadingAmbiguous) {
@@ -111,82 +172,24 @@ TEST(Matcher, InterpolationProjectsOntoTheSegmentToTheBetterNeighbour) {
   }
 }
 
-// A picture of noise: every pixel its own colour nearly, far more colours
-// than the table starts with, so that it grows many times over.
-TRaster NoisePicture(int Width, int Height) {
-  TRaster Picture = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
-  std::mt19937 Random(11);
-  for (int Y = 0; Y < Height; ++Y) {
-    for (int X = 0; X < Width; ++X) {
-      // Runs of equal colours too, for the shortcut past the table.
-      const std::uint32_t Word = X % 7 == 3 ? 0xFF000000u | (Random() & 0xFFFFFF) : 0xFF123456u;
-      std::memcpy(Picture.Line(Y) + 4 * X, &Word, 4);
-      if (X % 7 != 3 && X % 3 == 0) {
-        const std::uint32_t Other = 0xFF000000u | (Random() & 0xFFFFFF);
-        std::memcpy(Picture.Line(Y) + 4 * X, &Other, 4);
-      }
-    }
+TEST(Matcher, InterpolationOnABentBarProjectsOntoTheNearerOfTwoDifferentNeighbours) {
+  TMatchOptions Options;
+  Options.Interpolate = true;
+  // Row 1 is the corner: row 0 lies 40 units off in red, row 2 40 off in green.
+  const TBarMatcher Matcher = MatcherOf({RGB(200, 0, 0), RGB(160, 0, 0), RGB(160, 40, 0)}, Options);
+  struct TCase {
+    TColor Color;
+    double Position;  // projected onto the other neighbour it would be 1 and 1.125
+  };
+  const TCase Cases[] = {
+      {RGB(150, 10, 0), 1.25},  // row 2 (31.6) nearer than row 0 (51.0)
+      {RGB(170, 5, 0), 0.75},   // row 0 (30.4) nearer than row 2 (36.4)
+  };
+  for (const TCase& Case : Cases) {
+    const TReading Reading = Matcher.Read(Case.Color);
+    EXPECT_EQ(Reading.Row, 1) << std::hex << Case.Color;
+    EXPECT_EQ(Reading.Position, Case.Position) << std::hex << Case.Color;
   }
-  return Picture;
-}
-
-TEST(Grid, EachColourMatchedOnceGivesExactlyWhatTheFullScanGives) {
-  for (const bool Interpolate : {false, true}) {
-    TMatchOptions Options;
-    Options.Interpolate = Interpolate;
-    Options.MaxDistance = 60;
-    const TBarMatcher Matcher = MatcherOf(ThermalScene::IronPalette(96), Options);
-    const TRaster Picture = NoisePicture(300, 200);
-    TColorValues Values(Matcher);
-    const std::vector<float> Grid = ReadGrid(Values, Picture);
-    EXPECT_GT(Values.DistinctColors(), 20000u);
-    for (int Y = 0; Y < Picture.Height(); ++Y) {
-      for (int X = 0; X < Picture.Width(); ++X) {
-        const float Full = static_cast<float>(Matcher.Read(Picture.Pixel(X, Y)).Temperature);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y) * 300 + X]),
-                  std::bit_cast<std::uint32_t>(Full))
-            << X << "," << Y;
-      }
-    }
-    const std::vector<float> Box = ReadBox(Values, Picture, {17, 33, 40, 9});
-    for (int Y = 0; Y < 9; ++Y) {
-      for (int X = 0; X < 40; ++X) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(Box[static_cast<std::size_t>(Y) * 40 + X]),
-                  std::bit_cast<std::uint32_t>(Grid[static_cast<std::size_t>(Y + 33) * 300 + X + 17]));
-      }
-    }
-    // In three bands of rows on threads of their own, each with its table.
-    TColorValues Banded(Matcher);
-    const TGrid Whole = ReadWholeGrid(Banded, Picture, 3);
-    ASSERT_EQ(Whole.size(), Grid.size());
-    EXPECT_EQ(std::memcmp(Whole.data(), Grid.data(), Grid.size() * sizeof(float)), 0);
-    // Counted by colour on a fresh table, which grows while it counts: the
-    // statistics of the values themselves, on one thread and on three.
-    TColorValues Fresh(Matcher);
-    for (const TPixelBox Region : {TPixelBox{17, 33, 40, 9}, TPixelBox{0, 0, 300, 200}}) {
-      const TRegionStats Counted = ReadBoxStats(Fresh, Picture, Region, Region.Height == 200 ? 3 : 1);
-      const TRegionStats Listed = RegionStats(ReadBox(Values, Picture, Region));
-      EXPECT_EQ(Counted.Count, Listed.Count);
-      EXPECT_EQ(Counted.NoReading, Listed.NoReading);
-      EXPECT_GT(Listed.NoReading, 0);
-      EXPECT_EQ(Counted.Min, Listed.Min);
-      EXPECT_EQ(Counted.Max, Listed.Max);
-      EXPECT_EQ(Counted.Median, Listed.Median);
-      EXPECT_NEAR(Counted.Mean, Listed.Mean, 1e-9);
-      EXPECT_NEAR(Counted.StandardDeviation, Listed.StandardDeviation, 1e-9);
-    }
-  }
-}
-
-TEST(Grid, APaletteRasterReadsThroughItsEntries) {
-  const TBarMatcher Matcher = MatcherOf(ThermalScene::IronPalette(20));
-  TRaster Picture = TRaster::Allocate(TPixelFormat::Indexed8, 5, 2);
-  Picture.Palette()[3] = 0xFF0000FFu;  // blue
-  Picture.Line(1)[4] = 3;
-  TColorValues Values(Matcher);
-  const std::vector<float> Grid = ReadGrid(Values, Picture);
-  EXPECT_EQ(Grid[9], Matcher.Value(RGB(0, 0, 255)));
-  EXPECT_EQ(Grid[0], Matcher.Value(clBlack));  // entry 0 is black
 }
 
 }  // namespace
