@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/Errors.h"
 #include "graphics/PixelBox.h"
@@ -35,6 +36,38 @@ struct TPrintedValue {
   TPrintedUnit Unit = TPrintedUnit::None;
 };
 
+// Where an end's number is looked for: above or below a vertical bar's end,
+// left or right of a horizontal one's (or beside the end, towards the middle).
+enum class TBarEnd { Top, Bottom, Left, Right };
+
+// "top", "bottom", "left", "right".
+const char* BarEndName(TBarEnd End) noexcept;
+
+// What became of one line of text tried as an end's number.
+enum class TAttemptVerdict {
+  Read,            // a number, the same at every scale, fitting its shapes
+  NotANumber,      // the recogniser's text is no number as ranges are printed
+  Unsteady,        // other scales of the picture read it otherwise
+  ShapesDisagree,  // its digits, point or minus are not the shapes printed
+  InkBeside,       // ink just beside it may be a sign or a digit it lost
+  HiddenPoint,     // a wide gap between its digits may hold a lost point
+};
+
+// "read", "not a number", ...: as the reports word it.
+const char* VerdictText(TAttemptVerdict Verdict) noexcept;
+
+struct TEndAttempt {
+  std::string Text;  // what the recogniser saw, blanks dropped ("" for nothing)
+  TPixelBox TextBox;
+  TAttemptVerdict Verdict = TAttemptVerdict::NotANumber;
+};
+
+// Every line tried as one end's number, nearest first.
+struct TEndSearch {
+  TBarEnd End = TBarEnd::Top;
+  std::vector<TEndAttempt> Attempts;
+};
+
 struct TBarRange {
   // The numbers at the two ends: top and bottom of a vertical bar, left and
   // right of a horizontal one.
@@ -44,6 +77,9 @@ struct TBarRange {
   bool HotAtStart = true;
   // The unit printed with either number; both agree where both have one.
   TPrintedUnit Unit = TPrintedUnit::None;
+  // What was tried at each end before these were taken.
+  TEndSearch StartSearch;
+  TEndSearch EndSearch;
 
   const TPrintedValue& Hot() const noexcept { return HotAtStart ? Start : End; }
   const TPrintedValue& Cold() const noexcept { return HotAtStart ? End : Start; }
@@ -51,10 +87,36 @@ struct TBarRange {
 
 inline constexpr const char* SNoPrintedRange = "no range printed beside the bar: give --top and --bottom";
 
-// Raised when the range cannot be read with certainty.
+// Why the two numbers read were not taken as the range.
+enum class TPairFault {
+  None,          // an end was not read (Failed says which)
+  Equal,         // both ends read the same number
+  UnitsDiffer,   // "°C" at one end, "°F" at the other
+  SignInDoubt,   // the hot end is where cameras print the cold one, and one lost minus would explain it
+  HotEndGiven,   // the larger number is not at the end the user said is hot
+};
+
+// Raised when the range cannot be read with certainty. It carries what was
+// seen at both ends, and which end failed with the text seen there; its
+// message starts with SNoPrintedRange and adds, in brackets, that end's
+// nearest text and why it is no number.
 class ENoPrintedRange : public Exception {
 public:
   ENoPrintedRange() : Exception(SNoPrintedRange) {}
+  ENoPrintedRange(TEndSearch StartSearch, TEndSearch EndSearch, TBarEnd Failed, TPairFault Fault);
+
+  const TEndSearch& StartSearch() const noexcept { return FStart; }
+  const TEndSearch& EndSearch() const noexcept { return FEnd; }
+  TBarEnd Failed() const noexcept { return FFailed; }
+  TPairFault Fault() const noexcept { return FFault; }
+  // The text seen nearest the failed end, or nothing where none was.
+  const TEndAttempt* Seen() const noexcept;
+
+private:
+  TEndSearch FStart;
+  TEndSearch FEnd;
+  TBarEnd FFailed = TBarEnd::Top;
+  TPairFault FFault = TPairFault::None;
 };
 
 // Raised when the text recogniser or its English data is missing.

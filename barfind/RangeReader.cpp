@@ -195,9 +195,20 @@ struct TParsed {
   TPrintedUnit Unit = TPrintedUnit::None;
 };
 
+// A parse, or why there is none.
+struct TParseOutcome {
+  std::optional<TParsed> Parsed;
+  TAttemptVerdict Verdict = TAttemptVerdict::NotANumber;
+
+  TParseOutcome(TAttemptVerdict Why) : Verdict(Why) {}  // NOLINT: a failure
+  TParseOutcome(TParsed Value) : Parsed(std::move(Value)), Verdict(TAttemptVerdict::Read) {}  // NOLINT
+};
+
 // The recogniser's text as a printed end value, checked against the shapes
 // of its line; nothing when they disagree.
-std::optional<TParsed> Parse(const std::string& Raw, const TLineMarks& Marks) {
+TParseOutcome Parse(const std::string& Raw, const TLineMarks& Marks) {
+  constexpr TAttemptVerdict NotANumber = TAttemptVerdict::NotANumber;
+  constexpr TAttemptVerdict Disagree = TAttemptVerdict::ShapesDisagree;
   const std::string Text = WithoutBlanks(Raw);
   std::size_t At = 0;
   const bool Signed = At < Text.size() && Text[At] == '-';
@@ -210,7 +221,7 @@ std::optional<TParsed> Parse(const std::string& Raw, const TLineMarks& Marks) {
     const std::size_t FractionStart = ++At;
     while (At < Text.size() && IsDigit(Text[At])) ++At;
     Fraction = Text.substr(FractionStart, At - FractionStart);
-    if (Fraction.empty()) return std::nullopt;
+    if (Fraction.empty()) return NotANumber;
   }
   const std::string Rest = Text.substr(At);
   TParsed Parsed;
@@ -222,16 +233,16 @@ std::optional<TParsed> Parse(const std::string& Raw, const TLineMarks& Marks) {
     Parsed.Unit = TPrintedUnit::Fahrenheit;
     Letters = 1;
   } else if (!Rest.empty()) {
-    return std::nullopt;
+    return NotANumber;
   }
-  if (Integer.empty() || (Integer.size() > 1 && Integer[0] == '0')) return std::nullopt;
+  if (Integer.empty() || (Integer.size() > 1 && Integer[0] == '0')) return NotANumber;
   const int Characters = static_cast<int>(Integer.size() + Fraction.size()) + Letters;
-  if (Characters < Marks.Tall || Characters > Marks.Tall + Marks.Wide) return std::nullopt;
-  if (Marks.Points != (Fraction.empty() ? 0 : 1)) return std::nullopt;
-  if (!Fraction.empty() && Marks.Wide == 0 && Marks.TallBeforePoint != static_cast<int>(Integer.size())) return std::nullopt;
+  if (Characters < Marks.Tall || Characters > Marks.Tall + Marks.Wide) return Disagree;
+  if (Marks.Points != (Fraction.empty() ? 0 : 1)) return Disagree;
+  if (!Fraction.empty() && Marks.Wide == 0 && Marks.TallBeforePoint != static_cast<int>(Integer.size())) return Disagree;
   // A minus the shapes do not show is a misread; one they show and the text
   // lost is the recogniser's known miss.
-  if (Signed && !Marks.Minus) return std::nullopt;
+  if (Signed && !Marks.Minus) return Disagree;
   const std::string Number = (Marks.Minus ? "-" : "") + Integer + (Fraction.empty() ? "" : "." + Fraction);
   std::from_chars(Number.data(), Number.data() + Number.size(), Parsed.Value);
   Parsed.Text = Number + UnitText(Parsed.Unit);
@@ -239,25 +250,47 @@ std::optional<TParsed> Parse(const std::string& Raw, const TLineMarks& Marks) {
 }
 
 // A lone digit printed twice must come back as that digit twice.
-std::optional<TParsed> ParseTwice(const std::string& Raw, const TLineMarks& Marks) {
+TParseOutcome ParseTwice(const std::string& Raw, const TLineMarks& Marks) {
   std::string Digits;
   for (char C : WithoutBlanks(Raw)) {
     if (C != '-') Digits += C;
   }
-  if (Digits.size() != 2 || !IsDigit(Digits[0]) || Digits[0] != Digits[1]) return std::nullopt;
-  TLineMarks Single = Marks;
-  return Parse(std::string(Marks.Minus ? "-" : "") + Digits[0], Single);
+  if (Digits.size() != 2 || !IsDigit(Digits[0]) || Digits[0] != Digits[1]) return TAttemptVerdict::NotANumber;
+  return Parse(std::string(Marks.Minus ? "-" : "") + Digits[0], Marks);
 }
 
+// What the recogniser made of a line at every scale.
+struct TLineRead {
+  std::string Seen;  // at the first scale, blanks dropped
+  TParseOutcome Outcome = TAttemptVerdict::NotANumber;
+};
+
+// The line read at three scales. A scale that reads no number is no
+// evidence either way (the recogniser drops a stroke now and then); two
+// that read a number must read the same one, and at least two must.
 template <typename TParser>
-std::optional<TParsed> ReadAgreeing(TRecognizer& Reader, const TGrey& Image, const TLineMarks& Marks, TParser ParseText) {
-  std::optional<TParsed> Agreed;
+TLineRead ReadAgreeing(TRecognizer& Reader, const TGrey& Image, const TLineMarks& Marks, TParser ParseText) {
+  TLineRead Result;
+  std::optional<TParseOutcome> Failed;
+  int Agreeing = 0;
   for (const int Scale : {3, 2, 4}) {
-    const std::optional<TParsed> Parsed = ParseText(Reader.Read(Image, Scale), Marks);
-    if (!Parsed || (Agreed && Agreed->Text != Parsed->Text)) return std::nullopt;
-    Agreed = Parsed;
+    const std::string Raw = Reader.Read(Image, Scale);
+    TParseOutcome Outcome = ParseText(Raw, Marks);
+    if (Scale == 3) Result.Seen = WithoutBlanks(Raw);
+    if (!Outcome.Parsed) {
+      // A number that does not fit the shapes is a misreading, not a miss.
+      if (Outcome.Verdict == TAttemptVerdict::ShapesDisagree) return {Result.Seen, Outcome};
+      if (!Failed) Failed = Outcome;
+      continue;
+    }
+    if (Result.Outcome.Parsed && Result.Outcome.Parsed->Text != Outcome.Parsed->Text) {
+      return {Result.Seen, TAttemptVerdict::Unsteady};
+    }
+    Result.Outcome = std::move(Outcome);
+    ++Agreeing;
   }
-  return Agreed;
+  if (Agreeing < 2) Result.Outcome = Failed ? *Failed : TParseOutcome(TAttemptVerdict::NotANumber);
+  return Result;
 }
 
 bool Intersect(const TPixelBox& A, const TPixelBox& B) {
@@ -313,16 +346,39 @@ bool UnexplainedGap(const TTextLine& Line) {
   return false;
 }
 
-std::optional<TPrintedValue> ReadLine(const TPlane& Plane, const TTextLine& Line, const TPixelBox& Bar) {
+// One line tried as an end's number: the attempt as reported, and the
+// number where it was read.
+struct TLineAttempt {
+  TEndAttempt Attempt;
+  std::optional<TPrintedValue> Value;
+};
+
+TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Line, const TPixelBox& Bar) {
   const TLineMarks Marks = MarksOf(Line);
   TInkLevels Levels;
   const TGrey Image = InkImage(Plane, Line, Levels);
-  if (UnclaimedInkBeside(Plane, Line, Levels, Bar) || UnexplainedGap(Line)) return std::nullopt;
   TRecognizer& Reader = Recognizer();
-  std::optional<TParsed> Parsed = ReadAgreeing(Reader, Image, Marks, Parse);
-  if (!Parsed && Marks.Tall == 1) Parsed = ReadAgreeing(Reader, PrintedTwice(Image, Line.Height / 2), Marks, ParseTwice);
-  if (!Parsed) return std::nullopt;
-  return TPrintedValue{Parsed->Value, Parsed->Text, Line.Box, Parsed->Unit};
+  TLineAttempt Result;
+  Result.Attempt.TextBox = Line.Box;
+  // A line in doubt by its shapes alone is read once, for the report.
+  const bool InkBeside = UnclaimedInkBeside(Plane, Line, Levels, Bar);
+  if (InkBeside || UnexplainedGap(Line)) {
+    Result.Attempt.Text = WithoutBlanks(Reader.Read(Image, 3));
+    Result.Attempt.Verdict = InkBeside ? TAttemptVerdict::InkBeside : TAttemptVerdict::HiddenPoint;
+    return Result;
+  }
+  TLineRead Read = ReadAgreeing(Reader, Image, Marks, Parse);
+  Result.Attempt.Text = Read.Seen;
+  if (!Read.Outcome.Parsed && Marks.Tall == 1) {
+    const TLineRead Twice = ReadAgreeing(Reader, PrintedTwice(Image, Line.Height / 2), Marks, ParseTwice);
+    if (Twice.Outcome.Parsed) Read.Outcome = Twice.Outcome;
+  }
+  Result.Attempt.Verdict = Read.Outcome.Verdict;
+  if (const std::optional<TParsed>& Parsed = Read.Outcome.Parsed) {
+    Result.Attempt.Text = Parsed->Text;
+    Result.Value = TPrintedValue{Parsed->Value, Parsed->Text, Line.Box, Parsed->Unit};
+  }
+  return Result;
 }
 
 int Gap(int Value, int Low, int Length) {
@@ -337,11 +393,21 @@ struct TEndPlace {
   TPixelBox Region;
   int AnchorX;
   int AnchorY;
+  TBarEnd End;
 };
+
+// An attempt at a line already tried from another placement is not repeated
+// in the report.
+void Note(TEndSearch& Search, const TEndAttempt& Attempt) {
+  const bool Known = std::any_of(Search.Attempts.begin(), Search.Attempts.end(),
+                                 [&](const TEndAttempt& Other) { return Other.TextBox == Attempt.TextBox; });
+  if (!Known) Search.Attempts.push_back(Attempt);
+}
 
 // The line nearest the end that reads as a number; the next nearest are
 // tried too, for pieces of a label box or the scene that look like ink.
-std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place, const TPixelBox& Bar) {
+std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place, const TPixelBox& Bar,
+                                     TEndSearch& Search) {
   std::vector<TTextLine> Lines = FindTextLines(Plane, Place.Region);
   std::erase_if(Lines, [](const TTextLine& Line) {
     const int Tall = MarksOf(Line).Tall;
@@ -365,7 +431,9 @@ std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place
     });
     if (Overlaps) continue;
     Tried.push_back(&Line);
-    if (std::optional<TPrintedValue> Value = ReadLine(Plane, Line, Bar)) return Value;
+    TLineAttempt Attempt = ReadLine(Plane, Line, Bar);
+    Note(Search, Attempt.Attempt);
+    if (Attempt.Value) return Attempt.Value;
   }
   return std::nullopt;
 }
@@ -387,22 +455,22 @@ std::vector<TPlacement> PlacementsOf(const TPlane& Plane, const TPixelBox& Bar, 
   std::vector<TPlacement> Placements;
   if (Orientation == TBarOrientation::Vertical) {
     const int Side = std::max(4 * Bar.Width, Plane.Width / 5);
-    Placements.push_back({{{Bar.X - Side, Bar.Y - Reach, Bar.Width + 2 * Side, Reach}, CentreX, Bar.Y},
-                          {{Bar.X - Side, Bottom, Bar.Width + 2 * Side, Reach}, CentreX, Bottom - 1}});
+    Placements.push_back({{{Bar.X - Side, Bar.Y - Reach, Bar.Width + 2 * Side, Reach}, CentreX, Bar.Y, TBarEnd::Top},
+                          {{Bar.X - Side, Bottom, Bar.Width + 2 * Side, Reach}, CentreX, Bottom - 1, TBarEnd::Bottom}});
     const bool LeftOfBar = CentreX >= Plane.Width / 2;
     const int Near = LeftOfBar ? Bar.X - SideReach : Right;
     const int AnchorX = LeftOfBar ? Bar.X : Right - 1;
-    Placements.push_back({{{Near, Bar.Y - Reach / 2, SideReach, Reach}, AnchorX, Bar.Y},
-                          {{Near, Bottom - Reach / 2, SideReach, Reach}, AnchorX, Bottom - 1}});
+    Placements.push_back({{{Near, Bar.Y - Reach / 2, SideReach, Reach}, AnchorX, Bar.Y, TBarEnd::Top},
+                          {{Near, Bottom - Reach / 2, SideReach, Reach}, AnchorX, Bottom - 1, TBarEnd::Bottom}});
   } else {
     const int Side = std::max(3 * Bar.Height, Plane.Height / 16);
-    Placements.push_back({{{Bar.X - SideReach, Bar.Y - Side, SideReach, Bar.Height + 2 * Side}, Bar.X, CentreY},
-                          {{Right, Bar.Y - Side, SideReach, Bar.Height + 2 * Side}, Right - 1, CentreY}});
+    Placements.push_back({{{Bar.X - SideReach, Bar.Y - Side, SideReach, Bar.Height + 2 * Side}, Bar.X, CentreY, TBarEnd::Left},
+                          {{Right, Bar.Y - Side, SideReach, Bar.Height + 2 * Side}, Right - 1, CentreY, TBarEnd::Right}});
     const bool AboveBar = CentreY >= Plane.Height / 2;
     const int Near = AboveBar ? Bar.Y - Reach : Bottom;
     const int AnchorY = AboveBar ? Bar.Y : Bottom - 1;
-    Placements.push_back({{{Bar.X - Reach, Near, 2 * Reach, Reach}, Bar.X, AnchorY},
-                          {{Right - Reach, Near, 2 * Reach, Reach}, Right - 1, AnchorY}});
+    Placements.push_back({{{Bar.X - Reach, Near, 2 * Reach, Reach}, Bar.X, AnchorY, TBarEnd::Left},
+                          {{Right - Reach, Near, 2 * Reach, Reach}, Right - 1, AnchorY, TBarEnd::Right}});
   }
   return Placements;
 }
@@ -428,16 +496,125 @@ std::string UnitText(TPrintedUnit Unit) {
   return {};
 }
 
+const char* BarEndName(TBarEnd End) noexcept {
+  switch (End) {
+    case TBarEnd::Top: return "top";
+    case TBarEnd::Bottom: return "bottom";
+    case TBarEnd::Left: return "left";
+    case TBarEnd::Right: return "right";
+  }
+  return "";
+}
+
+const char* VerdictText(TAttemptVerdict Verdict) noexcept {
+  switch (Verdict) {
+    case TAttemptVerdict::Read: return "read";
+    case TAttemptVerdict::NotANumber: return "not a number";
+    case TAttemptVerdict::Unsteady: return "read otherwise at another scale";
+    case TAttemptVerdict::ShapesDisagree: return "not the shapes printed";
+    case TAttemptVerdict::InkBeside: return "ink beside it may be a lost sign or digit";
+    case TAttemptVerdict::HiddenPoint: return "a gap between its digits may hide a point";
+  }
+  return "";
+}
+
+namespace {
+
+std::string BoxWords(const TPixelBox& Box) {
+  return std::to_string(Box.X) + "," + std::to_string(Box.Y) + "," + std::to_string(Box.Width) + "," +
+         std::to_string(Box.Height);
+}
+
+const TEndAttempt* Nearest(const TEndSearch& Search) {
+  return Search.Attempts.empty() ? nullptr : &Search.Attempts.front();
+}
+
+std::string EndWords(const TEndSearch& Search) {
+  return std::string("the ") + BarEndName(Search.End) + " end";
+}
+
+// The bracket after SNoPrintedRange: what was seen where the reading failed.
+std::string Why(const TEndSearch& Start, const TEndSearch& End, TBarEnd Failed, TPairFault Fault) {
+  const TEndSearch& At = Failed == Start.End ? Start : End;
+  const TEndSearch& Other = Failed == Start.End ? End : Start;
+  auto ReadText = [](const TEndSearch& Search) {
+    for (const TEndAttempt& Attempt : Search.Attempts) {
+      if (Attempt.Verdict == TAttemptVerdict::Read) return "\"" + Attempt.Text + "\"";
+    }
+    return std::string("\"\"");
+  };
+  switch (Fault) {
+    case TPairFault::Equal:
+      return "both ends read " + ReadText(Start);
+    case TPairFault::UnitsDiffer:
+      return EndWords(Start) + " reads " + ReadText(Start) + " and " + EndWords(End) + " " + ReadText(End) +
+             ": their units differ";
+    case TPairFault::SignInDoubt:
+      return EndWords(Start) + " reads " + ReadText(Start) + " and " + EndWords(End) + " " + ReadText(End) +
+             ": a minus sign lost at one end would explain the larger number at " + EndWords(At);
+    case TPairFault::HotEndGiven:
+      return "the larger number, " + ReadText(Other) + ", is at " + EndWords(Other) + ", not at the hot end given";
+    case TPairFault::None: break;
+  }
+  const TEndAttempt* Seen = Nearest(At);
+  if (Seen == nullptr) return Nearest(Other) == nullptr ? "" : "nothing printed at " + EndWords(At);
+  const std::string Where = " at " + BoxWords(Seen->TextBox);
+  if (Seen->Text.empty()) return EndWords(At) + "'s ink" + Where + " reads as no text";
+  return EndWords(At) + "'s text \"" + Seen->Text + "\"" + Where + ": " + VerdictText(Seen->Verdict);
+}
+
+std::string RefusalMessage(const TEndSearch& Start, const TEndSearch& End, TBarEnd Failed, TPairFault Fault) {
+  const std::string Detail = Why(Start, End, Failed, Fault);
+  return Detail.empty() ? std::string(SNoPrintedRange) : std::string(SNoPrintedRange) + " (" + Detail + ")";
+}
+
+}  // namespace
+
+ENoPrintedRange::ENoPrintedRange(TEndSearch StartSearch, TEndSearch EndSearch, TBarEnd Failed, TPairFault Fault)
+    : Exception(RefusalMessage(StartSearch, EndSearch, Failed, Fault)),
+      FStart(std::move(StartSearch)),
+      FEnd(std::move(EndSearch)),
+      FFailed(Failed),
+      FFault(Fault) {}
+
+const TEndAttempt* ENoPrintedRange::Seen() const noexcept { return Nearest(FFailed == FStart.End ? FStart : FEnd); }
+
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation) {
   const TPlane Plane = PlaneOf(Picture);
-  for (const TPlacement& Placement : PlacementsOf(Plane, Bar, Orientation)) {
-    std::optional<TPrintedValue> Start = ReadEnd(Plane, Placement.Start, Bar);
-    if (!Start) continue;
-    std::optional<TPrintedValue> End = ReadEnd(Plane, Placement.End, Bar);
-    if (!End || End->TextBox == Start->TextBox || End->Value == Start->Value) continue;
-    if (Start->Unit != TPrintedUnit::None && End->Unit != TPrintedUnit::None && Start->Unit != End->Unit) continue;
-    if (LostSignWouldReverse(*Start, *End, Orientation)) continue;
-    return TBarRange{*Start, *End, Start->Value > End->Value, Start->Unit != TPrintedUnit::None ? Start->Unit : End->Unit};
+  const std::vector<TPlacement> Placements = PlacementsOf(Plane, Bar, Orientation);
+  TEndSearch StartSearch{Placements.front().Start.End, {}};
+  TEndSearch EndSearch{Placements.front().End.End, {}};
+  // The first placement's failure is reported unless a later one saw more.
+  std::optional<std::pair<TBarEnd, TPairFault>> Failure;
+  auto Fail = [&](TBarEnd End, TPairFault Fault) {
+    const TEndSearch& At = End == StartSearch.End ? StartSearch : EndSearch;
+    if (!Failure || (Fault == TPairFault::None && Failure->second == TPairFault::None && Nearest(At) != nullptr &&
+                     Nearest(Failure->first == StartSearch.End ? StartSearch : EndSearch) == nullptr)) {
+      Failure.emplace(End, Fault);
+    }
+  };
+  for (const TPlacement& Placement : Placements) {
+    // Both ends are read whatever becomes of the first, for the report.
+    std::optional<TPrintedValue> Start = ReadEnd(Plane, Placement.Start, Bar, StartSearch);
+    std::optional<TPrintedValue> End = ReadEnd(Plane, Placement.End, Bar, EndSearch);
+    if (!Start || !End) {
+      Fail(Start ? EndSearch.End : StartSearch.End, TPairFault::None);
+      continue;
+    }
+    if (End->TextBox == Start->TextBox || End->Value == Start->Value) {
+      Fail(EndSearch.End, TPairFault::Equal);
+      continue;
+    }
+    if (Start->Unit != TPrintedUnit::None && End->Unit != TPrintedUnit::None && Start->Unit != End->Unit) {
+      Fail(EndSearch.End, TPairFault::UnitsDiffer);
+      continue;
+    }
+    if (LostSignWouldReverse(*Start, *End, Orientation)) {
+      Fail(Orientation == TBarOrientation::Vertical ? EndSearch.End : StartSearch.End, TPairFault::SignInDoubt);
+      continue;
+    }
+    return TBarRange{*Start, *End, Start->Value > End->Value, Start->Unit != TPrintedUnit::None ? Start->Unit : End->Unit,
+                     std::move(StartSearch), std::move(EndSearch)};
   }
-  throw ENoPrintedRange();
+  throw ENoPrintedRange(std::move(StartSearch), std::move(EndSearch), Failure->first, Failure->second);
 }

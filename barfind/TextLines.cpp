@@ -16,6 +16,9 @@ constexpr int LightInk = 130;
 constexpr int DarkInk = 110;
 constexpr int InkLift = 25;
 constexpr int NeighbourhoodRadius = 7;
+// A decimal point of the smallest digits printed is a pixel or two, of the
+// tallest a few more; at most this many across and down.
+constexpr int SpeckSize = 4;
 
 struct TShape {
   TPixelBox Box;
@@ -89,9 +92,18 @@ std::vector<TShape> ShapesOf(const std::vector<std::uint8_t>& Mask, const std::v
         }
       }
     }
-    // The ground: the pixels just around the shape that are not ink.
+    // The ground: the pixels just around the shape that are not ink. A mark
+    // of a pixel or two (a decimal point) is blurred into that ground by the
+    // camera's JPEG and only its core keeps the ink's level: its strength is
+    // its strongest pixel's, a larger shape's the mean of its pixels.
     long InkSum = 0;
-    for (int At : Shape.Members) InkSum += Luma[static_cast<std::size_t>(At)];
+    int Strongest = Light ? 0 : 255;
+    for (int At : Shape.Members) {
+      const int Value = Luma[static_cast<std::size_t>(At)];
+      InkSum += Value;
+      Strongest = Light ? std::max(Strongest, Value) : std::min(Strongest, Value);
+    }
+    const bool Speck = Right - Left < SpeckSize && Bottom - Top < SpeckSize;
     long GroundSum = 0;
     long GroundCount = 0;
     for (int Y = std::max(0, Top - 1); Y <= std::min(Region.Height - 1, Bottom + 1); ++Y) {
@@ -103,7 +115,8 @@ std::vector<TShape> ShapesOf(const std::vector<std::uint8_t>& Mask, const std::v
       }
     }
     if (GroundCount > 0) {
-      const long Difference = InkSum / static_cast<long>(Shape.Members.size()) - GroundSum / GroundCount;
+      const long Level = Speck ? Strongest : InkSum / static_cast<long>(Shape.Members.size());
+      const long Difference = Level - GroundSum / GroundCount;
       Shape.Contrast = static_cast<int>(Light ? Difference : -Difference);
     }
     Shape.Box = {Region.X + Left, Region.Y + Top, Right - Left + 1, Bottom - Top + 1};
@@ -162,6 +175,11 @@ bool SmallBetween(const std::vector<TShape>& Shapes, const TPixelBox& P, const T
   });
 }
 
+int Median(std::vector<int> Values) {
+  std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2), Values.end());
+  return Values[Values.size() / 2];
+}
+
 int Find(std::vector<int>& Parent, int At) {
   while (Parent[static_cast<std::size_t>(At)] != At) At = Parent[static_cast<std::size_t>(At)] = Parent[static_cast<std::size_t>(Parent[static_cast<std::size_t>(At)])];
   return At;
@@ -212,9 +230,14 @@ std::vector<TTextLine> LinesOf(const std::vector<TShape>& Shapes, const TPixelBo
   }
   for (std::size_t Line = 0; Line < Lines.size(); ++Line) {
     std::vector<int> Heights;
-    for (int Index : Members[Line]) Heights.push_back(Shapes[static_cast<std::size_t>(Index)].Box.Height);
-    std::nth_element(Heights.begin(), Heights.begin() + static_cast<std::ptrdiff_t>(Heights.size() / 2), Heights.end());
-    Lines[Line].Height = Heights[Heights.size() / 2];
+    std::vector<int> Feet;
+    for (int Index : Members[Line]) {
+      const TPixelBox& B = Shapes[static_cast<std::size_t>(Index)].Box;
+      Heights.push_back(B.Height);
+      Feet.push_back(B.Y + B.Height);
+    }
+    Lines[Line].Height = Median(Heights);
+    Lines[Line].Base = Median(Feet);
   }
   // The small shapes: each joins the first line whose band it lies in. A
   // degree ring may have passed for a digit of a line of its own.
@@ -284,6 +307,36 @@ std::vector<TTextLine> FindTextLines(const TPlane& Plane, const TPixelBox& Wante
   return Lines;
 }
 
+namespace {
+
+// A printed point takes room of its own: the digits either side of it stand
+// farther apart than the closest others of the line with nothing between
+// them. A speck of the scene between two digits at their usual spacing is no
+// point.
+bool TakesRoom(const TTextLine& Line, const TPixelBox& Point) {
+  std::vector<TPixelBox> Tall;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (Line.IsTall(Shape)) Tall.push_back(Shape);
+  }
+  int Around = -1;
+  int Closest = -1;
+  for (std::size_t Index = 1; Index < Tall.size(); ++Index) {
+    const int From = Tall[Index - 1].X + Tall[Index - 1].Width;
+    const int To = Tall[Index].X;
+    if (Point.X >= From && Point.X < To) {
+      Around = To - From;
+      continue;
+    }
+    const bool Empty = std::none_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
+      return !Line.IsTall(Shape) && Shape.X >= From && Shape.X < To;
+    });
+    if (Empty && (Closest < 0 || To - From < Closest)) Closest = To - From;
+  }
+  return Closest < 0 || Around > Closest;
+}
+
+}  // namespace
+
 TLineMarks MarksOf(const TTextLine& Line) {
   TLineMarks Marks;
   const int H = Line.Height;
@@ -294,7 +347,7 @@ TLineMarks MarksOf(const TTextLine& Line) {
     if (FirstTall < 0) FirstTall = Shape.X;
     LastTall = Shape.X + Shape.Width;
   }
-  const int Base = Line.Box.Y + Line.Box.Height;
+  const int Base = Line.Base;
   for (const TPixelBox& Shape : Line.Shapes) {
     if (Line.IsTall(Shape)) {
       ++Marks.Tall;
@@ -308,7 +361,7 @@ TLineMarks MarksOf(const TTextLine& Line) {
     const bool Point = 20 * Shape.Width <= 7 * H && 20 * Shape.Height <= 7 * H &&
                        Base - (Shape.Y + Shape.Height) <= H / 5 + 1 && Shape.X > FirstTall && Shape.X < LastTall;
     if (Dash) Marks.Minus = true;
-    if (Point) {
+    if (Point && TakesRoom(Line, Shape)) {
       ++Marks.Points;
       Marks.TallBeforePoint = 0;
       for (const TPixelBox& Other : Line.Shapes) {

@@ -14,8 +14,15 @@ struct TTextLine {
   std::vector<std::uint8_t> Ink;  // Box.Width x Box.Height, 1 on a shape's pixel
   bool Light = true;              // light ink on a darker ground
   int Height = 0;                 // the height of its digits
+  int Base = 0;                   // the row below its digits: they stand on it
 
-  bool IsTall(const TPixelBox& Shape) const noexcept { return 10 * Shape.Height >= 6 * Height; }
+  // A digit or a unit letter: of about the digits' height, standing on their
+  // base line. A shape as tall that floats above it is no character.
+  bool IsTall(const TPixelBox& Shape) const noexcept {
+    const int Slack = Height / 6 > 2 ? Height / 6 : 2;
+    const int Foot = Shape.Y + Shape.Height - Base;
+    return 10 * Shape.Height >= 6 * Height && Foot <= Slack && -Foot <= Slack;
+  }
 };
 
 // The text lines inside Region (clipped to the picture). Shapes cut by the

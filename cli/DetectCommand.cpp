@@ -29,6 +29,8 @@ struct TDetection {
   bool Reversed = false;
   TBarCut Cut;
   std::optional<TBarRange> Range;
+  // What was tried at each end, read or not.
+  std::optional<TEndSearch> StartSearch, EndSearch;
   std::string Preview;
 };
 
@@ -58,8 +60,12 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Found.Bar = FindBarOrFail(Picture->Raster).Box;
     try {
       Found.Range = ReadRangeOrFail(Picture->Raster, *Found.Bar, std::nullopt);
+      Found.StartSearch = Found.Range->StartSearch;
+      Found.EndSearch = Found.Range->EndSearch;
     } catch (const ENoPrintedRange& Error) {
       Found.Error = Error.what();
+      Found.StartSearch = Error.StartSearch();
+      Found.EndSearch = Error.EndSearch();
     }
     Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
     Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto", false);
@@ -91,6 +97,14 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
   } else {
     Out << "  range    not read\n";
   }
+  for (const std::optional<TEndSearch>& Search : {Found.StartSearch, Found.EndSearch}) {
+    if (!Search) continue;
+    const std::string Title = std::string(BarEndName(Search->End)) + " end";
+    if (Search->Attempts.empty()) Out << "  " << Title << "  nothing printed\n";
+    for (std::size_t Index = 0; Index < Search->Attempts.size(); ++Index) {
+      Out << "  " << (Index == 0 ? Title : std::string(Title.size(), ' ')) << "  " << AttemptText(Search->Attempts[Index]) << '\n';
+    }
+  }
   if (!Found.Preview.empty()) Out << "  preview  " << Found.Preview << '\n';
   Out << '\n';
 }
@@ -116,6 +130,11 @@ nlohmann::ordered_json Json(const TDetection& Found) {
     Picture["bar"] = nullptr;
   }
   Picture["range"] = Found.Range ? PrintedRangeJson(*Found.Range) : nlohmann::ordered_json(nullptr);
+  nlohmann::ordered_json Ends = nlohmann::ordered_json::array();
+  for (const std::optional<TEndSearch>& Search : {Found.StartSearch, Found.EndSearch}) {
+    if (Search) Ends.push_back(AttemptsJson(*Search));
+  }
+  Picture["range_attempts"] = Ends;
   Picture["preview"] = Found.Preview.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Found.Preview);
   return Picture;
 }

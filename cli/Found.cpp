@@ -11,7 +11,10 @@ TFoundBar FindBarOrFail(const TRaster& Picture) {
 TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart) {
   const TBarRange Range =
       ReadBarRange(Picture, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
-  if (HotAtStart && Range.HotAtStart != *HotAtStart) throw ENoPrintedRange();
+  if (HotAtStart && Range.HotAtStart != *HotAtStart) {
+    const TBarEnd Given = *HotAtStart ? Range.StartSearch.End : Range.EndSearch.End;
+    throw ENoPrintedRange(Range.StartSearch, Range.EndSearch, Given, TPairFault::HotEndGiven);
+  }
   return Range;
 }
 
@@ -40,6 +43,19 @@ nlohmann::ordered_json ValueJson(const TPrintedValue& Value) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json AttemptsJson(const TEndSearch& Search) {
+  nlohmann::ordered_json Attempts = nlohmann::ordered_json::array();
+  for (const TEndAttempt& Attempt : Search.Attempts) {
+    const TPixelBox& B = Attempt.TextBox;
+    Attempts.push_back({{"text", Attempt.Text}, {"box", {B.X, B.Y, B.Width, B.Height}}, {"verdict", VerdictText(Attempt.Verdict)}});
+  }
+  return {{"end", BarEndName(Search.End)}, {"attempts", Attempts}};
+}
+
+std::string AttemptText(const TEndAttempt& Attempt) {
+  return "\"" + Attempt.Text + "\" at " + BoxText(Attempt.TextBox) + ": " + VerdictText(Attempt.Verdict);
+}
 
 nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range) {
   return {{"hot", ValueJson(Range.Hot())},

@@ -42,5 +42,12 @@ double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept;
 // printed, and where.
 nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range);
 
+// {"end": "top", "attempts": [{"text", "box", "verdict"}, ...]}: every line
+// tried as that end's number, nearest first.
+nlohmann::ordered_json AttemptsJson(const TEndSearch& Search);
+
+// "-4O.0" at 293,180,24,8: not a number
+std::string AttemptText(const TEndAttempt& Attempt);
+
 // "37" at 294,60,11,9
 std::string PrintedText(const TPrintedValue& Value);

@@ -122,7 +122,8 @@ TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage
   // bar said to be hottest at the bottom is no range.
   const TCommandResult Reversed = Run({"--bar", "291,79,16,96", "--bar-reversed", "--range", "auto", "--at", "10,10", Sample});
   EXPECT_EQ(Reversed.ExitCode, 1);
-  EXPECT_EQ(Reversed.Err, "thermal-grid: " + Sample + ": " + NoRange + "\n");
+  EXPECT_EQ(Reversed.Err, "thermal-grid: " + Sample + ": " + NoRange +
+                              " (the larger number, \"37\", is at the top end, not at the hot end given)\n");
   EXPECT_EQ(Reversed.Out, "");
   const TCommandResult Placed = Run({"--bar", "290,78,18,98", "--range", "auto", "--at", "10,10", "--json", Sample});
   EXPECT_EQ(TJson::parse(Placed.Out)["pictures"][0]["range"]["top"], 37);
