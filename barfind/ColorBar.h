@@ -119,6 +119,21 @@ private:
   TPairFault FFault = TPairFault::None;
 };
 
+// A unit the picture prints away from the bar's ends: with the camera's spot,
+// maximum or minimum readout ("136°F", "max 199°F"), or alone ("°C").
+struct TUnitSighting {
+  TPrintedUnit Unit = TPrintedUnit::None;
+  std::string Text;  // as read, e.g. "136°F"
+  TPixelBox TextBox;
+};
+
+struct TUnitElsewhere {
+  // The unit every sighting agrees on; None where there is none, or where
+  // they disagree (Sightings then holds both kinds).
+  TPrintedUnit Unit = TPrintedUnit::None;
+  std::vector<TUnitSighting> Sightings;
+};
+
 // Raised when the text recogniser or its English data is missing.
 class ETextRecognition : public Exception { using Exception::Exception; };
 
@@ -128,3 +143,9 @@ class ETextRecognition : public Exception { using Exception::Exception; };
 // twice and agree with the shapes printed (sign, decimal point, digit count);
 // anything less raises ENoPrintedRange rather than give a wrong range.
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation);
+
+// The units printed on the picture outside the bar and the numbers read at
+// its ends: each line of text with a degree ring (a small shape in the upper
+// half of the line, before a letter) read by the same recogniser, at two
+// scales that must agree, as a number followed by °C or °F, or the unit alone.
+TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range);

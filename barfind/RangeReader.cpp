@@ -618,3 +618,107 @@ TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrienta
   }
   throw ENoPrintedRange(std::move(StartSearch), std::move(EndSearch), Failure->first, Failure->second);
 }
+
+// ---------------------------------------------------------------------------
+// The unit printed elsewhere.
+
+namespace {
+
+// A degree ring and the letter after it, as cameras print a unit: the ring
+// small beside the letter, its top at the letter's top, its centre above the
+// letter's middle, the letter just after it. The unit may be printed smaller
+// than the digits, raised, or apart from them.
+std::optional<TPixelBox> UnitLetter(const TTextLine& Line) {
+  for (std::size_t Index = 0; Index + 1 < Line.Shapes.size(); ++Index) {
+    const TPixelBox& Ring = Line.Shapes[Index];
+    const TPixelBox& Letter = Line.Shapes[Index + 1];
+    const int Gap = Letter.X - (Ring.X + Ring.Width);
+    const bool Small = 5 * Ring.Height <= 4 * Letter.Height && 5 * Ring.Width <= 4 * Letter.Height && Ring.Height >= 2;
+    const bool AtTop = 4 * std::abs(Ring.Y - Letter.Y) <= Letter.Height;
+    const bool Raised = 2 * Ring.Y + Ring.Height < 2 * Letter.Y + Letter.Height;
+    if (Small && AtTop && Raised && Gap >= 0 && 2 * Gap <= Letter.Height && Letter.Height >= 5) return Letter;
+  }
+  return std::nullopt;
+}
+
+// C or F by the letter's ink: an F's foot is its stem alone and its middle
+// bar reaches right; a C's lower arc spans the foot and its middle is open
+// on the right. None where the ink says neither plainly.
+TPrintedUnit LetterShape(const TTextLine& Line, const TPixelBox& Letter) {
+  auto Ink = [&](int X, int Y) {
+    return Line.Ink[static_cast<std::size_t>(Letter.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                    static_cast<std::size_t>(Letter.X - Line.Box.X + X)] != 0;
+  };
+  auto Columns = [&](int FromRow, int ToRow, int FromColumn) {
+    int Count = 0;
+    for (int X = FromColumn; X < Letter.Width; ++X) {
+      for (int Y = FromRow; Y < ToRow; ++Y) {
+        if (Ink(X, Y)) {
+          ++Count;
+          break;
+        }
+      }
+    }
+    return Count;
+  };
+  const int W = Letter.Width;
+  const int H = Letter.Height;
+  const int Foot = Columns(H - std::max(1, H / 4), H, 0);
+  const int MiddleRight = Columns(H * 2 / 5, (H * 3 + 4) / 5, (W * 3 + 4) / 5);
+  if (20 * Foot <= 9 * W && MiddleRight > 0) return TPrintedUnit::Fahrenheit;
+  if (20 * Foot >= 11 * W && MiddleRight == 0) return TPrintedUnit::Celsius;
+  return TPrintedUnit::None;
+}
+
+// The unit letter at the end of the recogniser's text, after a number or
+// alone, with or without its ring: "136°F", "136F", "°C"; None otherwise.
+TPrintedUnit UnitAtEnd(const std::string& Text) {
+  std::string Rest = Text;
+  if (Rest.empty()) return TPrintedUnit::None;
+  const char Letter = Rest.back();
+  Rest.pop_back();
+  if (Rest.ends_with(Degree)) Rest.resize(Rest.size() - std::string(Degree).size());
+  const bool NumberLike = std::all_of(Rest.begin(), Rest.end(), [](char C) { return IsDigit(C) || C == '.' || C == '-'; });
+  if (!NumberLike) return TPrintedUnit::None;
+  return Letter == 'C' ? TPrintedUnit::Celsius : Letter == 'F' ? TPrintedUnit::Fahrenheit : TPrintedUnit::None;
+}
+
+}  // namespace
+
+TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range) {
+  const TPlane Plane = PlaneOf(Picture);
+  const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
+  TUnitElsewhere Found;
+  TRecognizer& Reader = Recognizer();
+  for (const TTextLine& Line : FindTextLines(Plane, {0, 0, Plane.Width, Plane.Height})) {
+    if (Intersect(Line.Box, Framed) || Intersect(Line.Box, Range.Start.TextBox) || Intersect(Line.Box, Range.End.TextBox)) continue;
+    const std::optional<TPixelBox> Letter = UnitLetter(Line);
+    if (!Letter) continue;
+    // One letter may stand in two lines: with the digits, and with its ring.
+    const bool Seen = std::any_of(Found.Sightings.begin(), Found.Sightings.end(),
+                                  [&](const TUnitSighting& Sighting) { return Intersect(Sighting.TextBox, *Letter); });
+    const TPrintedUnit Shape = LetterShape(Line, *Letter);
+    if (Seen || Shape == TPrintedUnit::None) continue;
+    // The recogniser must read the letter the ink shows at one scale at
+    // least, and the other letter at none.
+    TInkLevels Levels;
+    const TGrey Image = InkImage(Plane, Line, Levels);
+    std::string Agreeing;
+    bool Contradicted = false;
+    for (const int Scale : {3, 2, 4}) {
+      const std::string Text = WithoutBlanks(Reader.Read(Image, Scale));
+      const TPrintedUnit Unit = UnitAtEnd(Text);
+      if (Unit == Shape && Agreeing.empty()) Agreeing = Text;
+      Contradicted = Contradicted || (Unit != TPrintedUnit::None && Unit != Shape);
+    }
+    if (Agreeing.empty() || Contradicted) continue;
+    Found.Sightings.push_back({Shape, Agreeing, Line.Box});
+  }
+  if (!Found.Sightings.empty()) {
+    const TPrintedUnit First = Found.Sightings.front().Unit;
+    const bool Agree = std::all_of(Found.Sightings.begin(), Found.Sightings.end(),
+                                   [&](const TUnitSighting& Sighting) { return Sighting.Unit == First; });
+    if (Agree) Found.Unit = First;
+  }
+  return Found;
+}
