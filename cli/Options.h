@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "barfind/ColorBar.h"
 #include "readings/Bar.h"
 #include "readings/Calibration.h"
 #include "readings/Matcher.h"
@@ -35,6 +36,8 @@ struct TOptions {
   bool Fahrenheit = false;
   std::optional<double> TopGiven, BottomGiven;
   bool RangeAuto = false;  // --range auto: read off each picture
+  // --printed-unit: the unit of numbers read off a picture that carry none.
+  TPrintedUnit PrintedUnit = TPrintedUnit::None;
   double Top = 0;  // the given values, or the defaults, once checked
   double Bottom = 0;
   std::vector<TCalibrationPoint> Calibration;

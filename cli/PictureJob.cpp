@@ -39,8 +39,9 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     if (!Options.BarAuto) HotAtStart = IsHorizontal(Bar.Box) == Reversed;
     Result.Printed = ReadRangeOrFail(Picture.Raster, Bar.Box, HotAtStart);
     Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
-    Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.Printed->Unit, Options.Fahrenheit);
-    Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
+    Result.PrintedUnit = ResolvePrintedUnit(Picture.Raster, Bar.Box, *Result.Printed, Options.PrintedUnit);
+    Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Options.Fahrenheit);
+    Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Options.Fahrenheit);
   }
   Bar.Reversed = Reversed;
   // A found strip's ends were trimmed by the search; the cut's own trim

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "barfind/ColorBar.h"
+#include "cli/Found.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "readings/Bar.h"
@@ -53,6 +54,7 @@ struct TPictureResult {
   double Top = 0;  // the range the bar was read with, in the run's unit
   double Bottom = 0;
   std::optional<TBarRange> Printed;  // --range auto: what was read, as printed
+  std::optional<TUnitUsed> PrintedUnit;  // --range auto: the unit of what was read
   std::vector<TAnchor> Anchors;  // the row-to-temperature map's
   std::vector<std::string> Warnings;
   std::vector<TPointResult> Points;

@@ -97,6 +97,7 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
   Picture["bar"] = Bar;
   Picture["range"] = {{"source", Result.Printed ? "printed" : "given"}, {"top", Result.Top}, {"bottom", Result.Bottom}};
   if (Result.Printed) Picture["range"]["printed"] = PrintedRangeJson(*Result.Printed);
+  if (Result.PrintedUnit) Picture["range"]["unit"] = UnitUsedJson(*Result.PrintedUnit);
   nlohmann::ordered_json Anchors = nlohmann::ordered_json::array();
   for (const TAnchor& Anchor : Result.Anchors) Anchors.push_back({{"row", Anchor.Row}, {"temperature", Anchor.Temperature}});
   Picture["anchors"] = Anchors;
@@ -138,11 +139,12 @@ nlohmann::ordered_json PictureJson(const TPictureResult& Result) {
 TRow FoundRow(const TPictureResult& Result) {
   const char* HotEnd = HotEndName(Result.Bar.Box, Result.Bar.Reversed);
   TRow Row{Result.File, Result.Bar.Found ? BoxText(Result.Bar.Box) : "-", HotEnd, TemperatureCell(Result.Top),
-           TemperatureCell(Result.Bottom), "-", "-"};
+           TemperatureCell(Result.Bottom), "-", "-", "-"};
   if (Result.Printed) {
     Row[5] = PrintedText(Result.Printed->Hot());
     Row[6] = PrintedText(Result.Printed->Cold());
   }
+  if (Result.PrintedUnit) Row[7] = UnitUsedText(*Result.PrintedUnit);
   return Row;
 }
 
@@ -159,7 +161,7 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
       {"picture", "region", "pixels", "no reading", "min", "max", "mean", "median", "std dev"}};
   std::vector<TRow> Bars = {{"picture", "bar", "rows cut", "rows", "trimmed hot", "trimmed cold"}};
   std::vector<TRow> Found = {
-      {"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed"}};
+      {"picture", "bar found", "hot end", "top " + Unit, "bottom " + Unit, "top printed", "bottom printed", "printed unit"}};
   for (const TPictureResult& Result : Results) {
     if (!Result.Ok) continue;
     for (const TPointResult& Point : Result.Points) {

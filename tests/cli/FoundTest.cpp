@@ -70,12 +70,60 @@ TEST_F(CliFound, TheSamplesBarAndItsPrinted37And24ReadAsIfGiven) {
   EXPECT_EQ(GivenPicture["range"], TJson::parse(R"({"source": "given", "top": 37.0, "bottom": 24.0})"));
 }
 
+// Cameras that print their range's numbers bare print the unit with the
+// spot or maximum readout; the bare numbers take it, a given unit must not
+// contradict it, and a picture that prints none needs one given.
+TEST_F(CliFound, NumbersPrintedWithoutAUnitTakeTheOnePrintedElsewhereOrTheGivenOne) {
+  const std::string Fahrenheit = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_sc640_200deg_neutral.jpg";
+  const std::string Unprinted = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_t420_solar_halo.jpg";
+  const TCommandResult Read = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json", Fahrenheit});
+  ASSERT_EQ(Read.ExitCode, 0) << Read.Err;
+  const TJson Range = TJson::parse(Read.Out)["pictures"][0]["range"];
+  EXPECT_NEAR(Range["top"].get<double>(), (161 - 32) * 5.0 / 9, 1e-9);
+  EXPECT_NEAR(Range["bottom"].get<double>(), (90 - 32) * 5.0 / 9, 1e-9);
+  EXPECT_EQ(Range["unit"]["value"], "°F");
+  EXPECT_EQ(Range["unit"]["source"], "read");
+  EXPECT_EQ(Range["unit"]["where"], "picture");
+  // "136 °F" in the top left corner.
+  EXPECT_LT(Range["unit"]["box"][0].get<int>(), 60);
+  EXPECT_LT(Range["unit"]["box"][1].get<int>(), 30);
+
+  const TCommandResult Contradicted =
+      Run({"--bar", "auto", "--range", "auto", "--printed-unit", "C", "--at", "10,10", Fahrenheit});
+  EXPECT_EQ(Contradicted.ExitCode, 1);
+  EXPECT_THAT(Contradicted.Err, HasSubstr(Fahrenheit + ": --printed-unit C: the picture prints its temperatures in °F (\""));
+
+  const TCommandResult None = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", Unprinted});
+  EXPECT_EQ(None.ExitCode, 1);
+  EXPECT_EQ(None.Err, "thermal-grid: " + Unprinted +
+                          ": the numbers beside the bar carry no unit and the picture prints none: give --printed-unit C or F\n");
+  const TCommandResult Given =
+      Run({"--bar", "auto", "--range", "auto", "--printed-unit", "F", "--fahrenheit", "--at", "10,10", "--json", Unprinted});
+  ASSERT_EQ(Given.ExitCode, 0) << Given.Err;
+  const TJson GivenRange = TJson::parse(Given.Out)["pictures"][0]["range"];
+  EXPECT_EQ(GivenRange["top"], 0);
+  EXPECT_EQ(GivenRange["bottom"], -32);
+  EXPECT_EQ(GivenRange["unit"], TJson::parse(R"({"value": "°F", "source": "given"})"));
+
+  // A unit printed with the bar's own numbers comes first, and says so.
+  const TCommandResult Own = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json",
+                                  std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e30bx_photovoltaic.jpg"});
+  ASSERT_EQ(Own.ExitCode, 0) << Own.Err;
+  const TJson OwnUnit = TJson::parse(Own.Out)["pictures"][0]["range"]["unit"];
+  EXPECT_EQ(OwnUnit["source"], "read");
+  EXPECT_EQ(OwnUnit["where"], "bar");
+  EXPECT_EQ(OwnUnit["text"], "12.6°C");
+}
+
 TEST_F(CliFound, TheTableShowsWhatWasFound) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--fahrenheit", "--at", "200,120", Sample});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  // A number printed without a unit is taken in the run's unit.
-  EXPECT_THAT(Result.Out, HasSubstr("bar found  hot end  top °F  bottom °F          top printed        bottom printed\n"));
-  EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96      top   37.00      24.00  \"37\" at "));
+  // The numbers beside the bar carry no unit: the picture's "36.3°C" in its
+  // corner gives theirs, and the table says where it was printed.
+  EXPECT_THAT(Result.Out, HasSubstr("bar found  hot end  top °F  bottom °F          top printed        bottom printed"
+                                    "                         printed unit\n"));
+  EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96      top   98.60      75.20  \"37\" at 293,64,12,8  \"24\" at 293,180,12,8  "
+                                    "°C printed at 108,4,74,9 (\"36.3°C\")\n"));
 }
 
 TEST_F(CliFound, AFoundBarWithoutARangeReadsWithTheGivenOneHotAtTheTop) {
@@ -142,6 +190,9 @@ TEST_F(CliFound, AutoOptionsThatDoNotFitTogetherAreUsageErrors) {
       {{"--bar", "auto", "--range", "auto", "--bar-reversed"}, "--bar-reversed does not go with --bar auto --range auto"},
       {{"--bar", "auto", "--range", "37,24"}, "--range: expected auto, got '37,24'"},
       {{"--bar", "Auto"}, "--bar: expected X,Y,W,H"},
+      {{"--bar", "auto", "--range", "auto", "--printed-unit", "K"}, "--printed-unit: expected C or F, got 'K'"},
+      {{"--bar", "auto", "--top", "40", "--bottom", "20", "--printed-unit", "F"},
+       "--printed-unit is the unit of numbers read off the picture: --top and --bottom are in the run's unit"},
       {{"--range", "auto"}, "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)"},
   };
   for (const auto& Case : Cases) {
