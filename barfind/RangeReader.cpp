@@ -265,15 +265,17 @@ struct TLineRead {
   TParseOutcome Outcome = TAttemptVerdict::NotANumber;
 };
 
-// The line read at three scales. A scale that reads no number is no
-// evidence either way (the recogniser drops a stroke now and then); two
-// that read a number must read the same one, and at least two must.
+// The line read at three scales, and at its own size where those give less
+// than two numbers. A scale that reads no number is no evidence either way
+// (the recogniser drops a stroke or a lone digit now and then); two that read
+// a number must read the same one, and at least two must.
 template <typename TParser>
 TLineRead ReadAgreeing(TRecognizer& Reader, const TGrey& Image, const TLineMarks& Marks, TParser ParseText) {
   TLineRead Result;
   std::optional<TParseOutcome> Failed;
   int Agreeing = 0;
-  for (const int Scale : {3, 2, 4}) {
+  for (const int Scale : {3, 2, 4, 1}) {
+    if (Scale == 1 && Agreeing >= 2) break;
     const std::string Raw = Reader.Read(Image, Scale);
     TParseOutcome Outcome = ParseText(Raw, Marks);
     if (Scale == 3) Result.Seen = WithoutBlanks(Raw);
@@ -353,7 +355,120 @@ struct TLineAttempt {
   std::optional<TPrintedValue> Value;
 };
 
-TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Line, const TPixelBox& Bar) {
+// The enclosed holes of a shape's ink: runs of ground, joined side by side,
+// that do not reach its box's edge. A digit's loop spans a third of its width
+// and a fifth of its height, two pixels at least from 9 pixels up: a single
+// pixel there is a pinhole JPEG left in a stroke, no loop.
+int HolesOf(const TTextLine& Line, const TPixelBox& Shape) {
+  const int Smallest = Shape.Height >= 9 ? 2 : 1;
+  const int W = Shape.Width;
+  const int H = Shape.Height;
+  auto Ink = [&](int X, int Y) {
+    return Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                    static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
+  };
+  std::vector<std::uint8_t> Seen(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
+  std::vector<int> Stack;
+  int Holes = 0;
+  for (int Start = 0; Start < W * H; ++Start) {
+    if (Seen[static_cast<std::size_t>(Start)] || Ink(Start % W, Start / W)) continue;
+    bool Open = false;
+    int Area = 0;
+    Stack.assign(1, Start);
+    Seen[static_cast<std::size_t>(Start)] = 1;
+    while (!Stack.empty()) {
+      const int At = Stack.back();
+      Stack.pop_back();
+      const int X = At % W;
+      const int Y = At / W;
+      ++Area;
+      Open = Open || X == 0 || Y == 0 || X == W - 1 || Y == H - 1;
+      for (const auto [Dx, Dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        const int Nx = X + Dx;
+        const int Ny = Y + Dy;
+        if (Nx < 0 || Ny < 0 || Nx >= W || Ny >= H || Ink(Nx, Ny)) continue;
+        const auto Next = static_cast<std::size_t>(Ny * W + Nx);
+        if (!Seen[Next]) {
+          Seen[Next] = 1;
+          Stack.push_back(Ny * W + Nx);
+        }
+      }
+    }
+    Holes += !Open && Area >= Smallest;
+  }
+  return Holes;
+}
+
+// Whether a row of ink runs unbroken across three quarters of the shape's
+// width within its top rows: the bar of a 5 or a 7.
+bool TopBar(const TTextLine& Line, const TPixelBox& Shape) {
+  const int Rows = std::max(1, Shape.Height / 6);
+  for (int Y = 0; Y < Rows; ++Y) {
+    int Run = 0;
+    int Longest = 0;
+    for (int X = 0; X < Shape.Width; ++X) {
+      const bool Ink = Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                                static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
+      Run = Ink ? Run + 1 : 0;
+      Longest = std::max(Longest, Run);
+    }
+    if (4 * Longest >= 3 * Shape.Width) return true;
+  }
+  return false;
+}
+
+// Each character read against the tall shape it stands for, where they pair
+// one to one. A shape holds at most the holes of the digit read (blur and
+// breaks in thin strokes only close or open loops, never add one): an 8 read
+// as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 or a 1 has no bar
+// across its top: a 7 read as 4 does not pass.
+bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
+  std::string Characters;
+  for (char C : Text) {
+    if (IsDigit(C) || C == 'C' || C == 'F') Characters += C;
+  }
+  std::vector<TPixelBox> Tall;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (Line.IsTall(Shape)) Tall.push_back(Shape);
+  }
+  if (Tall.size() != Characters.size()) return true;  // touching digits: the counts were checked
+  // The most holes each character is printed with: a slashed zero has two.
+  constexpr int MostHoles[] = {2, 0, 0, 0, 1, 0, 1, 0, 2, 1};
+  for (std::size_t Index = 0; Index < Tall.size(); ++Index) {
+    const char C = Characters[Index];
+    const int Most = IsDigit(C) ? MostHoles[C - '0'] : 0;
+    if (HolesOf(Line, Tall[Index]) > Most) return false;
+    if ((C == '4' || C == '1') && TopBar(Line, Tall[Index])) return false;
+  }
+  return true;
+}
+
+// After a number's last digit a camera prints its unit or nothing: a small
+// shape there that is no degree ring (which is raised) is a speck of the
+// scene, and only misleads the recogniser. Its ink is left out; the line's
+// box keeps it, so that the search for lost ink beside starts past it.
+TTextLine WithoutTrailingSpecks(const TTextLine& Line) {
+  int LastTall = -1;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (Line.IsTall(Shape)) LastTall = std::max(LastTall, Shape.X + Shape.Width);
+  }
+  TTextLine Clean = Line;
+  std::erase_if(Clean.Shapes, [&](const TPixelBox& Shape) {
+    const bool Raised = 2 * Shape.Y + Shape.Height < 2 * Line.Base - Line.Height;
+    if (Line.IsTall(Shape) || Shape.X < LastTall || Raised) return false;
+    for (int Y = Shape.Y; Y < Shape.Y + Shape.Height; ++Y) {
+      for (int X = Shape.X; X < Shape.X + Shape.Width; ++X) {
+        Clean.Ink[static_cast<std::size_t>(Y - Line.Box.Y) * static_cast<std::size_t>(Line.Box.Width) +
+                  static_cast<std::size_t>(X - Line.Box.X)] = 0;
+      }
+    }
+    return true;
+  });
+  return Clean;
+}
+
+TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelBox& Bar) {
+  const TTextLine Line = WithoutTrailingSpecks(Found);
   const TLineMarks Marks = MarksOf(Line);
   TInkLevels Levels;
   const TGrey Image = InkImage(Plane, Line, Levels);
@@ -372,6 +487,10 @@ TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Line, const TPixelBo
   if (!Read.Outcome.Parsed && Marks.Tall == 1) {
     const TLineRead Twice = ReadAgreeing(Reader, PrintedTwice(Image, Line.Height / 2), Marks, ParseTwice);
     if (Twice.Outcome.Parsed) Read.Outcome = Twice.Outcome;
+  }
+  if (Read.Outcome.Parsed && !CharactersFitShapes(Read.Outcome.Parsed->Text, Line)) {
+    Result.Attempt.Text = Read.Outcome.Parsed->Text;
+    Read.Outcome = TAttemptVerdict::ShapesDisagree;
   }
   Result.Attempt.Verdict = Read.Outcome.Verdict;
   if (const std::optional<TParsed>& Parsed = Read.Outcome.Parsed) {
