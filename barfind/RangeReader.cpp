@@ -299,23 +299,91 @@ bool Intersect(const TPixelBox& A, const TPixelBox& B) {
   return A.X < B.X + B.Width && B.X < A.X + A.Width && A.Y < B.Y + B.Height && B.Y < A.Y + A.Height;
 }
 
+// Ink at least as near the line's ink level as a third of the way to its
+// ground.
+bool StrongInk(const TPlane& Plane, const TInkLevels& Levels, int X, int Y) {
+  if (X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height) return false;
+  return 3 * std::abs(LumaOf(Plane.At(X, Y)) - Levels.Ink) < std::abs(Levels.Ground - Levels.Ink);
+}
+
+// A minus sign the shapes lost where it touches a ground about as light as
+// the ink (a label box's edge, a bright scene): a thin run of the ink's
+// level, at mid height, ending just before the first digit, and ending on
+// the other side too within a digit's width. Its box, or nothing.
+std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, int Reach) {
+  const int H = Line.Height;
+  const int Gap = std::max(1, H / 3);
+  std::optional<TPixelBox> Best;
+  for (int Y = Line.Base - H * 8 / 10; Y <= Line.Base - H * 3 / 10; ++Y) {
+    int X = Line.Box.X - 1;
+    while (X >= Line.Box.X - Gap && !StrongInk(Plane, Levels, X, Y)) --X;
+    int Left = X;
+    while (Left >= Line.Box.X - Reach - 1 && StrongInk(Plane, Levels, Left, Y)) --Left;
+    const int Run = X - Left;
+    const bool Ends = !StrongInk(Plane, Levels, Left, Y);
+    if (Ends && Run >= std::max(2, H / 4) && (!Best || Run > Best->Width)) Best = TPixelBox{Left + 1, Y, Run, 1};
+  }
+  if (!Best) return std::nullopt;
+  // Thin: the rows of half its columns' ink, at most three tenths of a digit.
+  auto Half = [&](int Y) {
+    int Count = 0;
+    for (int X = Best->X; X < Best->X + Best->Width; ++X) Count += StrongInk(Plane, Levels, X, Y);
+    return 2 * Count >= Best->Width;
+  };
+  int Top = Best->Y;
+  int Bottom = Best->Y;
+  while (Half(Top - 1) && Best->Y - Top < H) --Top;
+  while (Half(Bottom + 1) && Bottom - Best->Y < H) ++Bottom;
+  if (10 * (Bottom - Top + 1) > std::max(10, 3 * H)) return std::nullopt;
+  return TPixelBox{Best->X, Top, Best->Width, Bottom - Top + 1};
+}
+
 // Ink just beside the number that did not become a shape of its line (a
 // stroke too faint, or joined to the ground or cut by the search region's
-// edge) may be a minus sign or a digit: the number is then in doubt.
-// The bar and its frame are no part of that.
-bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, const TPixelBox& Bar) {
+// edge) may be a minus sign or a digit: the number is then in doubt, unless
+// it is the minus found (Minus). The bar and its frame are no part of that,
+// nor ink that runs to the picture's edge: a camera prints its numbers whole,
+// inside the picture, and what reaches the edge is the scene or a border.
+bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, const TPixelBox& Bar,
+                        int Reach, const std::optional<TPixelBox>& Minus) {
   const int H = Line.Height;
-  const int Reach = (3 * H + 4) / 5;
   const int Needed = std::max(3, H / 3);
   const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
   for (const int From : {Line.Box.X - Reach, Line.Box.X + Line.Box.Width}) {
+    const TPixelBox Side{From, Line.Box.Y, Reach, Line.Box.Height};
+    auto Unclaimed = [&](int X, int Y) {
+      return X >= Side.X && Y >= Side.Y && X < Side.X + Side.Width && Y < Side.Y + Side.Height &&
+             !Intersect(Framed, {X, Y, 1, 1}) && !(Minus && Intersect(*Minus, {X, Y, 1, 1})) &&
+             StrongInk(Plane, Levels, X, Y);
+    };
+    std::vector<std::uint8_t> Seen(static_cast<std::size_t>(Side.Width) * static_cast<std::size_t>(Side.Height), 0);
     int Count = 0;
-    for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
-      for (int X = From; X < From + Reach; ++X) {
-        if (X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height || Intersect(Framed, {X, Y, 1, 1})) continue;
-        const int Luma = LumaOf(Plane.At(X, Y));
-        // Nearer the ink's level than a third of the way from it to the ground.
-        if (3 * std::abs(Luma - Levels.Ink) < std::abs(Levels.Ground - Levels.Ink)) ++Count;
+    std::vector<std::pair<int, int>> Stack;
+    for (int Y = Side.Y; Y < Side.Y + Side.Height; ++Y) {
+      for (int X = Side.X; X < Side.X + Side.Width; ++X) {
+        auto SeenAt = [&](int Px, int Py) -> std::uint8_t& {
+          return Seen[static_cast<std::size_t>(Py - Side.Y) * static_cast<std::size_t>(Side.Width) + static_cast<std::size_t>(Px - Side.X)];
+        };
+        if (SeenAt(X, Y) || !Unclaimed(X, Y)) continue;
+        int Pixels = 0;
+        bool AtEdge = false;
+        Stack.assign(1, {X, Y});
+        SeenAt(X, Y) = 1;
+        while (!Stack.empty()) {
+          const auto [Px, Py] = Stack.back();
+          Stack.pop_back();
+          ++Pixels;
+          AtEdge = AtEdge || Px == 0 || Py == 0 || Px == Plane.Width - 1 || Py == Plane.Height - 1;
+          for (int Dy = -1; Dy <= 1; ++Dy) {
+            for (int Dx = -1; Dx <= 1; ++Dx) {
+              if (Unclaimed(Px + Dx, Py + Dy) && !SeenAt(Px + Dx, Py + Dy)) {
+                SeenAt(Px + Dx, Py + Dy) = 1;
+                Stack.push_back({Px + Dx, Py + Dy});
+              }
+            }
+          }
+        }
+        if (!AtEdge) Count += Pixels;
       }
     }
     if (Count >= Needed) return true;
@@ -469,14 +537,17 @@ TTextLine WithoutTrailingSpecks(const TTextLine& Line) {
 
 TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelBox& Bar) {
   const TTextLine Line = WithoutTrailingSpecks(Found);
-  const TLineMarks Marks = MarksOf(Line);
+  TLineMarks Marks = MarksOf(Line);
   TInkLevels Levels;
   const TGrey Image = InkImage(Plane, Line, Levels);
+  const int Reach = (3 * Line.Height + 4) / 5;  // a digit's width
+  const std::optional<TPixelBox> Minus = Marks.Minus ? std::nullopt : LostMinus(Plane, Line, Levels, Reach);
+  Marks.Minus = Marks.Minus || Minus.has_value();
   TRecognizer& Reader = Recognizer();
   TLineAttempt Result;
   Result.Attempt.TextBox = Line.Box;
   // A line in doubt by its shapes alone is read once, for the report.
-  const bool InkBeside = UnclaimedInkBeside(Plane, Line, Levels, Bar);
+  const bool InkBeside = UnclaimedInkBeside(Plane, Line, Levels, Bar, Reach, Minus);
   if (InkBeside || UnexplainedGap(Line)) {
     Result.Attempt.Text = WithoutBlanks(Reader.Read(Image, 3));
     Result.Attempt.Verdict = InkBeside ? TAttemptVerdict::InkBeside : TAttemptVerdict::HiddenPoint;
