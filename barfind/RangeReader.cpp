@@ -488,8 +488,8 @@ bool TopBar(const TTextLine& Line, const TPixelBox& Shape) {
 // Each character read against the tall shape it stands for, where they pair
 // one to one. A shape holds at most the holes of the digit read (blur and
 // breaks in thin strokes only close or open loops, never add one): an 8 read
-// as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 or a 1 has no bar
-// across its top: a 7 read as 4 does not pass.
+// as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 has no bar across its
+// top: a 7 read as 4 does not pass. (A small 1's flag may span its top.)
 bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
   std::string Characters;
   for (char C : Text) {
@@ -506,7 +506,7 @@ bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
     const char C = Characters[Index];
     const int Most = IsDigit(C) ? MostHoles[C - '0'] : 0;
     if (HolesOf(Line, Tall[Index]) > Most) return false;
-    if ((C == '4' || C == '1') && TopBar(Line, Tall[Index])) return false;
+    if (C == '4' && TopBar(Line, Tall[Index])) return false;
   }
   return true;
 }

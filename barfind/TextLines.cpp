@@ -311,7 +311,7 @@ namespace {
 
 // A printed point takes room of its own: the digits either side of it stand
 // farther apart than the closest others of the line with nothing between
-// them. A speck of the scene between two digits at their usual spacing is no
+// them (and no narrow 1 beside them). A speck of the scene between two digits at their usual spacing is no
 // point.
 bool TakesRoom(const TTextLine& Line, const TPixelBox& Point) {
   std::vector<TPixelBox> Tall;
@@ -330,7 +330,10 @@ bool TakesRoom(const TTextLine& Line, const TPixelBox& Point) {
     const bool Empty = std::none_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
       return !Line.IsTall(Shape) && Shape.X >= From && Shape.X < To;
     });
-    if (Empty && (Closest < 0 || To - From < Closest)) Closest = To - From;
+    // A narrow digit (a 1) stands in the room of a wide one: its gaps are no
+    // measure of the spacing.
+    const bool Narrow = 2 * Tall[Index - 1].Width < Tall[Index - 1].Height || 2 * Tall[Index].Width < Tall[Index].Height;
+    if (Empty && !Narrow && (Closest < 0 || To - From < Closest)) Closest = To - From;
   }
   return Closest < 0 || Around > Closest;
 }
