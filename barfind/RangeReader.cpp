@@ -715,8 +715,12 @@ std::string BoxWords(const TPixelBox& Box) {
          std::to_string(Box.Height);
 }
 
+// The nearest text at an end that was not taken as a number.
 const TEndAttempt* Nearest(const TEndSearch& Search) {
-  return Search.Attempts.empty() ? nullptr : &Search.Attempts.front();
+  for (const TEndAttempt& Attempt : Search.Attempts) {
+    if (Attempt.Verdict != TAttemptVerdict::Read) return &Attempt;
+  }
+  return nullptr;
 }
 
 std::string EndWords(const TEndSearch& Search) {
@@ -747,7 +751,7 @@ std::string Why(const TEndSearch& Start, const TEndSearch& End, TBarEnd Failed, 
     case TPairFault::None: break;
   }
   const TEndAttempt* Seen = Nearest(At);
-  if (Seen == nullptr) return Nearest(Other) == nullptr ? "" : "nothing printed at " + EndWords(At);
+  if (Seen == nullptr) return Other.Attempts.empty() ? "" : "nothing printed at " + EndWords(At);
   const std::string Where = " at " + BoxWords(Seen->TextBox);
   if (Seen->Text.empty()) return EndWords(At) + "'s ink" + Where + " reads as no text";
   return EndWords(At) + "'s text \"" + Seen->Text + "\"" + Where + ": " + VerdictText(Seen->Verdict);
@@ -774,14 +778,13 @@ TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrienta
   const std::vector<TPlacement> Placements = PlacementsOf(Plane, Bar, Orientation);
   TEndSearch StartSearch{Placements.front().Start.End, {}};
   TEndSearch EndSearch{Placements.front().End.End, {}};
-  // The first placement's failure is reported unless a later one saw more.
+  // The first placement's failure is reported, unless it saw nothing at its
+  // end and a later one saw text it could not read at its own.
   std::optional<std::pair<TBarEnd, TPairFault>> Failure;
+  auto SearchAt = [&](TBarEnd End) -> const TEndSearch& { return End == StartSearch.End ? StartSearch : EndSearch; };
   auto Fail = [&](TBarEnd End, TPairFault Fault) {
-    const TEndSearch& At = End == StartSearch.End ? StartSearch : EndSearch;
-    if (!Failure || (Fault == TPairFault::None && Failure->second == TPairFault::None && Nearest(At) != nullptr &&
-                     Nearest(Failure->first == StartSearch.End ? StartSearch : EndSearch) == nullptr)) {
-      Failure.emplace(End, Fault);
-    }
+    const bool Blind = Failure && Failure->second == TPairFault::None && Nearest(SearchAt(Failure->first)) == nullptr;
+    if (!Failure || (Blind && Fault == TPairFault::None && Nearest(SearchAt(End)) != nullptr)) Failure.emplace(End, Fault);
   };
   for (const TPlacement& Placement : Placements) {
     // Both ends are read whatever becomes of the first, for the report.

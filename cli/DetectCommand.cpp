@@ -97,12 +97,14 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
   } else {
     Out << "  range    not read\n";
   }
+  // Every line tried as each end's number, nearest first.
   for (const std::optional<TEndSearch>& Search : {Found.StartSearch, Found.EndSearch}) {
     if (!Search) continue;
-    const std::string Title = std::string(BarEndName(Search->End)) + " end";
-    if (Search->Attempts.empty()) Out << "  " << Title << "  nothing printed\n";
+    std::string Title = std::string(BarEndName(Search->End)) + " end";
+    Title.resize(11, ' ');
+    if (Search->Attempts.empty()) Out << "  " << Title << "nothing printed\n";
     for (std::size_t Index = 0; Index < Search->Attempts.size(); ++Index) {
-      Out << "  " << (Index == 0 ? Title : std::string(Title.size(), ' ')) << "  " << AttemptText(Search->Attempts[Index]) << '\n';
+      Out << "  " << (Index == 0 ? Title : std::string(Title.size(), ' ')) << AttemptText(Search->Attempts[Index]) << '\n';
     }
   }
   if (!Found.Preview.empty()) Out << "  preview  " << Found.Preview << '\n';
@@ -145,7 +147,8 @@ CLI::App* AddDetectCommand(CLI::App& App, TDetectOptions& Options) {
   CLI::App* Command = App.add_subcommand(
       "detect",
       "Show what --bar auto and --range auto find on each picture: the bar's box, orientation and\n"
-      "  hot end, its rows and trim, the range read and the boxes of the numbers it came from.\n"
+      "  hot end, its rows and trim, the range read and the boxes of the numbers it came from,\n"
+      "  and every text tried at each end with what became of it (read, not a number, ...).\n"
       "  e.g. thermal-grid detect scan.png --preview scan-found.png");
   Command->add_option("PICTURE", Options.Inputs, "Pictures (.bmp .jpg .jpeg .png) and folders of them")
       ->type_name("")

@@ -188,4 +188,57 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
 INSTANTIATE_TEST_SUITE_P(Files, DrawnWithout, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
                          [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
 
+// A refusal says which end failed and what was seen there, and keeps both
+// ends' attempts for the report.
+class DrawnRefused : public ::testing::TestWithParam<TFileKind> {};
+
+TEST_P(DrawnRefused, NamesTheEndThatFailedAndTheTextSeenThere) {
+  const struct {
+    const char* Hot;
+    const char* Cold;
+    TBarEnd Failed;
+    TPairFault Fault;
+    const char* Detail;  // the message's bracket, with {box} for the seen text's box
+  } Cases[] = {
+      {"37.0", "", TBarEnd::Bottom, TPairFault::None, "nothing printed at the bottom end"},
+      {"37.0", "FF", TBarEnd::Bottom, TPairFault::None, "the bottom end's text \"FF\" at {box}: not a number"},
+      {"24.0", "24.0", TBarEnd::Bottom, TPairFault::Equal, "both ends read \"24.0\""},
+      {"5", "13", TBarEnd::Bottom, TPairFault::SignInDoubt,
+       "the top end reads \"5\" and the bottom end \"13\": a minus sign lost at one end would explain the larger "
+       "number at the bottom end"},
+  };
+  for (const auto& Case : Cases) {
+    TLayout Layout;
+    Layout.Labels = TLabels::Plain;
+    Layout.Hot = QString::fromUtf8(Case.Hot);
+    Layout.Cold = QString::fromUtf8(Case.Cold);
+    const TRaster Picture = SavedAndRead(Draw(Layout).Picture, GetParam());
+    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    ASSERT_TRUE(Bar.has_value());
+    try {
+      ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      ADD_FAILURE() << Case.Hot << "/" << Case.Cold << " read";
+    } catch (const ENoPrintedRange& Error) {
+      EXPECT_EQ(Error.Failed(), Case.Failed) << Case.Cold;
+      EXPECT_EQ(Error.Fault(), Case.Fault) << Case.Cold;
+      EXPECT_EQ(Error.StartSearch().End, TBarEnd::Top);
+      EXPECT_EQ(Error.EndSearch().End, TBarEnd::Bottom);
+      ASSERT_FALSE(Error.StartSearch().Attempts.empty());
+      std::string Detail = Case.Detail;
+      if (const std::size_t At = Detail.find("{box}"); At != std::string::npos) {
+        ASSERT_NE(Error.Seen(), nullptr);
+        const TPixelBox& B = Error.Seen()->TextBox;
+        // Below the bar, where the cold end's label is printed.
+        EXPECT_GE(B.Y, Bar->Box.Y + Bar->Box.Height);
+        Detail.replace(At, 5, std::to_string(B.X) + "," + std::to_string(B.Y) + "," + std::to_string(B.Width) + "," +
+                                  std::to_string(B.Height));
+      }
+      EXPECT_EQ(Error.Message(), std::string(SNoPrintedRange) + " (" + Detail + ")");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DrawnRefused, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
+                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+
 }  // namespace

@@ -216,6 +216,8 @@ TEST_F(CliFound, DetectShowsTheBarItsRowsAndTheRangeWithTheBoxesItCameFrom) {
                                                 "  range    37 to 24 (no unit printed)\n"
                                                 "  hot      \"37\" at "));
   EXPECT_THAT(Result.Out, HasSubstr("\n  cold     \"24\" at "));
+  EXPECT_THAT(Result.Out, HasSubstr("\n  top end    \"37\" at 293,64,12,8: read\n"));
+  EXPECT_THAT(Result.Out, HasSubstr("\n  bottom end \"24\" at 293,180,12,8: read\n"));
   EXPECT_THAT(Result.Out, HasSubstr("\n  preview  " + Preview + "\n\n"));
 
   // The preview: the sample twice as large, the bar outlined in green just
@@ -245,6 +247,10 @@ TEST_F(CliFound, DetectSaysWhatItCouldNotFindAndFails) {
   EXPECT_EQ(Unlabelled["bar"]["box"], TJson::parse(InnerBox()));
   EXPECT_EQ(Unlabelled["bar"]["hot_end"], "top");
   EXPECT_EQ(Unlabelled["range"], nullptr);
+  // Nothing printed at either end: both were looked at, and say so.
+  EXPECT_EQ(Unlabelled["range_attempts"], TJson::parse(R"([{"end": "top", "attempts": []},
+                                                           {"end": "bottom", "attempts": []}])"));
+  EXPECT_THAT(Run({"detect", Png}).Out, HasSubstr("\n  top end    nothing printed\n  bottom end nothing printed\n"));
   EXPECT_EQ(Document["pictures"][1]["bar"], nullptr);
   EXPECT_EQ(Document["pictures"][1]["error"], NoBar);
 }
