@@ -139,13 +139,15 @@ class ETextRecognition : public Exception { using Exception::Exception; };
 
 // Reads the two numbers printed beside the bar's ends: above and below a
 // vertical bar, at the sides of a horizontal one, or failing those beside its
-// ends towards the picture's middle. Each number must be read the same way
-// twice and agree with the shapes printed (sign, decimal point, digit count);
+// ends towards the picture's middle. Each number must be read the same way at
+// two scales at least, at no scale as another number, and agree with the
+// shapes printed (sign, decimal point, digit count, each digit's loops);
 // anything less raises ENoPrintedRange rather than give a wrong range.
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation);
 
 // The units printed on the picture outside the bar and the numbers read at
-// its ends: each line of text with a degree ring (a small shape in the upper
-// half of the line, before a letter) read by the same recogniser, at two
-// scales that must agree, as a number followed by °C or °F, or the unit alone.
+// its ends: each line of text with a degree ring (a small shape at the top of
+// the letter after it) whose letter's ink is plainly a C or an F, and which
+// the same recogniser reads, at one of two scales at least and the other
+// letter at neither, as a number followed by that unit, or the unit alone.
 TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range);

@@ -2,11 +2,14 @@
 // beside that end, as a line of ink shapes (TextLines); the line nearest the
 // end is cleaned of everything that is not its ink and read with Tesseract as
 // a single line restricted to the characters a range is printed with. A read
-// counts only when two scales of the picture give the same text and that text
-// fits the shapes: as many tall shapes as digits and unit letters, a point
-// where the text has one, a minus sign where there is a dash. Tesseract drops
-// the minus of "-5" and reads a lone "8" as nothing; the dash is taken from
-// the shapes, and a lone digit is read again printed twice.
+// counts only when two scales of the picture give the same text, none gives
+// another number, and that text fits the shapes: as many tall shapes as
+// digits and unit letters, a point where the text has one, a minus sign where
+// there is a dash, no more loops in a digit's ink than the digit has.
+// Tesseract drops the minus of "-5" and reads a lone "8" as nothing; the dash
+// is taken from the shapes (or from a thin run of ink at mid height where the
+// shapes lost it), and a lone digit is read at its own size and again printed
+// twice.
 #ifdef _OPENMP
 #include <omp.h>
 #endif
@@ -892,13 +895,13 @@ TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, c
                                   [&](const TUnitSighting& Sighting) { return Intersect(Sighting.TextBox, *Letter); });
     const TPrintedUnit Shape = LetterShape(Line, *Letter);
     if (Seen || Shape == TPrintedUnit::None) continue;
-    // The recogniser must read the letter the ink shows at one scale at
-    // least, and the other letter at none.
+    // The recogniser must read the letter the ink shows at one of two
+    // scales at least, and the other letter at neither.
     TInkLevels Levels;
     const TGrey Image = InkImage(Plane, Line, Levels);
     std::string Agreeing;
     bool Contradicted = false;
-    for (const int Scale : {3, 2, 4}) {
+    for (const int Scale : {3, 2}) {
       const std::string Text = WithoutBlanks(Reader.Read(Image, Scale));
       const TPrintedUnit Unit = UnitAtEnd(Text);
       if (Unit == Shape && Agreeing.empty()) Agreeing = Text;
