@@ -28,6 +28,10 @@ TRaster SavedAndRead(const QImage& Picture, TFileKind Kind) {
   return Copy;
 }
 
+std::string FileKindName(const ::testing::TestParamInfo<TFileKind>& Info) {
+  return Info.param == TFileKind::Png ? "Png" : "Jpeg75";
+}
+
 void ExpectNear(const TPixelBox& Found, const TPixelBox& Drawn) {
   EXPECT_LE(std::abs(Found.X - Drawn.X), 2);
   EXPECT_LE(std::abs(Found.Y - Drawn.Y), 2);
@@ -154,7 +158,7 @@ TEST_P(DrawnInManyWays, RangeIsExactOrTheClearMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DrawnInManyWays, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
-                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+                         FileKindName);
 
 class DrawnWithout : public ::testing::TestWithParam<TFileKind> {};
 
@@ -186,7 +190,7 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DrawnWithout, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
-                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+                         FileKindName);
 
 // A refusal says which end failed and what was seen there, and keeps both
 // ends' attempts for the report.
@@ -239,6 +243,6 @@ TEST_P(DrawnRefused, NamesTheEndThatFailedAndTheTextSeenThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DrawnRefused, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
-                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+                         FileKindName);
 
 }  // namespace
