@@ -310,27 +310,40 @@ bool StrongInk(const TPlane& Plane, const TInkLevels& Levels, int X, int Y) {
 }
 
 // A minus sign the shapes lost where it touches a ground about as light as
-// the ink (a label box's edge, a bright scene): a thin run of the ink's
-// level, at mid height, ending just before the first digit, and ending on
-// the other side too within a digit's width. Its box, or nothing.
+// the ink (a label box's edge, a bright scene): a thin horizontal ridge at
+// mid height, each of its pixels nearer the ink than those a little above and
+// below it by a third of the way from ground to ink, ending just before the
+// first digit and, on its other side, within a digit's width. Its box, or
+// nothing.
 std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, int Reach) {
   const int H = Line.Height;
   const int Gap = std::max(1, H / 3);
+  const int Apart = std::max(2, H / 6 + 1);  // past the thickest minus
+  const int Sign = Levels.Ink > Levels.Ground ? 1 : -1;
+  auto Luma = [&](int X, int Y) {
+    return X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height ? Levels.Ground : LumaOf(Plane.At(X, Y));
+  };
+  auto Ridge = [&](int X, int Y) {
+    const int Here = Sign * Luma(X, Y);
+    const int Beside = std::max(Sign * Luma(X, Y - Apart), Sign * Luma(X, Y + Apart));
+    return 3 * (Here - Beside) >= std::abs(Levels.Ink - Levels.Ground);
+  };
   std::optional<TPixelBox> Best;
   for (int Y = Line.Base - H * 8 / 10; Y <= Line.Base - H * 3 / 10; ++Y) {
     int X = Line.Box.X - 1;
-    while (X >= Line.Box.X - Gap && !StrongInk(Plane, Levels, X, Y)) --X;
+    while (X >= Line.Box.X - Gap && !Ridge(X, Y)) --X;
     int Left = X;
-    while (Left >= Line.Box.X - Reach - 1 && StrongInk(Plane, Levels, Left, Y)) --Left;
+    while (Left >= Line.Box.X - Reach - 1 && Ridge(Left, Y)) --Left;
     const int Run = X - Left;
-    const bool Ends = !StrongInk(Plane, Levels, Left, Y);
+    const bool Ends = !Ridge(Left, Y);
     if (Ends && Run >= std::max(2, H / 4) && (!Best || Run > Best->Width)) Best = TPixelBox{Left + 1, Y, Run, 1};
   }
   if (!Best) return std::nullopt;
-  // Thin: the rows of half its columns' ink, at most three tenths of a digit.
+  // Thin: the rows where half its columns are ridge, at most three tenths of
+  // a digit.
   auto Half = [&](int Y) {
     int Count = 0;
-    for (int X = Best->X; X < Best->X + Best->Width; ++X) Count += StrongInk(Plane, Levels, X, Y);
+    for (int X = Best->X; X < Best->X + Best->Width; ++X) Count += Ridge(X, Y);
     return 2 * Count >= Best->Width;
   };
   int Top = Best->Y;
@@ -343,21 +356,23 @@ std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, c
 
 // Ink just beside the number that did not become a shape of its line (a
 // stroke too faint, or joined to the ground or cut by the search region's
-// edge) may be a minus sign or a digit: the number is then in doubt, unless
-// it is the minus found (Minus). The bar and its frame are no part of that,
-// nor ink that runs to the picture's edge: a camera prints its numbers whole,
-// inside the picture, and what reaches the edge is the scene or a border.
+// edge) may be a minus sign or a digit: the number is then in doubt. Nothing
+// of a number stands left of its minus, so a lost minus found (HasMinus)
+// leaves only the right side to look at. The bar and its frame are no part of
+// that, nor ink that runs to the picture's edge: a camera prints its numbers
+// whole, inside the picture, and what reaches the edge is the scene or a
+// border.
 bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, const TPixelBox& Bar,
-                        int Reach, const std::optional<TPixelBox>& Minus) {
+                        int Reach, bool HasMinus) {
   const int H = Line.Height;
   const int Needed = std::max(3, H / 3);
   const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
   for (const int From : {Line.Box.X - Reach, Line.Box.X + Line.Box.Width}) {
+    if (HasMinus && From < Line.Box.X) continue;
     const TPixelBox Side{From, Line.Box.Y, Reach, Line.Box.Height};
     auto Unclaimed = [&](int X, int Y) {
       return X >= Side.X && Y >= Side.Y && X < Side.X + Side.Width && Y < Side.Y + Side.Height &&
-             !Intersect(Framed, {X, Y, 1, 1}) && !(Minus && Intersect(*Minus, {X, Y, 1, 1})) &&
-             StrongInk(Plane, Levels, X, Y);
+             !Intersect(Framed, {X, Y, 1, 1}) && StrongInk(Plane, Levels, X, Y);
     };
     std::vector<std::uint8_t> Seen(static_cast<std::size_t>(Side.Width) * static_cast<std::size_t>(Side.Height), 0);
     int Count = 0;
@@ -550,7 +565,7 @@ TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelB
   TLineAttempt Result;
   Result.Attempt.TextBox = Line.Box;
   // A line in doubt by its shapes alone is read once, for the report.
-  const bool InkBeside = UnclaimedInkBeside(Plane, Line, Levels, Bar, Reach, Minus);
+  const bool InkBeside = UnclaimedInkBeside(Plane, Line, Levels, Bar, Reach, Minus.has_value());
   if (InkBeside || UnexplainedGap(Line)) {
     Result.Attempt.Text = WithoutBlanks(Reader.Read(Image, 3));
     Result.Attempt.Verdict = InkBeside ? TAttemptVerdict::InkBeside : TAttemptVerdict::HiddenPoint;
