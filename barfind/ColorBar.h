@@ -51,6 +51,7 @@ enum class TAttemptVerdict {
   ShapesDisagree,  // its digits, point or minus are not the shapes printed
   InkBeside,       // ink just beside it may be a sign or a digit it lost
   HiddenPoint,     // a wide gap between its digits may hold a lost point
+  Piece,           // another line of its height stands beside it on its base line
 };
 
 // "read", "not a number", ...: as the reports word it.

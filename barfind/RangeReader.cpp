@@ -311,8 +311,9 @@ bool StrongInk(const TPlane& Plane, const TInkLevels& Levels, int X, int Y) {
 
 // A minus sign the shapes lost where it touches a ground about as light as
 // the ink (a label box's edge, a bright scene): a thin horizontal ridge at
-// mid height, each of its pixels nearer the ink than those a little above and
-// below it by a third of the way from ground to ink, ending just before the
+// mid height, each of its pixels nearer the ink's level than the ground's and
+// nearer it than those a little above and below by a third of the way from
+// ground to ink, ending just before the
 // first digit and, on its other side, within a digit's width. Its box, or
 // nothing.
 std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, int Reach) {
@@ -326,7 +327,8 @@ std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, c
   auto Ridge = [&](int X, int Y) {
     const int Here = Sign * Luma(X, Y);
     const int Beside = std::max(Sign * Luma(X, Y - Apart), Sign * Luma(X, Y + Apart));
-    return 3 * (Here - Beside) >= std::abs(Levels.Ink - Levels.Ground);
+    const bool Inky = 2 * Here > Sign * (Levels.Ink + Levels.Ground);
+    return Inky && 3 * (Here - Beside) >= std::abs(Levels.Ink - Levels.Ground);
   };
   std::optional<TPixelBox> Best;
   for (int Y = Line.Base - H * 8 / 10; Y <= Line.Base - H * 3 / 10; ++Y) {
@@ -503,11 +505,27 @@ bool TopBar(const TTextLine& Line, const TPixelBox& Shape) {
   return false;
 }
 
+// Whether ink stands at both the left and the right edge of the shape on
+// every row of its middle fifth: the sides of a 0, where an 8's two loops meet
+// at a waist narrower than the digit (by a pixel a side, once it is 5 wide).
+bool StraightSides(const TTextLine& Line, const TPixelBox& Shape) {
+  if (Shape.Width < 5) return false;
+  auto Ink = [&](int X, int Y) {
+    return Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                    static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
+  };
+  for (int Y = Shape.Height * 2 / 5; Y <= Shape.Height * 3 / 5; ++Y) {
+    if (!Ink(0, Y) || !Ink(Shape.Width - 1, Y)) return false;
+  }
+  return true;
+}
+
 // Each character read against the tall shape it stands for, where they pair
 // one to one. A shape holds at most the holes of the digit read (blur and
 // breaks in thin strokes only close or open loops, never add one): an 8 read
 // as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 has no bar across its
-// top: a 7 read as 4 does not pass. (A small 1's flag may span its top.)
+// top: a 7 read as 4 does not pass. (A small 1's flag may span its top.) Only
+// a zero has a dot inside, or straight sides through its middle.
 bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
   std::string Characters;
   for (char C : Text) {
@@ -525,6 +543,15 @@ bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
     const int Most = IsDigit(C) ? MostHoles[C - '0'] : 0;
     if (HolesOf(Line, Tall[Index]) > Most) return false;
     if (C == '4' && TopBar(Line, Tall[Index])) return false;
+    // A mark inside a digit is the dot of a dotted zero, which the
+    // recogniser takes for an 8 or a 6.
+    const TPixelBox& Outer = Tall[Index];
+    const bool Dotted = std::any_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
+      return !(Shape == Outer) && Shape.X > Outer.X && Shape.Y > Outer.Y && Shape.X + Shape.Width < Outer.X + Outer.Width &&
+             Shape.Y + Shape.Height < Outer.Y + Outer.Height;
+    });
+    if (Dotted && C != '0') return false;
+    if (C == '8' && StraightSides(Line, Outer)) return false;
   }
   return true;
 }
@@ -596,6 +623,37 @@ int Gap(int Value, int Low, int Length) {
 }
 
 
+// A line with another of its height standing on its base line within two
+// digits' width of it, apart from it: a piece of a longer text (digits the
+// line lost past a point, or a word beside them), never a number alone.
+bool PieceOfLonger(const TTextLine& Line, const std::vector<TTextLine>& All) {
+  return std::any_of(All.begin(), All.end(), [&](const TTextLine& Other) {
+    if (Other.Light != Line.Light || Intersect(Other.Box, Line.Box)) return false;
+    const int Lower = std::min(Line.Height, Other.Height);
+    const int Higher = std::max(Line.Height, Other.Height);
+    const bool Level = std::abs(Other.Base - Line.Base) <= std::max(2, Higher / 6);
+    const int Apart = std::max(Other.Box.X, Line.Box.X) - std::min(Other.Box.X + Other.Box.Width, Line.Box.X + Line.Box.Width);
+    return 5 * Higher <= 8 * Lower && Level && Apart <= 2 * Higher;
+  });
+}
+
+// The search region's edge drops the shapes it cuts: a number printed across
+// it is found as its last digits alone. The line is looked for again in a
+// region around it reaching two digits' width past it on each side; the
+// longest line found there over its first digit is the line.
+TTextLine WholeLine(const TPlane& Plane, const TTextLine& Line) {
+  const int H = Line.Height;
+  const TPixelBox Around{Line.Box.X - 3 * H, Line.Box.Y - H, Line.Box.Width + 6 * H, Line.Box.Height + 2 * H};
+  const auto First = std::find_if(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) { return Line.IsTall(Shape); });
+  if (First == Line.Shapes.end()) return Line;
+  std::optional<TTextLine> Longest;
+  for (TTextLine& Other : FindTextLines(Plane, Around)) {
+    const bool Same = Other.Light == Line.Light && Intersect(Other.Box, *First) && 4 * std::abs(Other.Height - H) <= H;
+    if (Same && Other.Box.Width >= Line.Box.Width && (!Longest || Other.Box.Width > Longest->Box.Width)) Longest = std::move(Other);
+  }
+  return Longest ? *Longest : Line;
+}
+
 // Where an end's number is looked for, and the point it is printed beside.
 struct TEndPlace {
   TPixelBox Region;
@@ -617,6 +675,7 @@ void Note(TEndSearch& Search, const TEndAttempt& Attempt) {
 std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place, const TPixelBox& Bar,
                                      TEndSearch& Search) {
   std::vector<TTextLine> Lines = FindTextLines(Plane, Place.Region);
+  const std::vector<TTextLine> All = Lines;
   std::erase_if(Lines, [](const TTextLine& Line) {
     const int Tall = MarksOf(Line).Tall;
     return Tall < 1 || Tall > 8;
@@ -630,16 +689,18 @@ std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place
   std::sort(Lines.begin(), Lines.end(), [&](const TTextLine& A, const TTextLine& B) {
     return A.Light != B.Light ? A.Light : Distance(A) < Distance(B);
   });
-  std::vector<const TTextLine*> Tried;
+  std::vector<TPixelBox> Tried;
   for (const TTextLine& Line : Lines) {
     if (Tried.size() == 4) break;
-    // A piece of a line that failed is no second chance for it.
-    const bool Overlaps = std::any_of(Tried.begin(), Tried.end(), [&](const TTextLine* Other) {
-      return Other->Light == Line.Light && Intersect(Other->Box, Line.Box);
-    });
+    // A piece of a line that failed is no second chance for it, nor is the
+    // ground between its strokes, read as ink of the other kind.
+    const bool Overlaps =
+        std::any_of(Tried.begin(), Tried.end(), [&](const TPixelBox& Other) { return Intersect(Other, Line.Box); });
     if (Overlaps) continue;
-    Tried.push_back(&Line);
-    TLineAttempt Attempt = ReadLine(Plane, Line, Bar);
+    const TTextLine Whole = WholeLine(Plane, Line);
+    Tried.push_back(Whole.Box);
+    TLineAttempt Attempt = PieceOfLonger(Line, All) ? TLineAttempt{{"", Line.Box, TAttemptVerdict::Piece}, std::nullopt}
+                                                    : ReadLine(Plane, Whole, Bar);
     Note(Search, Attempt.Attempt);
     if (Attempt.Value) return Attempt.Value;
   }
@@ -722,6 +783,7 @@ const char* VerdictText(TAttemptVerdict Verdict) noexcept {
     case TAttemptVerdict::ShapesDisagree: return "not the shapes printed";
     case TAttemptVerdict::InkBeside: return "ink beside it may be a lost sign or digit";
     case TAttemptVerdict::HiddenPoint: return "a gap between its digits may hide a point";
+    case TAttemptVerdict::Piece: return "a piece of a longer text beside it";
   }
   return "";
 }
