@@ -356,54 +356,42 @@ std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, c
   return TPixelBox{Best->X, Top, Best->Width, Bottom - Top + 1};
 }
 
+// The distance from one digit's start to the next's (the narrowest the line
+// shows), or a lone digit's width and a pixel.
+int DigitPitch(const TTextLine& Line) {
+  int Pitch = -1;
+  int Previous = -1;
+  int Lone = 0;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (!Line.IsTall(Shape)) continue;
+    if (Previous >= 0 && (Pitch < 0 || Shape.X - Previous < Pitch)) Pitch = Shape.X - Previous;
+    Previous = Shape.X;
+    Lone = Shape.Width + 1;
+  }
+  return Pitch > 0 ? Pitch : Lone;
+}
+
 // Ink just beside the number that did not become a shape of its line (a
-// stroke too faint, or joined to the ground or cut by the search region's
-// edge) may be a minus sign or a digit: the number is then in doubt. Nothing
-// of a number stands left of its minus, so a lost minus found (HasMinus)
-// leaves only the right side to look at. The bar and its frame are no part of
-// that, nor ink that runs to the picture's edge: a camera prints its numbers
-// whole, inside the picture, and what reaches the edge is the scene or a
-// border.
+// stroke too faint, or joined to the ground, or cut by the search region's or
+// the picture's edge) may be a minus sign or a digit: the number is then in
+// doubt. Nothing of a number stands left of its minus, so a lost minus found
+// (HasMinus) leaves only the right side to look at; where the picture ends
+// closer after the number than the digits' pitch, no digit can follow; where
+// it begins closer before an unsigned number, a minus may have been left out
+// of the picture. The bar and its frame are no part of that.
 bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, const TPixelBox& Bar,
                         int Reach, bool HasMinus) {
   const int H = Line.Height;
   const int Needed = std::max(3, H / 3);
   const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
-  for (const int From : {Line.Box.X - Reach, Line.Box.X + Line.Box.Width}) {
-    if (HasMinus && From < Line.Box.X) continue;
-    const TPixelBox Side{From, Line.Box.Y, Reach, Line.Box.Height};
-    auto Unclaimed = [&](int X, int Y) {
-      return X >= Side.X && Y >= Side.Y && X < Side.X + Side.Width && Y < Side.Y + Side.Height &&
-             !Intersect(Framed, {X, Y, 1, 1}) && StrongInk(Plane, Levels, X, Y);
-    };
-    std::vector<std::uint8_t> Seen(static_cast<std::size_t>(Side.Width) * static_cast<std::size_t>(Side.Height), 0);
+  const int After = Line.Box.X + Line.Box.Width;
+  if (!HasMinus && Line.Box.X < DigitPitch(Line)) return true;
+  for (const int From : {Line.Box.X - Reach, After}) {
+    if (From < Line.Box.X ? HasMinus : Plane.Width - After < DigitPitch(Line)) continue;
     int Count = 0;
-    std::vector<std::pair<int, int>> Stack;
-    for (int Y = Side.Y; Y < Side.Y + Side.Height; ++Y) {
-      for (int X = Side.X; X < Side.X + Side.Width; ++X) {
-        auto SeenAt = [&](int Px, int Py) -> std::uint8_t& {
-          return Seen[static_cast<std::size_t>(Py - Side.Y) * static_cast<std::size_t>(Side.Width) + static_cast<std::size_t>(Px - Side.X)];
-        };
-        if (SeenAt(X, Y) || !Unclaimed(X, Y)) continue;
-        int Pixels = 0;
-        bool AtEdge = false;
-        Stack.assign(1, {X, Y});
-        SeenAt(X, Y) = 1;
-        while (!Stack.empty()) {
-          const auto [Px, Py] = Stack.back();
-          Stack.pop_back();
-          ++Pixels;
-          AtEdge = AtEdge || Px == 0 || Py == 0 || Px == Plane.Width - 1 || Py == Plane.Height - 1;
-          for (int Dy = -1; Dy <= 1; ++Dy) {
-            for (int Dx = -1; Dx <= 1; ++Dx) {
-              if (Unclaimed(Px + Dx, Py + Dy) && !SeenAt(Px + Dx, Py + Dy)) {
-                SeenAt(Px + Dx, Py + Dy) = 1;
-                Stack.push_back({Px + Dx, Py + Dy});
-              }
-            }
-          }
-        }
-        if (!AtEdge) Count += Pixels;
+    for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
+      for (int X = From; X < From + Reach; ++X) {
+        if (!Intersect(Framed, {X, Y, 1, 1}) && StrongInk(Plane, Levels, X, Y)) ++Count;
       }
     }
     if (Count >= Needed) return true;
