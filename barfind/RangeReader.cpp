@@ -313,22 +313,23 @@ bool StrongInk(const TPlane& Plane, const TInkLevels& Levels, int X, int Y) {
 // the ink (a label box's edge, a bright scene): a thin horizontal ridge at
 // mid height, each of its pixels nearer the ink's level than the ground's and
 // nearer it than those a little above and below by a third of the way from
-// ground to ink, ending just before the
-// first digit and, on its other side, within a digit's width. Its box, or
+// ground to ink, ending just before the first digit and, on its other side,
+// within a digit's height, with ground above and below it. Its box, or
 // nothing.
 std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, const TInkLevels& Levels, int Reach) {
   const int H = Line.Height;
-  const int Gap = std::max(1, H / 3);
+  // A monospaced font centres its minus in a digit's room: it may end half
+  // a digit's height before the first digit.
+  const int Gap = std::max(1, H / 2);
   const int Apart = std::max(2, H / 6 + 1);  // past the thickest minus
   const int Sign = Levels.Ink > Levels.Ground ? 1 : -1;
   auto Luma = [&](int X, int Y) {
     return X < 0 || Y < 0 || X >= Plane.Width || Y >= Plane.Height ? Levels.Ground : LumaOf(Plane.At(X, Y));
   };
+  auto Inky = [&](int X, int Y) { return 2 * Sign * Luma(X, Y) > Sign * (Levels.Ink + Levels.Ground); };
   auto Ridge = [&](int X, int Y) {
-    const int Here = Sign * Luma(X, Y);
     const int Beside = std::max(Sign * Luma(X, Y - Apart), Sign * Luma(X, Y + Apart));
-    const bool Inky = 2 * Here > Sign * (Levels.Ink + Levels.Ground);
-    return Inky && 3 * (Here - Beside) >= std::abs(Levels.Ink - Levels.Ground);
+    return Inky(X, Y) && 3 * (Sign * Luma(X, Y) - Beside) >= std::abs(Levels.Ink - Levels.Ground);
   };
   std::optional<TPixelBox> Best;
   for (int Y = Line.Base - H * 8 / 10; Y <= Line.Base - H * 3 / 10; ++Y) {
@@ -353,6 +354,12 @@ std::optional<TPixelBox> LostMinus(const TPlane& Plane, const TTextLine& Line, c
   while (Half(Top - 1) && Best->Y - Top < H) --Top;
   while (Half(Bottom + 1) && Bottom - Best->Y < H) ++Bottom;
   if (10 * (Bottom - Top + 1) > std::max(10, 3 * H)) return std::nullopt;
+  // Alone: ground above and below it, where a digit's stroke would go on.
+  for (int X = Best->X; X < Best->X + Best->Width; ++X) {
+    for (int Step = 1; Step <= Apart; ++Step) {
+      if (Inky(X, Top - Step) || Inky(X, Bottom + Step)) return std::nullopt;
+    }
+  }
   return TPixelBox{Best->X, Top, Best->Width, Bottom - Top + 1};
 }
 
@@ -386,11 +393,12 @@ bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLe
   const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
   const int After = Line.Box.X + Line.Box.Width;
   if (!HasMinus && Line.Box.X < DigitPitch(Line)) return true;
-  for (const int From : {Line.Box.X - Reach, After}) {
+  const int Width = (3 * H + 4) / 5;
+  for (const auto [From, To] : {std::pair{Line.Box.X - Reach, Line.Box.X}, std::pair{After, After + Width}}) {
     if (From < Line.Box.X ? HasMinus : Plane.Width - After < DigitPitch(Line)) continue;
     int Count = 0;
     for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
-      for (int X = From; X < From + Reach; ++X) {
+      for (int X = From; X < To; ++X) {
         if (!Intersect(Framed, {X, Y, 1, 1}) && StrongInk(Plane, Levels, X, Y)) ++Count;
       }
     }
@@ -573,7 +581,9 @@ TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelB
   TLineMarks Marks = MarksOf(Line);
   TInkLevels Levels;
   const TGrey Image = InkImage(Plane, Line, Levels);
-  const int Reach = (3 * Line.Height + 4) / 5;  // a digit's width
+  // Before the number, the room of a minus in a monospaced font, a digit's
+  // height; after it, a digit's width.
+  const int Reach = Line.Height;
   const std::optional<TPixelBox> Minus = Marks.Minus ? std::nullopt : LostMinus(Plane, Line, Levels, Reach);
   Marks.Minus = Marks.Minus || Minus.has_value();
   TRecognizer& Reader = Recognizer();
