@@ -52,6 +52,7 @@ enum class TAttemptVerdict {
   InkBeside,       // ink just beside it may be a sign or a digit it lost
   HiddenPoint,     // a wide gap between its digits may hold a lost point
   Piece,           // another line of its height stands beside it on its base line
+  TooSmall,        // its digits are too few pixels high to tell apart
 };
 
 // "read", "not a number", ...: as the reports word it.

@@ -516,12 +516,29 @@ bool StraightSides(const TTextLine& Line, const TPixelBox& Shape) {
   return true;
 }
 
+// Whether ink stands at the shape's left edge between three tenths and two
+// fifths of its height down: the upright of a 5, where a 3 is open on the
+// left below its top (whose end may curl down to a quarter).
+bool UpperLeftStroke(const TTextLine& Line, const TPixelBox& Shape) {
+  const int Columns = std::max(1, Shape.Width / 4);
+  for (int Y = Shape.Height * 3 / 10; Y <= Shape.Height * 2 / 5; ++Y) {
+    for (int X = 0; X < Columns; ++X) {
+      if (Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                   static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Each character read against the tall shape it stands for, where they pair
 // one to one. A shape holds at most the holes of the digit read (blur and
 // breaks in thin strokes only close or open loops, never add one): an 8 read
 // as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 has no bar across its
 // top: a 7 read as 4 does not pass. (A small 1's flag may span its top.) Only
-// a zero has a dot inside, or straight sides through its middle.
+// a zero has a dot inside, or straight sides through its middle; only a 5 of
+// the 3 and the 5 has an upright at its upper left.
 bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
   std::string Characters;
   for (char C : Text) {
@@ -548,6 +565,7 @@ bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
     });
     if (Dotted && C != '0') return false;
     if (C == '8' && StraightSides(Line, Outer)) return false;
+    if ((C == '3' || C == '5') && UpperLeftStroke(Line, Outer) != (C == '5')) return false;
   }
   return true;
 }
@@ -576,7 +594,13 @@ TTextLine WithoutTrailingSpecks(const TTextLine& Line) {
   return Clean;
 }
 
+// Below this height a digit's strokes are a pixel, which anti-aliasing
+// halves: a 3 and a 5, a 0 and an 8, a minus and the ground differ by a pixel
+// or two, and no shape can tell the recogniser's misreadings.
+constexpr int LeastReadableHeight = 7;
+
 TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelBox& Bar) {
+  if (Found.Height < LeastReadableHeight) return {{"", Found.Box, TAttemptVerdict::TooSmall}, std::nullopt};
   const TTextLine Line = WithoutTrailingSpecks(Found);
   TLineMarks Marks = MarksOf(Line);
   TInkLevels Levels;
@@ -782,6 +806,7 @@ const char* VerdictText(TAttemptVerdict Verdict) noexcept {
     case TAttemptVerdict::InkBeside: return "ink beside it may be a lost sign or digit";
     case TAttemptVerdict::HiddenPoint: return "a gap between its digits may hide a point";
     case TAttemptVerdict::Piece: return "a piece of a longer text beside it";
+    case TAttemptVerdict::TooSmall: return "too small to read for certain";
   }
   return "";
 }
