@@ -537,8 +537,8 @@ bool UpperLeftStroke(const TTextLine& Line, const TPixelBox& Shape) {
 // breaks in thin strokes only close or open loops, never add one): an 8 read
 // as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 has no bar across its
 // top: a 7 read as 4 does not pass. (A small 1's flag may span its top.) Only
-// a zero has a dot inside, or straight sides through its middle; only a 5 of
-// the 3 and the 5 has an upright at its upper left.
+// a zero has a dot inside, or straight sides through its middle; a 3 has no
+// upright at its upper left, as a 5 has.
 bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
   std::string Characters;
   for (char C : Text) {
@@ -565,7 +565,7 @@ bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
     });
     if (Dotted && C != '0') return false;
     if (C == '8' && StraightSides(Line, Outer)) return false;
-    if ((C == '3' || C == '5') && UpperLeftStroke(Line, Outer) != (C == '5')) return false;
+    if (C == '3' && UpperLeftStroke(Line, Outer)) return false;
   }
   return true;
 }
