@@ -394,7 +394,7 @@ bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLe
   const int After = Line.Box.X + Line.Box.Width;
   if (!HasMinus && Line.Box.X < DigitPitch(Line)) return true;
   const int Width = (3 * H + 4) / 5;
-  for (const auto [From, To] : {std::pair{Line.Box.X - Reach, Line.Box.X}, std::pair{After, After + Width}}) {
+  for (const auto& [From, To] : {std::pair{Line.Box.X - Reach, Line.Box.X}, std::pair{After, After + Width}}) {
     if (From < Line.Box.X ? HasMinus : Plane.Width - After < DigitPitch(Line)) continue;
     int Count = 0;
     for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
@@ -438,137 +438,6 @@ struct TLineAttempt {
   TEndAttempt Attempt;
   std::optional<TPrintedValue> Value;
 };
-
-// The enclosed holes of a shape's ink: runs of ground, joined side by side,
-// that do not reach its box's edge. A digit's loop spans a third of its width
-// and a fifth of its height, two pixels at least from 9 pixels up: a single
-// pixel there is a pinhole JPEG left in a stroke, no loop.
-int HolesOf(const TTextLine& Line, const TPixelBox& Shape) {
-  const int Smallest = Shape.Height >= 9 ? 2 : 1;
-  const int W = Shape.Width;
-  const int H = Shape.Height;
-  auto Ink = [&](int X, int Y) {
-    return Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
-                    static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
-  };
-  std::vector<std::uint8_t> Seen(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
-  std::vector<int> Stack;
-  int Holes = 0;
-  for (int Start = 0; Start < W * H; ++Start) {
-    if (Seen[static_cast<std::size_t>(Start)] || Ink(Start % W, Start / W)) continue;
-    bool Open = false;
-    int Area = 0;
-    Stack.assign(1, Start);
-    Seen[static_cast<std::size_t>(Start)] = 1;
-    while (!Stack.empty()) {
-      const int At = Stack.back();
-      Stack.pop_back();
-      const int X = At % W;
-      const int Y = At / W;
-      ++Area;
-      Open = Open || X == 0 || Y == 0 || X == W - 1 || Y == H - 1;
-      for (const auto [Dx, Dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-        const int Nx = X + Dx;
-        const int Ny = Y + Dy;
-        if (Nx < 0 || Ny < 0 || Nx >= W || Ny >= H || Ink(Nx, Ny)) continue;
-        const auto Next = static_cast<std::size_t>(Ny * W + Nx);
-        if (!Seen[Next]) {
-          Seen[Next] = 1;
-          Stack.push_back(Ny * W + Nx);
-        }
-      }
-    }
-    Holes += !Open && Area >= Smallest;
-  }
-  return Holes;
-}
-
-// Whether a row of ink runs unbroken across three quarters of the shape's
-// width within its top rows: the bar of a 5 or a 7.
-bool TopBar(const TTextLine& Line, const TPixelBox& Shape) {
-  const int Rows = std::max(1, Shape.Height / 6);
-  for (int Y = 0; Y < Rows; ++Y) {
-    int Run = 0;
-    int Longest = 0;
-    for (int X = 0; X < Shape.Width; ++X) {
-      const bool Ink = Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
-                                static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
-      Run = Ink ? Run + 1 : 0;
-      Longest = std::max(Longest, Run);
-    }
-    if (4 * Longest >= 3 * Shape.Width) return true;
-  }
-  return false;
-}
-
-// Whether ink stands at both the left and the right edge of the shape on
-// every row of its middle fifth: the sides of a 0, where an 8's two loops meet
-// at a waist narrower than the digit (by a pixel a side, once it is 5 wide).
-bool StraightSides(const TTextLine& Line, const TPixelBox& Shape) {
-  if (Shape.Width < 5) return false;
-  auto Ink = [&](int X, int Y) {
-    return Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
-                    static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
-  };
-  for (int Y = Shape.Height * 2 / 5; Y <= Shape.Height * 3 / 5; ++Y) {
-    if (!Ink(0, Y) || !Ink(Shape.Width - 1, Y)) return false;
-  }
-  return true;
-}
-
-// Whether ink stands at the shape's left edge between three tenths and two
-// fifths of its height down: the upright of a 5, where a 3 is open on the
-// left below its top (whose end may curl down to a quarter).
-bool UpperLeftStroke(const TTextLine& Line, const TPixelBox& Shape) {
-  const int Columns = std::max(1, Shape.Width / 4);
-  for (int Y = Shape.Height * 3 / 10; Y <= Shape.Height * 2 / 5; ++Y) {
-    for (int X = 0; X < Columns; ++X) {
-      if (Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
-                   static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// Each character read against the tall shape it stands for, where they pair
-// one to one. A shape holds at most the holes of the digit read (blur and
-// breaks in thin strokes only close or open loops, never add one): an 8 read
-// as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 has no bar across its
-// top: a 7 read as 4 does not pass. (A small 1's flag may span its top.) Only
-// a zero has a dot inside, or straight sides through its middle; a 3 has no
-// upright at its upper left, as a 5 has.
-bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
-  std::string Characters;
-  for (char C : Text) {
-    if (IsDigit(C) || C == 'C' || C == 'F') Characters += C;
-  }
-  std::vector<TPixelBox> Tall;
-  for (const TPixelBox& Shape : Line.Shapes) {
-    if (Line.IsTall(Shape)) Tall.push_back(Shape);
-  }
-  if (Tall.size() != Characters.size()) return true;  // touching digits: the counts were checked
-  // The most holes each character is printed with: a slashed zero has two.
-  constexpr int MostHoles[] = {2, 0, 0, 0, 1, 0, 1, 0, 2, 1};
-  for (std::size_t Index = 0; Index < Tall.size(); ++Index) {
-    const char C = Characters[Index];
-    const int Most = IsDigit(C) ? MostHoles[C - '0'] : 0;
-    if (HolesOf(Line, Tall[Index]) > Most) return false;
-    if (C == '4' && TopBar(Line, Tall[Index])) return false;
-    // A mark inside a digit is the dot of a dotted zero, which the
-    // recogniser takes for an 8 or a 6.
-    const TPixelBox& Outer = Tall[Index];
-    const bool Dotted = std::any_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
-      return !(Shape == Outer) && Shape.X > Outer.X && Shape.Y > Outer.Y && Shape.X + Shape.Width < Outer.X + Outer.Width &&
-             Shape.Y + Shape.Height < Outer.Y + Outer.Height;
-    });
-    if (Dotted && C != '0') return false;
-    if (C == '8' && StraightSides(Line, Outer)) return false;
-    if (C == '3' && UpperLeftStroke(Line, Outer)) return false;
-  }
-  return true;
-}
 
 // After a number's last digit a camera prints its unit or nothing: a small
 // shape there that is no degree ring (which is raised) is a speck of the

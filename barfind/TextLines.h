@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "barfind/ColorBar.h"
@@ -38,3 +39,8 @@ struct TLineMarks {
   int TallBeforePoint = 0;
 };
 TLineMarks MarksOf(const TTextLine& Line);
+
+// Each character of a number's text read against the tall shape it stands
+// for, where they pair one to one: whether no shape contradicts the digit
+// read there (its loops, a 4's top, a zero's dot or sides, a 5's upright).
+bool CharactersFitShapes(const std::string& Text, const TTextLine& Line);

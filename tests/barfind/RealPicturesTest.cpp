@@ -31,8 +31,8 @@ std::ostream& operator<<(std::ostream& Stream, const TRealPicture& Picture) { re
 
 constexpr TBarOrientation V = TBarOrientation::Vertical;
 constexpr TBarOrientation H = TBarOrientation::Horizontal;
-constexpr TPrintedUnit C = TPrintedUnit::Celsius;
-constexpr TPrintedUnit F = TPrintedUnit::Fahrenheit;
+constexpr TPrintedUnit Cels = TPrintedUnit::Celsius;
+constexpr TPrintedUnit Fahr = TPrintedUnit::Fahrenheit;
 
 class RealPicture : public ::testing::TestWithParam<TRealPicture> {
 protected:
@@ -110,30 +110,30 @@ TEST_P(RealPicture, ReadsTheUnitPrintedAwayFromTheBar) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cameras, RealPicture,
-    ::testing::Values(TRealPicture{"flir_e60_moving_car.jpg", {306, 69, 8, 102}, V, 13, -11, true, C},
-                      TRealPicture{"flir_i7_ducks.jpg", {57, 225, 126, 7}, H, 64, 45, true, F},
-                      TRealPicture{"flir_sc640_200deg_neutral.jpg", {51, 225, 138, 7}, H, 161, 90, true, F},
-                      TRealPicture{"flir_infracam_linear_load.jpg", {51, 225, 138, 7}, H, 171, 88, true, F},
+    ::testing::Values(TRealPicture{"flir_e60_moving_car.jpg", {306, 69, 8, 102}, V, 13, -11, true, Cels},
+                      TRealPicture{"flir_i7_ducks.jpg", {57, 225, 126, 7}, H, 64, 45, true, Fahr},
+                      TRealPicture{"flir_sc640_200deg_neutral.jpg", {51, 225, 138, 7}, H, 161, 90, true, Fahr},
+                      TRealPicture{"flir_infracam_linear_load.jpg", {51, 225, 138, 7}, H, 171, 88, true, Fahr},
                       // A speck of the scene above its bar was taken for a
                       // shape of "19", which the recogniser read without it.
-                      TRealPicture{"flir_i60_laboratory.jpg", {51, 225, 138, 7}, H, 33, 19, true, C},
+                      TRealPicture{"flir_i60_laboratory.jpg", {51, 225, 138, 7}, H, 33, 19, true, Cels},
                       TRealPicture{"flir_t420_solar_halo.jpg", {310, 44, 10, 156}, V, 0.0, -32.0, true},
                       TRealPicture{"flir_e30bx_photovoltaic.jpg", {734, 75, 33, 450}, V, 12.6, -5.5, true},
                       // A lone "9" with a speck of the scene after it, read
                       // as "9." or nothing at the larger scales.
                       TRealPicture{"flir_e30bx_radiator_wall.jpg", {306, 69, 8, 102}, V, 9, -7, true},
-                      TRealPicture{"unit_IMG_ROI.bmp", {225, 58, 10, 195}, V, 63.5, 21.2, true, C},
-                      TRealPicture{"unit_IMG_Fahrenheit.bmp", {225, 58, 10, 195}, V, 71.0, 67.6, true, F},
+                      TRealPicture{"unit_IMG_ROI.bmp", {225, 58, 10, 195}, V, 63.5, 21.2, true, Cels},
+                      TRealPicture{"unit_IMG_Fahrenheit.bmp", {225, 58, 10, 195}, V, 71.0, 67.6, true, Fahr},
                       // Its black cold end runs on into black rows and a
                       // three-row band of label ground.
-                      TRealPicture{"unit_IMG_LargeRange.bmp", {225, 58, 10, 195}, V, 150.0, 18.5, true, C},
+                      TRealPicture{"unit_IMG_LargeRange.bmp", {225, 58, 10, 195}, V, 150.0, 18.5, true, Cels},
                       // Its "-40.0" stands on a label box whose light
                       // surroundings the minus touches, and whose right edge
                       // runs on to the picture's edge beside the number.
-                      TRealPicture{"flir_t440_windmill_kujawy.jpg", {306, 69, 8, 102}, V, -0.2, -40.0, true, C},
+                      TRealPicture{"flir_t440_windmill_kujawy.jpg", {306, 69, 8, 102}, V, -0.2, -40.0, true, Cels},
                       // Its "14.0" has a point of two pixels, blurred into the
                       // grey of the wall.
-                      TRealPicture{"unit_IMG_NegativeTemp.bmp", {225, 58, 10, 195}, V, 14.0, -5.2, true, C},
+                      TRealPicture{"unit_IMG_NegativeTemp.bmp", {225, 58, 10, 195}, V, 14.0, -5.2, true, Cels},
                       // The recogniser reads the thin first 7 of "74.7" as 4
                       // at most scales: a refusal, never 44.7.
                       TRealPicture{"flir_e60_windmill_black_hills.jpg", {612, 138, 16, 204}, V, 74.7, 46.7, false}),
