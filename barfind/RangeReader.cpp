@@ -465,8 +465,10 @@ TTextLine WithoutTrailingSpecks(const TTextLine& Line) {
 
 // Below this height a digit's strokes are a pixel, which anti-aliasing
 // halves: a 3 and a 5, a 0 and an 8, a minus and the ground differ by a pixel
-// or two, and no shape can tell the recogniser's misreadings.
-constexpr int LeastReadableHeight = 7;
+// or two, and no shape can tell the recogniser's misreadings. (On labels
+// drawn 7 pixels high in two fonts, three palettes and JPEG qualities, one
+// reading in thirty was wrong; from 8 pixels up, one in five hundred.)
+constexpr int LeastReadableHeight = 8;
 
 TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelBox& Bar) {
   if (Found.Height < LeastReadableHeight) return {{"", Found.Box, TAttemptVerdict::TooSmall}, std::nullopt};
