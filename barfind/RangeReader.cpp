@@ -467,7 +467,7 @@ TTextLine WithoutTrailingSpecks(const TTextLine& Line) {
 // halves: a 3 and a 5, a 0 and an 8, a minus and the ground differ by a pixel
 // or two, and no shape can tell the recogniser's misreadings. (On labels
 // drawn 7 pixels high in two fonts, three palettes and JPEG qualities, one
-// reading in thirty was wrong; from 8 pixels up, one in five hundred.)
+// reading in thirty was wrong; from 8 pixels up, one in 450.)
 constexpr int LeastReadableHeight = 8;
 
 TLineAttempt ReadLine(const TPlane& Plane, const TTextLine& Found, const TPixelBox& Bar) {
