@@ -69,6 +69,40 @@ struct TPrintedValue {
   TPrintedUnit Unit = TPrintedUnit::None;
 };
 
+// Where an end's number is looked for: above or below a vertical bar's end,
+// left or right of a horizontal one's (or beside the end, towards the middle).
+enum class TBarEnd { Top, Bottom, Left, Right };
+
+// "top", "bottom", "left", "right".
+const char* BarEndName(TBarEnd End) noexcept;
+
+// What became of one line of text tried as an end's number.
+enum class TAttemptVerdict {
+  Read,            // a number, the same at every scale, fitting its shapes
+  NotANumber,      // the recogniser's text is no number as ranges are printed
+  Unsteady,        // other scales of the picture read it otherwise
+  ShapesDisagree,  // its digits, point or minus are not the shapes printed
+  InkBeside,       // ink just beside it may be a sign or a digit it lost
+  HiddenPoint,     // a wide gap between its digits may hold a lost point
+  Piece,           // another line of its height stands beside it on its base line
+  TooSmall,        // its digits are too few pixels high to tell apart
+};
+
+// "read", "not a number", ...: as the reports word it.
+const char* VerdictText(TAttemptVerdict Verdict) noexcept;
+
+struct TEndAttempt {
+  std::string Text;  // what the recogniser saw, blanks dropped ("" for nothing)
+  TPixelBox TextBox;
+  TAttemptVerdict Verdict = TAttemptVerdict::NotANumber;
+};
+
+// Every line tried as one end's number, nearest first.
+struct TEndSearch {
+  TBarEnd End = TBarEnd::Top;
+  std::vector<TEndAttempt> Attempts;
+};
+
 struct TBarRange {
   // The numbers at the two ends: top and bottom of a vertical bar, left and
   // right of a horizontal one.
@@ -78,6 +112,9 @@ struct TBarRange {
   bool HotAtStart = true;
   // The unit printed with either number; both agree where both have one.
   TPrintedUnit Unit = TPrintedUnit::None;
+  // What was tried at each end before these were taken.
+  TEndSearch StartSearch;
+  TEndSearch EndSearch;
 
   const TPrintedValue& Hot() const noexcept { return HotAtStart ? Start : End; }
   const TPrintedValue& Cold() const noexcept { return HotAtStart ? End : Start; }
@@ -85,10 +122,51 @@ struct TBarRange {
 
 inline constexpr const char* SNoPrintedRange = "no range printed beside the bar: give --top and --bottom";
 
-// Raised when the range cannot be read with certainty.
+// Why the two numbers read were not taken as the range.
+enum class TPairFault {
+  None,          // an end was not read (Failed says which)
+  Equal,         // both ends read the same number
+  UnitsDiffer,   // "°C" at one end, "°F" at the other
+  SignInDoubt,   // the hot end is where cameras print the cold one, and one lost minus would explain it
+  HotEndGiven,   // the larger number is not at the end the user said is hot
+};
+
+// Raised when the range cannot be read with certainty. It carries what was
+// seen at both ends, and which end failed with the text seen there; its
+// message starts with SNoPrintedRange and adds, in brackets, that end's
+// nearest text and why it is no number.
 class ENoPrintedRange : public Exception {
 public:
   ENoPrintedRange() : Exception(SNoPrintedRange) {}
+  ENoPrintedRange(TEndSearch StartSearch, TEndSearch EndSearch, TBarEnd Failed, TPairFault Fault);
+
+  const TEndSearch& StartSearch() const noexcept { return FStart; }
+  const TEndSearch& EndSearch() const noexcept { return FEnd; }
+  TBarEnd Failed() const noexcept { return FFailed; }
+  TPairFault Fault() const noexcept { return FFault; }
+  // The text seen nearest the failed end, or nothing where none was.
+  const TEndAttempt* Seen() const noexcept;
+
+private:
+  TEndSearch FStart;
+  TEndSearch FEnd;
+  TBarEnd FFailed = TBarEnd::Top;
+  TPairFault FFault = TPairFault::None;
+};
+
+// A unit the picture prints away from the bar's ends: with the camera's spot,
+// maximum or minimum readout ("136°F", "max 199°F"), or alone ("°C").
+struct TUnitSighting {
+  TPrintedUnit Unit = TPrintedUnit::None;
+  std::string Text;  // as read, e.g. "136°F"
+  TPixelBox TextBox;
+};
+
+struct TUnitElsewhere {
+  // The unit every sighting agrees on; None where there is none, or where
+  // they disagree (Sightings then holds both kinds).
+  TPrintedUnit Unit = TPrintedUnit::None;
+  std::vector<TUnitSighting> Sightings;
 };
 
 // Raised when the text recogniser or its English data is missing.
@@ -96,7 +174,15 @@ class ETextRecognition : public Exception { using Exception::Exception; };
 
 // Reads the two numbers printed beside the bar's ends: above and below a
 // vertical bar, at the sides of a horizontal one, or failing those beside its
-// ends towards the picture's middle. Each number must be read the same way
-// twice and agree with the shapes printed (sign, decimal point, digit count);
+// ends towards the picture's middle. Each number must be read the same way at
+// two scales at least, at no scale as another number, and agree with the
+// shapes printed (sign, decimal point, digit count, each digit's loops);
 // anything less raises ENoPrintedRange rather than give a wrong range.
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation);
+
+// The units printed on the picture outside the bar and the numbers read at
+// its ends: each line of text with a degree ring (a small shape at the top of
+// the letter after it) whose letter's ink is plainly a C or an F, and which
+// the same recogniser reads, at one of two scales at least and the other
+// letter at neither, as a number followed by that unit, or the unit alone.
+TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range);

@@ -1,9 +1,11 @@
 #include "barfind/TextLines.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdlib>
 #include <numeric>
+#include <string>
 
 namespace {
 
@@ -16,6 +18,9 @@ constexpr int LightInk = 130;
 constexpr int DarkInk = 110;
 constexpr int InkLift = 25;
 constexpr int NeighbourhoodRadius = 7;
+// A decimal point of the smallest digits printed is a pixel or two, of the
+// tallest a few more; at most this many across and down.
+constexpr int SpeckSize = 4;
 
 struct TShape {
   TPixelBox Box;
@@ -89,9 +94,18 @@ std::vector<TShape> ShapesOf(const std::vector<std::uint8_t>& Mask, const std::v
         }
       }
     }
-    // The ground: the pixels just around the shape that are not ink.
+    // The ground: the pixels just around the shape that are not ink. A mark
+    // of a pixel or two (a decimal point) is blurred into that ground by the
+    // camera's JPEG and only its core keeps the ink's level: its strength is
+    // its strongest pixel's, a larger shape's the mean of its pixels.
     long InkSum = 0;
-    for (int At : Shape.Members) InkSum += Luma[static_cast<std::size_t>(At)];
+    int Strongest = Light ? 0 : 255;
+    for (int At : Shape.Members) {
+      const int Value = Luma[static_cast<std::size_t>(At)];
+      InkSum += Value;
+      Strongest = Light ? std::max(Strongest, Value) : std::min(Strongest, Value);
+    }
+    const bool Speck = Right - Left < SpeckSize && Bottom - Top < SpeckSize;
     long GroundSum = 0;
     long GroundCount = 0;
     for (int Y = std::max(0, Top - 1); Y <= std::min(Region.Height - 1, Bottom + 1); ++Y) {
@@ -103,7 +117,8 @@ std::vector<TShape> ShapesOf(const std::vector<std::uint8_t>& Mask, const std::v
       }
     }
     if (GroundCount > 0) {
-      const long Difference = InkSum / static_cast<long>(Shape.Members.size()) - GroundSum / GroundCount;
+      const long Level = Speck ? Strongest : InkSum / static_cast<long>(Shape.Members.size());
+      const long Difference = Level - GroundSum / GroundCount;
       Shape.Contrast = static_cast<int>(Light ? Difference : -Difference);
     }
     Shape.Box = {Region.X + Left, Region.Y + Top, Right - Left + 1, Bottom - Top + 1};
@@ -162,6 +177,11 @@ bool SmallBetween(const std::vector<TShape>& Shapes, const TPixelBox& P, const T
   });
 }
 
+int Median(std::vector<int> Values) {
+  std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2), Values.end());
+  return Values[Values.size() / 2];
+}
+
 int Find(std::vector<int>& Parent, int At) {
   while (Parent[static_cast<std::size_t>(At)] != At) At = Parent[static_cast<std::size_t>(At)] = Parent[static_cast<std::size_t>(Parent[static_cast<std::size_t>(At)])];
   return At;
@@ -212,9 +232,14 @@ std::vector<TTextLine> LinesOf(const std::vector<TShape>& Shapes, const TPixelBo
   }
   for (std::size_t Line = 0; Line < Lines.size(); ++Line) {
     std::vector<int> Heights;
-    for (int Index : Members[Line]) Heights.push_back(Shapes[static_cast<std::size_t>(Index)].Box.Height);
-    std::nth_element(Heights.begin(), Heights.begin() + static_cast<std::ptrdiff_t>(Heights.size() / 2), Heights.end());
-    Lines[Line].Height = Heights[Heights.size() / 2];
+    std::vector<int> Feet;
+    for (int Index : Members[Line]) {
+      const TPixelBox& B = Shapes[static_cast<std::size_t>(Index)].Box;
+      Heights.push_back(B.Height);
+      Feet.push_back(B.Y + B.Height);
+    }
+    Lines[Line].Height = Median(Heights);
+    Lines[Line].Base = Median(Feet);
   }
   // The small shapes: each joins the first line whose band it lies in. A
   // degree ring may have passed for a digit of a line of its own.
@@ -284,6 +309,39 @@ std::vector<TTextLine> FindTextLines(const TPlane& Plane, const TPixelBox& Wante
   return Lines;
 }
 
+namespace {
+
+// A printed point takes room of its own: the digits either side of it stand
+// farther apart than the closest others of the line with nothing between
+// them (and no narrow 1 beside them). A speck of the scene between two digits at their usual spacing is no
+// point.
+bool TakesRoom(const TTextLine& Line, const TPixelBox& Point) {
+  std::vector<TPixelBox> Tall;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (Line.IsTall(Shape)) Tall.push_back(Shape);
+  }
+  int Around = -1;
+  int Closest = -1;
+  for (std::size_t Index = 1; Index < Tall.size(); ++Index) {
+    const int From = Tall[Index - 1].X + Tall[Index - 1].Width;
+    const int To = Tall[Index].X;
+    if (Point.X >= From && Point.X < To) {
+      Around = To - From;
+      continue;
+    }
+    const bool Empty = std::none_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
+      return !Line.IsTall(Shape) && Shape.X >= From && Shape.X < To;
+    });
+    // A narrow digit (a 1) stands in the room of a wide one: its gaps are no
+    // measure of the spacing.
+    const bool Narrow = 2 * Tall[Index - 1].Width < Tall[Index - 1].Height || 2 * Tall[Index].Width < Tall[Index].Height;
+    if (Empty && !Narrow && (Closest < 0 || To - From < Closest)) Closest = To - From;
+  }
+  return Closest < 0 || Around > Closest;
+}
+
+}  // namespace
+
 TLineMarks MarksOf(const TTextLine& Line) {
   TLineMarks Marks;
   const int H = Line.Height;
@@ -294,7 +352,7 @@ TLineMarks MarksOf(const TTextLine& Line) {
     if (FirstTall < 0) FirstTall = Shape.X;
     LastTall = Shape.X + Shape.Width;
   }
-  const int Base = Line.Box.Y + Line.Box.Height;
+  const int Base = Line.Base;
   for (const TPixelBox& Shape : Line.Shapes) {
     if (Line.IsTall(Shape)) {
       ++Marks.Tall;
@@ -308,7 +366,7 @@ TLineMarks MarksOf(const TTextLine& Line) {
     const bool Point = 20 * Shape.Width <= 7 * H && 20 * Shape.Height <= 7 * H &&
                        Base - (Shape.Y + Shape.Height) <= H / 5 + 1 && Shape.X > FirstTall && Shape.X < LastTall;
     if (Dash) Marks.Minus = true;
-    if (Point) {
+    if (Point && TakesRoom(Line, Shape)) {
       ++Marks.Points;
       Marks.TallBeforePoint = 0;
       for (const TPixelBox& Other : Line.Shapes) {
@@ -317,4 +375,139 @@ TLineMarks MarksOf(const TTextLine& Line) {
     }
   }
   return Marks;
+}
+
+namespace {
+
+// The enclosed holes of a shape's ink: runs of ground, joined side by side,
+// that do not reach its box's edge. A digit's loop spans a third of its width
+// and a fifth of its height, two pixels at least from 9 pixels up: a single
+// pixel there is a pinhole JPEG left in a stroke, no loop.
+int HolesOf(const TTextLine& Line, const TPixelBox& Shape) {
+  const int Smallest = Shape.Height >= 9 ? 2 : 1;
+  const int W = Shape.Width;
+  const int H = Shape.Height;
+  auto Ink = [&](int X, int Y) {
+    return Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                    static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
+  };
+  std::vector<std::uint8_t> Seen(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
+  std::vector<int> Stack;
+  int Holes = 0;
+  for (int Start = 0; Start < W * H; ++Start) {
+    if (Seen[static_cast<std::size_t>(Start)] || Ink(Start % W, Start / W)) continue;
+    bool Open = false;
+    int Area = 0;
+    Stack.assign(1, Start);
+    Seen[static_cast<std::size_t>(Start)] = 1;
+    while (!Stack.empty()) {
+      const int At = Stack.back();
+      Stack.pop_back();
+      const int X = At % W;
+      const int Y = At / W;
+      ++Area;
+      Open = Open || X == 0 || Y == 0 || X == W - 1 || Y == H - 1;
+      for (const auto& [Dx, Dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        const int Nx = X + Dx;
+        const int Ny = Y + Dy;
+        if (Nx < 0 || Ny < 0 || Nx >= W || Ny >= H || Ink(Nx, Ny)) continue;
+        const auto Next = static_cast<std::size_t>(Ny * W + Nx);
+        if (!Seen[Next]) {
+          Seen[Next] = 1;
+          Stack.push_back(Ny * W + Nx);
+        }
+      }
+    }
+    Holes += !Open && Area >= Smallest;
+  }
+  return Holes;
+}
+
+// Whether a row of ink runs unbroken across three quarters of the shape's
+// width within its top rows: the bar of a 5 or a 7.
+bool TopBar(const TTextLine& Line, const TPixelBox& Shape) {
+  const int Rows = std::max(1, Shape.Height / 6);
+  for (int Y = 0; Y < Rows; ++Y) {
+    int Run = 0;
+    int Longest = 0;
+    for (int X = 0; X < Shape.Width; ++X) {
+      const bool Ink = Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                                static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
+      Run = Ink ? Run + 1 : 0;
+      Longest = std::max(Longest, Run);
+    }
+    if (4 * Longest >= 3 * Shape.Width) return true;
+  }
+  return false;
+}
+
+// Whether ink stands at both the left and the right edge of the shape on
+// every row of its middle fifth: the sides of a 0, where an 8's two loops meet
+// at a waist narrower than the digit (by a pixel a side, once it is 5 wide).
+bool StraightSides(const TTextLine& Line, const TPixelBox& Shape) {
+  if (Shape.Width < 5) return false;
+  auto Ink = [&](int X, int Y) {
+    return Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                    static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0;
+  };
+  for (int Y = Shape.Height * 2 / 5; Y <= Shape.Height * 3 / 5; ++Y) {
+    if (!Ink(0, Y) || !Ink(Shape.Width - 1, Y)) return false;
+  }
+  return true;
+}
+
+// Whether ink stands at the shape's left edge between three tenths and two
+// fifths of its height down: the upright of a 5, where a 3 is open on the
+// left below its top (whose end may curl down to a quarter).
+bool UpperLeftStroke(const TTextLine& Line, const TPixelBox& Shape) {
+  const int Columns = std::max(1, Shape.Width / 4);
+  for (int Y = Shape.Height * 3 / 10; Y <= Shape.Height * 2 / 5; ++Y) {
+    for (int X = 0; X < Columns; ++X) {
+      if (Line.Ink[static_cast<std::size_t>(Shape.Y - Line.Box.Y + Y) * static_cast<std::size_t>(Line.Box.Width) +
+                   static_cast<std::size_t>(Shape.X - Line.Box.X + X)] != 0) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Each character read against the tall shape it stands for, where they pair
+// one to one. A shape holds at most the holes of the digit read (blur and
+// breaks in thin strokes only close or open loops, never add one): an 8 read
+// as 0, a 6 as 5, a closed 4 as 1 does not pass. A 4 has no bar across its
+// top: a 7 read as 4 does not pass. (A small 1's flag may span its top.) Only
+// a zero has a dot inside, or straight sides through its middle; a 3 has no
+// upright at its upper left, as a 5 has.
+bool CharactersFitShapes(const std::string& Text, const TTextLine& Line) {
+  std::string Characters;
+  for (char C : Text) {
+    if (std::isdigit(static_cast<unsigned char>(C)) || C == 'C' || C == 'F') Characters += C;
+  }
+  std::vector<TPixelBox> Tall;
+  for (const TPixelBox& Shape : Line.Shapes) {
+    if (Line.IsTall(Shape)) Tall.push_back(Shape);
+  }
+  if (Tall.size() != Characters.size()) return true;  // touching digits: the counts were checked
+  // The most holes each character is printed with: a slashed zero has two.
+  constexpr int MostHoles[] = {2, 0, 0, 0, 1, 0, 1, 0, 2, 1};
+  for (std::size_t Index = 0; Index < Tall.size(); ++Index) {
+    const char C = Characters[Index];
+    const int Most = std::isdigit(static_cast<unsigned char>(C)) ? MostHoles[C - '0'] : 0;
+    if (HolesOf(Line, Tall[Index]) > Most) return false;
+    if (C == '4' && TopBar(Line, Tall[Index])) return false;
+    // A mark inside a digit is the dot of a dotted zero, which the
+    // recogniser takes for an 8 or a 6.
+    const TPixelBox& Outer = Tall[Index];
+    const bool Dotted = std::any_of(Line.Shapes.begin(), Line.Shapes.end(), [&](const TPixelBox& Shape) {
+      return !(Shape == Outer) && Shape.X > Outer.X && Shape.Y > Outer.Y && Shape.X + Shape.Width < Outer.X + Outer.Width &&
+             Shape.Y + Shape.Height < Outer.Y + Outer.Height;
+    });
+    if (Dotted && C != '0') return false;
+    if (C == '8' && StraightSides(Line, Outer)) return false;
+    if (C == '3' && UpperLeftStroke(Line, Outer)) return false;
+  }
+  return true;
 }

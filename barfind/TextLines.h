@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "barfind/ColorBar.h"
@@ -14,8 +15,15 @@ struct TTextLine {
   std::vector<std::uint8_t> Ink;  // Box.Width x Box.Height, 1 on a shape's pixel
   bool Light = true;              // light ink on a darker ground
   int Height = 0;                 // the height of its digits
+  int Base = 0;                   // the row below its digits: they stand on it
 
-  bool IsTall(const TPixelBox& Shape) const noexcept { return 10 * Shape.Height >= 6 * Height; }
+  // A digit or a unit letter: of about the digits' height, standing on their
+  // base line. A shape as tall that floats above it is no character.
+  bool IsTall(const TPixelBox& Shape) const noexcept {
+    const int Slack = Height / 6 > 2 ? Height / 6 : 2;
+    const int Foot = Shape.Y + Shape.Height - Base;
+    return 10 * Shape.Height >= 6 * Height && Foot <= Slack && -Foot <= Slack;
+  }
 };
 
 // The text lines inside Region (clipped to the picture). Shapes cut by the
@@ -31,3 +39,8 @@ struct TLineMarks {
   int TallBeforePoint = 0;
 };
 TLineMarks MarksOf(const TTextLine& Line);
+
+// Each character of a number's text read against the tall shape it stands
+// for, where they pair one to one: whether no shape contradicts the digit
+// read there (its loops, a 4's top, a zero's dot or sides, a 5's upright).
+bool CharactersFitShapes(const std::string& Text, const TTextLine& Line);

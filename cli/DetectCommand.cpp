@@ -30,6 +30,8 @@ struct TDetection {
   bool Reversed = false;
   TBarCut Cut;
   std::optional<TBarRange> Range;
+  // What was tried at each end, read or not.
+  std::optional<TEndSearch> StartSearch, EndSearch;
   std::string Preview;
 };
 
@@ -59,8 +61,12 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Found.Bar = FindBarOrFail(Picture->Raster, true).Box;
     try {
       Found.Range = ReadRangeOrFail(Picture->Raster, *Found.Bar, std::nullopt);
+      Found.StartSearch = Found.Range->StartSearch;
+      Found.EndSearch = Found.Range->EndSearch;
     } catch (const ENoPrintedRange& Error) {
       Found.Error = Error.what();
+      Found.StartSearch = Error.StartSearch();
+      Found.EndSearch = Error.EndSearch();
     }
     Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
     Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto");
@@ -92,6 +98,17 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
   } else {
     Out << "  range    not read\n";
   }
+  // Every line tried as each end's number, nearest first.
+  for (const std::optional<TEndSearch>& Search : {Found.StartSearch, Found.EndSearch}) {
+    if (!Search) continue;
+    std::string Title = std::string(BarEndName(Search->End)) + " end";
+    Title.resize(11, ' ');
+    if (Search->Attempts.empty()) Out << "  " << Title << "nothing printed\n";
+    for (std::size_t Index = 0; Index < Search->Attempts.size(); ++Index) {
+      Out << "  " << (Index == 0 ? Title : std::string(Title.size(), ' '))
+          << TerminalText(AttemptText(Search->Attempts[Index])) << '\n';
+    }
+  }
   if (!Found.Preview.empty()) Out << "  preview  " << TerminalText(Found.Preview) << '\n';
   Out << '\n';
 }
@@ -117,6 +134,11 @@ nlohmann::ordered_json Json(const TDetection& Found) {
     Picture["bar"] = nullptr;
   }
   Picture["range"] = Found.Range ? PrintedRangeJson(*Found.Range) : nlohmann::ordered_json(nullptr);
+  nlohmann::ordered_json Ends = nlohmann::ordered_json::array();
+  for (const std::optional<TEndSearch>& Search : {Found.StartSearch, Found.EndSearch}) {
+    if (Search) Ends.push_back(AttemptsJson(*Search));
+  }
+  Picture["range_attempts"] = Ends;
   Picture["preview"] = nullptr;
   if (!Found.Preview.empty()) PutName(Picture, "preview", Found.Preview);
   return Picture;
@@ -128,7 +150,8 @@ CLI::App* AddDetectCommand(CLI::App& App, TDetectOptions& Options) {
   CLI::App* Command = App.add_subcommand(
       "detect",
       "Show what --bar auto and --range auto find on each picture: the bar's box, orientation and\n"
-      "  hot end, its rows and trim, the range read and the boxes of the numbers it came from.\n"
+      "  hot end, its rows and trim, the range read and the boxes of the numbers it came from,\n"
+      "  and every text tried at each end with what became of it (read, not a number, ...).\n"
       "  e.g. thermal-grid detect scan.png --preview scan-found.png");
   Command->add_option("PICTURE", Options.Inputs, "Pictures (.bmp .jpg .jpeg .png) and folders of them")
       ->type_name("")

@@ -57,8 +57,74 @@ TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCh
 TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart) {
   const TBarRange Range =
       ReadBarRange(Picture, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
-  if (HotAtStart && Range.HotAtStart != *HotAtStart) throw ENoPrintedRange();
+  if (HotAtStart && Range.HotAtStart != *HotAtStart) {
+    const TBarEnd Given = *HotAtStart ? Range.StartSearch.End : Range.EndSearch.End;
+    throw ENoPrintedRange(Range.StartSearch, Range.EndSearch, Given, TPairFault::HotEndGiven);
+  }
   return Range;
+}
+
+namespace {
+
+char UnitLetter(TPrintedUnit Unit) { return Unit == TPrintedUnit::Fahrenheit ? 'F' : 'C'; }
+
+std::string SightingText(const TUnitSighting& Sighting) {
+  return "\"" + Sighting.Text + "\" at " + BoxText(Sighting.TextBox);
+}
+
+}  // namespace
+
+TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given) {
+  const std::string GivenText = std::string("--printed-unit ") + UnitLetter(Given);
+  if (Range.Unit != TPrintedUnit::None) {
+    const TPrintedValue& With = Range.Start.Unit != TPrintedUnit::None ? Range.Start : Range.End;
+    if (Given != TPrintedUnit::None && Given != Range.Unit) {
+      throw EOptionError(GivenText + ": the numbers beside the bar are printed in " + UnitText(Range.Unit) + " (" +
+                         PrintedText(With) + ")");
+    }
+    return {Range.Unit, TUnitUsed::TSource::Read, true, With.Text, With.TextBox};
+  }
+  const TUnitElsewhere Elsewhere = ReadUnitElsewhere(Picture, Bar, Range);
+  if (Given != TPrintedUnit::None) {
+    for (const TUnitSighting& Sighting : Elsewhere.Sightings) {
+      if (Sighting.Unit != Given) {
+        throw EOptionError(GivenText + ": the picture prints its temperatures in " + UnitText(Sighting.Unit) + " (" +
+                           SightingText(Sighting) + ")");
+      }
+    }
+    return {Given, TUnitUsed::TSource::Given, false, "", {}};
+  }
+  if (Elsewhere.Unit != TPrintedUnit::None) {
+    const TUnitSighting& Sighting = Elsewhere.Sightings.front();
+    return {Sighting.Unit, TUnitUsed::TSource::Read, false, Sighting.Text, Sighting.TextBox};
+  }
+  if (!Elsewhere.Sightings.empty()) {
+    const TUnitSighting& First = Elsewhere.Sightings.front();
+    const auto Other = std::find_if(Elsewhere.Sightings.begin(), Elsewhere.Sightings.end(),
+                                    [&](const TUnitSighting& Sighting) { return Sighting.Unit != First.Unit; });
+    throw EOptionError("the numbers beside the bar carry no unit and the picture prints both " + UnitText(First.Unit) +
+                       " (" + SightingText(First) + ") and " + UnitText(Other->Unit) + " (" + SightingText(*Other) +
+                       "): give --printed-unit C or F");
+  }
+  throw EOptionError("the numbers beside the bar carry no unit and the picture prints none: give --printed-unit C or F");
+}
+
+std::string UnitUsedText(const TUnitUsed& Unit) {
+  if (Unit.Source == TUnitUsed::TSource::Given) return UnitText(Unit.Unit) + " given";
+  if (Unit.BesideTheBar) return UnitText(Unit.Unit) + " read beside the bar";
+  return UnitText(Unit.Unit) + " printed at " + BoxText(Unit.TextBox) + " (\"" + Unit.Text + "\")";
+}
+
+nlohmann::ordered_json UnitUsedJson(const TUnitUsed& Unit) {
+  nlohmann::ordered_json Json{{"value", UnitText(Unit.Unit)},
+                              {"source", Unit.Source == TUnitUsed::TSource::Given ? "given" : "read"}};
+  if (Unit.Source == TUnitUsed::TSource::Read) {
+    const TPixelBox& B = Unit.TextBox;
+    Json["where"] = Unit.BesideTheBar ? "bar" : "picture";
+    Json["text"] = Unit.Text;
+    Json["box"] = {B.X, B.Y, B.Width, B.Height};
+  }
+  return Json;
 }
 
 bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept {
@@ -86,6 +152,19 @@ nlohmann::ordered_json ValueJson(const TPrintedValue& Value) {
 }
 
 }  // namespace
+
+nlohmann::ordered_json AttemptsJson(const TEndSearch& Search) {
+  nlohmann::ordered_json Attempts = nlohmann::ordered_json::array();
+  for (const TEndAttempt& Attempt : Search.Attempts) {
+    const TPixelBox& B = Attempt.TextBox;
+    Attempts.push_back({{"text", Attempt.Text}, {"box", {B.X, B.Y, B.Width, B.Height}}, {"verdict", VerdictText(Attempt.Verdict)}});
+  }
+  return {{"end", BarEndName(Search.End)}, {"attempts", Attempts}};
+}
+
+std::string AttemptText(const TEndAttempt& Attempt) {
+  return "\"" + Attempt.Text + "\" at " + BoxText(Attempt.TextBox) + ": " + VerdictText(Attempt.Verdict);
+}
 
 nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range) {
   return {{"hot", ValueJson(Range.Hot())},

@@ -47,6 +47,30 @@ const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept;
 // be the start (top / left) or not.
 bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept;
 
+// The unit the numbers read beside a bar are in, and where it came from.
+struct TUnitUsed {
+  enum class TSource { Read, Given };
+  TPrintedUnit Unit = TPrintedUnit::None;
+  TSource Source = TSource::Read;
+  // Where it was read: with the bar's own numbers, or elsewhere on the picture.
+  bool BesideTheBar = true;
+  std::string Text;  // the text it was read in, e.g. "136°F"
+  TPixelBox TextBox;
+};
+
+// The unit of the range read: the bar's own labels', else Given (C or F,
+// None for none), else the unit the picture prints elsewhere. A Given that
+// another unit the picture prints contradicts, or no unit from any of them,
+// raises EOptionError naming --printed-unit.
+TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given);
+
+// "°F read beside the bar", "°F printed at 38,5,14,9 ("136°F")", "°F given".
+std::string UnitUsedText(const TUnitUsed& Unit);
+
+// {"value": "°F", "source": "read" | "given", "where": "bar" | "picture",
+// "text", "box"}: where is only for a read unit.
+nlohmann::ordered_json UnitUsedJson(const TUnitUsed& Unit);
+
 // A printed number in the run's unit: °F becomes °C unless Fahrenheit, and
 // °C becomes °F with it; a number printed without a unit is taken as it is.
 double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept;
@@ -54,6 +78,13 @@ double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept;
 // {"hot": {"text", "value", "box"}, "cold": {...}, "unit"}: the numbers as
 // printed, and where.
 nlohmann::ordered_json PrintedRangeJson(const TBarRange& Range);
+
+// {"end": "top", "attempts": [{"text", "box", "verdict"}, ...]}: every line
+// tried as that end's number, nearest first.
+nlohmann::ordered_json AttemptsJson(const TEndSearch& Search);
+
+// "-4O.0" at 293,180,24,8: not a number
+std::string AttemptText(const TEndAttempt& Attempt);
 
 // "37" at 294,60,11,9
 std::string PrintedText(const TPrintedValue& Value);

@@ -142,6 +142,16 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
            "  --bottom\". e.g. --bar auto --range auto")
       ->type_name("auto")
       ->check(Expecting([](const std::string& Text) { return Text == "auto"; }, "auto"));
+  Range->add_option_function<std::string>(
+           "--printed-unit",
+           [&Options](const std::string& Text) {
+             Options.PrintedUnit = Text == "F" ? TPrintedUnit::Fahrenheit : TPrintedUnit::Celsius;
+           },
+           "The unit of numbers printed beside the bar without one, for a batch from one camera.\n"
+           "  Without it they take the unit the picture prints elsewhere (with its spot or maximum\n"
+           "  readout); a picture that prints another fails. e.g. --bar auto --range auto --printed-unit F")
+      ->type_name("C|F")
+      ->check(Expecting([](const std::string& Text) { return Text == "C" || Text == "F"; }, "C or F"));
   Range->add_flag("--fahrenheit", Options.Fahrenheit,
                   "--top, --bottom and --calibrate are in °F, and so is every output.\n"
                   "  e.g. --fahrenheit --top 100 --bottom 70");
@@ -284,6 +294,12 @@ std::string CheckOptions(TOptions& Options) {
   if (!Options.ColorMap.empty() && Options.BarReversed) return "--bar-reversed goes with --bar, not --colormap";
   if (Options.BarUnchecked && !Options.Bar) return "--bar-unchecked goes with --bar X,Y,W,H";
   if (const std::string Problem = CheckRangeOptions(Options); !Problem.empty()) return Problem;
+  if (Options.PrintedUnit != TPrintedUnit::None && Options.RangeSource != TSource::Read) {
+    return Options.RangeSource == TSource::Given
+               ? "--printed-unit is the unit of numbers read off the picture: --top and --bottom are in the run's unit"
+               : "--printed-unit is the unit of numbers read beside a bar on the picture: it goes with --bar, not "
+                 "--colormap";
+  }
   if (Options.Jobs == 0) Options.Jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   return "";
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "barfind/ColorBar.h"
 #include "readings/Bar.h"
 #include "readings/Calibration.h"
 #include "readings/Matcher.h"
@@ -50,6 +51,8 @@ struct TOptions {
   // Once checked: given, read off each picture (a bar on the picture and no
   // --top and --bottom), or the window's default (a colour map alone).
   TSource RangeSource = TSource::Given;
+  // --printed-unit: the unit of numbers read off a picture that carry none.
+  TPrintedUnit PrintedUnit = TPrintedUnit::None;
   double Top = 0;  // the given values, or the defaults; unused when read
   double Bottom = 0;
   std::vector<TCalibrationPoint> Calibration;

@@ -61,8 +61,9 @@ void ResolveBar(const TLoadedPicture& Picture, const TOptions& Options, const TR
     if (!Options.BarAuto) CheckHotEnd(Bar.Box, Reversed, Options.BarReversed, *Result.Printed);
     Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
     Bar.HotEnd = TSource::Read;
-    Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.Printed->Unit, Options.Fahrenheit);
-    Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.Printed->Unit, Options.Fahrenheit);
+    Result.PrintedUnit = ResolvePrintedUnit(Picture.Raster, Bar.Box, *Result.Printed, Options.PrintedUnit);
+    Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Options.Fahrenheit);
+    Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Options.Fahrenheit);
   }
   Bar.Reversed = Reversed;
   // A found strip is the bar already; a checked box loses its frame.

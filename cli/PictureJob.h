@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "barfind/ColorBar.h"
+#include "cli/Found.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "readings/Bar.h"
@@ -61,6 +62,7 @@ struct TPictureResult {
   double Bottom = 0;
   TSource RangeSource = TSource::Given;
   std::optional<TBarRange> Printed;  // a range read: what was read, as printed
+  std::optional<TUnitUsed> PrintedUnit;  // a range read: the unit of what was read
   std::vector<TAnchor> Anchors;  // the row-to-temperature map's
   std::vector<std::string> Warnings;
   std::vector<TPointResult> Points;

@@ -117,6 +117,7 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
   Picture["range"] = {{"source", SourceName(Result.RangeSource)}, {"top", Result.Top}, {"bottom", Result.Bottom}};
   if (Result.Printed) Picture["range"]["printed"] = PrintedRangeJson(*Result.Printed);
   Picture["flags"] = FlagsJson(Options);
+  if (Result.PrintedUnit) Picture["range"]["unit"] = UnitUsedJson(*Result.PrintedUnit);
   nlohmann::ordered_json Anchors = nlohmann::ordered_json::array();
   for (const TAnchor& Anchor : Result.Anchors) Anchors.push_back({{"row", Anchor.Row}, {"temperature", Anchor.Temperature}});
   Picture["anchors"] = Anchors;
@@ -176,11 +177,12 @@ TRow BarRow(const TPictureResult& Result) {
 
 TRow RangeRow(const TPictureResult& Result) {
   TRow Row{Result.File, TemperatureCell(Result.Top), TemperatureCell(Result.Bottom), SourceName(Result.RangeSource),
-           "-", "-"};
+           "-", "-", "-"};
   if (Result.Printed) {
     Row[4] = PrintedText(Result.Printed->Hot());
     Row[5] = PrintedText(Result.Printed->Cold());
   }
+  if (Result.PrintedUnit) Row[6] = UnitUsedText(*Result.PrintedUnit);
   return Row;
 }
 
@@ -197,7 +199,8 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
       {"picture", "region", "pixels", "no reading", "far", "min", "max", "mean", "median", "std dev"}};
   std::vector<TRow> Bars = {
       {"picture", "bar", "hot end", "rows cut", "rows", "trimmed hot", "trimmed cold", "trimmed for"}};
-  std::vector<TRow> Ranges = {{"picture", "top " + Unit, "bottom " + Unit, "range", "top printed", "bottom printed"}};
+  std::vector<TRow> Ranges = {
+      {"picture", "top " + Unit, "bottom " + Unit, "range", "top printed", "bottom printed", "printed unit"}};
   for (const TPictureResult& Result : Results) {
     if (!Result.Ok) continue;
     for (const TPointResult& Point : Result.Points) {
@@ -224,7 +227,7 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
   if (!AnyPrinted) {
     for (TRow& Row : Ranges) Row.resize(4);
   }
-  WriteTable(Out, Ranges, "wnnwww");
+  WriteTable(Out, Ranges, "wnnwwww");
 }
 
 void WriteJson(std::ostream& Out, const TOptions& Options, const std::vector<std::string>& RunWarnings,

@@ -18,14 +18,21 @@ using namespace BarPictures;
 
 enum class TFileKind { Png, Jpeg75 };
 
-TRaster SavedAndRead(const QImage& Picture, TFileKind Kind) {
+// The picture saved losslessly (Quality 0) or as JPEG at Quality, and read back.
+TRaster SavedAndRead(const QImage& Picture, int Quality) {
   const TRaster Raster = RasterOf(Picture);
-  if (Kind == TFileKind::Png) return PngFile::Read(PngFile::Write(Raster));
+  if (Quality == 0) return PngFile::Read(PngFile::Write(Raster));
   TJPEGImage Jpeg;
-  Jpeg.LoadFromBytes(JpegFile(Raster, 75));
+  Jpeg.LoadFromBytes(JpegFile(Raster, Quality));
   TRaster Copy = TRaster::Allocate(TPixelFormat::Rgb32, Jpeg.Width(), Jpeg.Height());
   for (int Y = 0; Y < Jpeg.Height(); ++Y) std::memcpy(Copy.Line(Y), Jpeg.Raster().Line(Y), static_cast<std::size_t>(Jpeg.Width()) * 4);
   return Copy;
+}
+
+TRaster SavedAndRead(const QImage& Picture, TFileKind Kind) { return SavedAndRead(Picture, Kind == TFileKind::Png ? 0 : 75); }
+
+std::string FileKindName(const ::testing::TestParamInfo<TFileKind>& Info) {
+  return Info.param == TFileKind::Png ? "Png" : "Jpeg75";
 }
 
 void ExpectNear(const TPixelBox& Found, const TPixelBox& Drawn) {
@@ -164,7 +171,7 @@ TEST_P(DrawnInManyWays, RangeIsExactOrTheClearMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DrawnInManyWays, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
-                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+                         FileKindName);
 
 class DrawnWithout : public ::testing::TestWithParam<TFileKind> {};
 
@@ -221,6 +228,93 @@ TEST_P(DrawnWithout, BarASmoothSceneGivesNoStripOfIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DrawnWithout, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
-                         [](const auto& Info) { return std::string(Info.param == TFileKind::Png ? "Png" : "Jpeg75"); });
+                         FileKindName);
+
+// Layouts the reader once read wrong, each for a reason of its own: the
+// minus of "-12.8°C" printed past the picture's left edge (read 12.8), the
+// "41.7" and "11.4" centred over a bar at the picture's left, cut by the
+// search beside the bar to their last digits (read 7 and 4), a dotted zero
+// (read as 8 or 6), a minus that a monospaced font centres in a digit's
+// room, far from the digits (lost). Each is read right or refused.
+TEST(DrawnOnceMisread, IsReadRightOrRefused) {
+  const struct {
+    TLayout Layout;
+    int JpegQuality;  // 0: lossless
+    double Hot;
+    double Cold;
+  } Cases[] = {
+      {Make(TPalette::Iron, TSide::Bottom, false, TLabels::Plain, "DejaVu Sans Mono", 17, "22.9°C", "-12.8°C"), 0, 22.9, -12.8},
+      {Make(TPalette::Rainbow, TSide::Bottom, false, TLabels::Boxed, "DejaVu Sans Mono", 17, "22.9°C", "-12.8°C"), 0, 22.9, -12.8},
+      {Make(TPalette::Rainbow, TSide::Left, true, TLabels::Plain, "DejaVu Sans", 14, "41.7", "11.4"), 0, 41.7, 11.4},
+      {Make(TPalette::Grey, TSide::Right, false, TLabels::Boxed, "DejaVu Sans Mono", 9, "60", "6"), 0, 60, 6},
+      {Make(TPalette::Iron, TSide::Bottom, false, TLabels::Boxed, "DejaVu Sans Mono", 9, "60", "6"), 0, 60, 6},
+      {Make(TPalette::Rainbow, TSide::Left, true, TLabels::Plain, "DejaVu Sans Mono", 14, "13", "-11"), 60, 13, -11},
+      {Make(TPalette::Rainbow, TSide::Left, false, TLabels::Plain, "DejaVu Sans Mono", 17, "13", "-11"), 60, 13, -11},
+  };
+  for (const auto& Case : Cases) {
+    const TRaster Picture = SavedAndRead(Draw(Case.Layout).Picture, Case.JpegQuality);
+    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    ASSERT_TRUE(Bar.has_value()) << Describe(Case.Layout);
+    try {
+      const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      EXPECT_EQ(Range.Hot().Value, Case.Hot) << Describe(Case.Layout);
+      EXPECT_EQ(Range.Cold().Value, Case.Cold) << Describe(Case.Layout);
+    } catch (const ENoPrintedRange&) {
+    }
+  }
+}
+
+// A refusal says which end failed and what was seen there, and keeps both
+// ends' attempts for the report.
+class DrawnRefused : public ::testing::TestWithParam<TFileKind> {};
+
+TEST_P(DrawnRefused, NamesTheEndThatFailedAndTheTextSeenThere) {
+  const struct {
+    const char* Hot;
+    const char* Cold;
+    TBarEnd Failed;
+    TPairFault Fault;
+    const char* Detail;  // the message's bracket, with {box} for the seen text's box
+  } Cases[] = {
+      {"37.0", "", TBarEnd::Bottom, TPairFault::None, "nothing printed at the bottom end"},
+      {"37.0", "FF", TBarEnd::Bottom, TPairFault::None, "the bottom end's text \"FF\" at {box}: not a number"},
+      {"24.0", "24.0", TBarEnd::Bottom, TPairFault::Equal, "both ends read \"24.0\""},
+      {"5", "13", TBarEnd::Bottom, TPairFault::SignInDoubt,
+       "the top end reads \"5\" and the bottom end \"13\": a minus sign lost at one end would explain the larger "
+       "number at the bottom end"},
+  };
+  for (const auto& Case : Cases) {
+    TLayout Layout;
+    Layout.Labels = TLabels::Plain;
+    Layout.Hot = QString::fromUtf8(Case.Hot);
+    Layout.Cold = QString::fromUtf8(Case.Cold);
+    const TRaster Picture = SavedAndRead(Draw(Layout).Picture, GetParam());
+    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    ASSERT_TRUE(Bar.has_value());
+    try {
+      ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      ADD_FAILURE() << Case.Hot << "/" << Case.Cold << " read";
+    } catch (const ENoPrintedRange& Error) {
+      EXPECT_EQ(Error.Failed(), Case.Failed) << Case.Cold;
+      EXPECT_EQ(Error.Fault(), Case.Fault) << Case.Cold;
+      EXPECT_EQ(Error.StartSearch().End, TBarEnd::Top);
+      EXPECT_EQ(Error.EndSearch().End, TBarEnd::Bottom);
+      ASSERT_FALSE(Error.StartSearch().Attempts.empty());
+      std::string Detail = Case.Detail;
+      if (const std::size_t At = Detail.find("{box}"); At != std::string::npos) {
+        ASSERT_NE(Error.Seen(), nullptr);
+        const TPixelBox& B = Error.Seen()->TextBox;
+        // Below the bar, where the cold end's label is printed.
+        EXPECT_GE(B.Y, Bar->Box.Y + Bar->Box.Height);
+        Detail.replace(At, 5, std::to_string(B.X) + "," + std::to_string(B.Y) + "," + std::to_string(B.Width) + "," +
+                                  std::to_string(B.Height));
+      }
+      EXPECT_EQ(Error.Message(), std::string(SNoPrintedRange) + " (" + Detail + ")");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DrawnRefused, ::testing::Values(TFileKind::Png, TFileKind::Jpeg75),
+                         FileKindName);
 
 }  // namespace

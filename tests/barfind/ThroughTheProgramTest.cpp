@@ -67,6 +67,10 @@ TEST_F(ThroughTheProgram, ReadsTheRangePrintedInTheRunsUnitOffTheBarItFound) {
     const std::string File = Save(Case, Drawn);
     std::vector<std::string> Arguments{"--bar", "auto", "--range", "auto", "--at", "40,40", "--json", File};
     if (Case.Fahrenheit) Arguments.push_back("--fahrenheit");
+    // These pictures print no unit elsewhere: the bare numbers' is given.
+    if (!std::string(Case.Hot).ends_with('C') && !std::string(Case.Hot).ends_with('F')) {
+      Arguments.insert(Arguments.end(), {"--printed-unit", "C"});
+    }
     const TCommandResult Result = RunCommand(THERMAL_GRID_PROGRAM, Arguments);
     ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
     const TJson Picture = TJson::parse(Result.Out)["pictures"][0];

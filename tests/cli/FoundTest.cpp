@@ -79,13 +79,60 @@ TEST_F(CliFound, TheSamplesBarAndItsPrinted37And24ReadAsIfGiven) {
   EXPECT_EQ(TJson::parse(Default.Out), Document);
 }
 
+// Cameras that print their range's numbers bare print the unit with the
+// spot or maximum readout; the bare numbers take it, a given unit must not
+// contradict it, and a picture that prints none needs one given.
+TEST_F(CliFound, NumbersPrintedWithoutAUnitTakeTheOnePrintedElsewhereOrTheGivenOne) {
+  const std::string Fahrenheit = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_sc640_200deg_neutral.jpg";
+  const std::string Unprinted = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_t420_solar_halo.jpg";
+  const TCommandResult Read = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json", Fahrenheit});
+  ASSERT_EQ(Read.ExitCode, 0) << Read.Err;
+  const TJson Range = TJson::parse(Read.Out)["pictures"][0]["range"];
+  EXPECT_NEAR(Range["top"].get<double>(), (161 - 32) * 5.0 / 9, 1e-9);
+  EXPECT_NEAR(Range["bottom"].get<double>(), (90 - 32) * 5.0 / 9, 1e-9);
+  EXPECT_EQ(Range["unit"]["value"], "°F");
+  EXPECT_EQ(Range["unit"]["source"], "read");
+  EXPECT_EQ(Range["unit"]["where"], "picture");
+  // "136 °F" in the top left corner.
+  EXPECT_LT(Range["unit"]["box"][0].get<int>(), 60);
+  EXPECT_LT(Range["unit"]["box"][1].get<int>(), 30);
+
+  const TCommandResult Contradicted =
+      Run({"--bar", "auto", "--range", "auto", "--printed-unit", "C", "--at", "10,10", Fahrenheit});
+  EXPECT_EQ(Contradicted.ExitCode, 1);
+  EXPECT_THAT(Contradicted.Err, HasSubstr(Fahrenheit + ": --printed-unit C: the picture prints its temperatures in °F (\""));
+
+  const TCommandResult None = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", Unprinted});
+  EXPECT_EQ(None.ExitCode, 1);
+  EXPECT_EQ(None.Err, "thermal-grid: " + Unprinted +
+                          ": the numbers beside the bar carry no unit and the picture prints none: give --printed-unit C or F\n");
+  const TCommandResult Given =
+      Run({"--bar", "auto", "--range", "auto", "--printed-unit", "F", "--fahrenheit", "--at", "10,10", "--json", Unprinted});
+  ASSERT_EQ(Given.ExitCode, 0) << Given.Err;
+  const TJson GivenRange = TJson::parse(Given.Out)["pictures"][0]["range"];
+  EXPECT_EQ(GivenRange["top"], 0);
+  EXPECT_EQ(GivenRange["bottom"], -32);
+  EXPECT_EQ(GivenRange["unit"], TJson::parse(R"({"value": "°F", "source": "given"})"));
+
+  // A unit printed with the bar's own numbers comes first, and says so.
+  const TCommandResult Own = Run({"--bar", "auto", "--range", "auto", "--at", "10,10", "--json",
+                                  std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e30bx_photovoltaic.jpg"});
+  ASSERT_EQ(Own.ExitCode, 0) << Own.Err;
+  const TJson OwnUnit = TJson::parse(Own.Out)["pictures"][0]["range"]["unit"];
+  EXPECT_EQ(OwnUnit["source"], "read");
+  EXPECT_EQ(OwnUnit["where"], "bar");
+  EXPECT_EQ(OwnUnit["text"], "12.6°C");
+}
+
 TEST_F(CliFound, TheTableShowsWhatWasFoundAndWhereEachFactCameFrom) {
   const TCommandResult Result = Run({"--bar", "auto", "--range", "auto", "--fahrenheit", "--at", "200,120", Sample});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   EXPECT_THAT(Result.Out, HasSubstr("  291,79,16,96 (found)  top (read)        96    96            0             0  -\n"));
-  // A number printed without a unit is taken in the run's unit.
-  EXPECT_THAT(Result.Out, HasSubstr("top °F  bottom °F  range  top printed          bottom printed\n"));
-  EXPECT_THAT(Result.Out, HasSubstr("   37.00      24.00  read   \"37\" at "));
+  // The numbers beside the bar carry no unit: the picture's "36.3°C" in its
+  // corner gives theirs, and the table says where it was printed.
+  EXPECT_THAT(Result.Out, HasSubstr("top °F  bottom °F  range  top printed          bottom printed        printed unit\n"));
+  EXPECT_THAT(Result.Out, HasSubstr("   98.60      75.20  read   \"37\" at 293,64,12,8  \"24\" at 293,180,12,8  "
+                                    "°C printed at 108,4,74,9 (\"36.3°C\")\n"));
 }
 
 TEST_F(CliFound, WithoutTopAndBottomTheRangeIsReadOffThePictureNotTheWindowsDefault) {
@@ -296,6 +343,9 @@ TEST_F(CliFound, AutoOptionsThatDoNotFitTogetherAreUsageErrors) {
       {{"--bar", "auto", "--bar-reversed"}, "--bar-reversed does not go with --bar auto when the range is read"},
       {{"--bar", "auto", "--range", "37,24"}, "--range: expected auto, got '37,24'"},
       {{"--bar", "Auto"}, "--bar: expected X,Y,W,H"},
+      {{"--bar", "auto", "--range", "auto", "--printed-unit", "K"}, "--printed-unit: expected C or F, got 'K'"},
+      {{"--bar", "auto", "--top", "40", "--bottom", "20", "--printed-unit", "F"},
+       "--printed-unit is the unit of numbers read off the picture: --top and --bottom are in the run's unit"},
       {{"--range", "auto"}, "say where the bar is: --colormap FILE or --bar X,Y,W,H (or --bar auto to find it)"},
   };
   for (const auto& Case : Cases) {
@@ -319,6 +369,8 @@ TEST_F(CliFound, DetectShowsTheBarItsRowsAndTheRangeWithTheBoxesItCameFrom) {
                                                 "  range    37 to 24 (no unit printed)\n"
                                                 "  hot      \"37\" at "));
   EXPECT_THAT(Result.Out, HasSubstr("\n  cold     \"24\" at "));
+  EXPECT_THAT(Result.Out, HasSubstr("\n  top end    \"37\" at 293,64,12,8: read\n"));
+  EXPECT_THAT(Result.Out, HasSubstr("\n  bottom end \"24\" at 293,180,12,8: read\n"));
   EXPECT_THAT(Result.Out, HasSubstr("\n  preview  " + Preview + "\n\n"));
 
   // The preview: the sample twice as large, the bar outlined in green just
@@ -348,6 +400,10 @@ TEST_F(CliFound, DetectSaysWhatItCouldNotFindAndFails) {
   EXPECT_EQ(Unlabelled["bar"]["box"], TJson::parse(InnerBox()));
   EXPECT_EQ(Unlabelled["bar"]["hot_end"], "top");
   EXPECT_EQ(Unlabelled["range"], nullptr);
+  // Nothing printed at either end: both were looked at, and say so.
+  EXPECT_EQ(Unlabelled["range_attempts"], TJson::parse(R"([{"end": "top", "attempts": []},
+                                                           {"end": "bottom", "attempts": []}])"));
+  EXPECT_THAT(Run({"detect", Png}).Out, HasSubstr("\n  top end    nothing printed\n  bottom end nothing printed\n"));
   EXPECT_EQ(Document["pictures"][1]["bar"], nullptr);
   EXPECT_EQ(Document["pictures"][1]["error"], NoBar);
 }

@@ -128,8 +128,8 @@ TEST_F(TVideoCli, EachFrameIsOneLineOfTheTimeSeries) {
 // The range printed beside the bar changes twice, the overlay is off for
 // frames 4 and 5 and comes back 12 pixels lower at frame 8.
 void Vary(int Index, ThermalVideo::TFrameSpec& At) {
-  if (Index >= 3) At.Top = 35.5, At.Bottom = 22.5;
-  if (Index >= 7) At.Top = 33, At.Bottom = 21;
+  if (Index >= 3) At.Top = 36, At.Bottom = 22;
+  if (Index >= 7) At.Top = 44, At.Bottom = 26;
   if (Index >= 8) At.BarDown = 12;
   if (Index == 4 || Index == 5) At.WithBar = false;
 }
@@ -146,8 +146,8 @@ double TruthMean(const ThermalScene::TScene& Scene) {
 // without a bar are reported and left out, never read against the bar
 // before them; the bar is looked for again only where it is no longer at
 // its place, and the numbers are read again only where they changed or the
-// bar moved. (Lossless: the recogniser does not read the pixel font's 7
-// pixels high figures once a lossy encoder has blurred them.)
+// bar moved. (Lossless: the recogniser does not read the pixel font's
+// figures once a lossy encoder has blurred them.)
 TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   const std::string Video = Write("moving.mkv", Recipe("ffv1", "matroska"), 12, Vary);
   const TCommandResult Result = RunProgram({"--bar", "auto", "--range", "auto", "--region", "20,20,100,80", "--json", Video});
@@ -158,7 +158,7 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   }
   const nlohmann::json Document = nlohmann::json::parse(Result.Out);
   const nlohmann::json& Read = Document["videos"][0];
-  ASSERT_EQ(Read["frames"].size(), 10u);
+  ASSERT_EQ(Read["frames"].size(), 10u) << Result.Err;
   ASSERT_EQ(Read["left_out"].size(), 2u);
   EXPECT_EQ(Read["left_out"][0]["frame"], 4);
   EXPECT_EQ(Read["left_out"][1]["frame"], 5);
@@ -193,7 +193,7 @@ TEST_F(TVideoCli, TheBarIsFollowedThroughALossyEncoder) {
   ASSERT_EQ(Read["left_out"].size(), 2u);
   EXPECT_EQ(Read["left_out"][0]["frame"], 4);
   EXPECT_EQ(Read["left_out"][1]["frame"], 5);
-  ASSERT_EQ(Read["frames"].size(), 10u);
+  ASSERT_EQ(Read["frames"].size(), 10u) << Result.Err;
   EXPECT_EQ(Read["bar_searches"], 4);
   for (const nlohmann::json& One : Read["frames"]) {
     const int Index = One["frame"];

@@ -21,7 +21,7 @@
 
 namespace ThermalVideo {
 
-inline constexpr int DefaultLabelScale = 1;
+inline constexpr int DefaultLabelScale = 2;
 
 struct TFrameSpec {
   int Width = 320;
@@ -31,9 +31,9 @@ struct TFrameSpec {
   double Top = 37;
   double Bottom = 24;
   int BarDown = 0;  // pixels the bar and its labels sit lower than the scene puts them
-  // Screen pixels per font pixel. The recogniser reads this 5 x 7 font at 1
-  // (7 pixels high, as small as cameras print), and even there not its
-  // slashed 0: ranges without a 0 in them read.
+  // Screen pixels per font pixel. The range reader leaves digits under 8
+  // pixels high unread, so the 5 x 7 font is drawn twice as large; even so
+  // its slashed 0 is not read: ranges without a 0 in them read.
   int LabelScale = DefaultLabelScale;
   bool WithBar = true;  // false: the overlay is off, bar and labels
 };
