@@ -13,6 +13,7 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils openbox
   libx11-dev libxcb1-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  dpkg-dev lintian man-db
   "$@"
 )
 
