@@ -14,19 +14,20 @@ find_program(THERMAL_GZIP gzip REQUIRED)
 set(thermal_compressed)
 foreach(source docs/thermal-grid.1 docs/thermal-reader.1 packaging/changelog)
   get_filename_component(name ${source} NAME)
-  set(compressed ${PROJECT_BINARY_DIR}/packaging/${name}.gz)
-  add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/packaging
-    COMMAND ${THERMAL_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${compressed}
+  set(copy ${PROJECT_BINARY_DIR}/packaging/${name})
+  add_custom_command(OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${THERMAL_GZIP} -9nf ${copy}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source}
     VERBATIM)
-  list(APPEND thermal_compressed ${compressed})
+  list(APPEND thermal_compressed ${copy}.gz)
 endforeach()
 add_custom_target(compressed_docs ALL DEPENDS ${thermal_compressed})
 
-install(FILES ${PROJECT_BINARY_DIR}/packaging/thermal-grid.1.gz
-              ${PROJECT_BINARY_DIR}/packaging/thermal-reader.1.gz
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/thermal-grid.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(THERMAL_BUILD_UI)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/thermal-reader.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${THERMAL_PACKAGE_DOCDIR})
 install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz
         DESTINATION ${THERMAL_PACKAGE_DOCDIR} RENAME changelog.Debian.gz)
@@ -54,16 +55,20 @@ pictures in batches; it can find the bar on each picture and read the range
 printed beside it, and writes grids as CSV, NPY or TIFF, previews and colour
 maps for the window.")
 # The libraries come from dpkg-shlibdeps; what the programs load at run time
-# without linking it is named here: Qt's X11 platform plugin for the window,
-# the DejaVu fonts Qt falls back to for the window's Tahoma (the panel's layout
-# is measured in them), and Tesseract's English data for reading the printed
-# range.
+# without linking it is named here: Tesseract's English data for reading the
+# printed range, and for the window Qt's X11 platform plugin and the DejaVu
+# fonts Qt falls back to for its Tahoma (the panel's layout is measured in
+# them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, tesseract-ocr-eng")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng")
+if(THERMAL_BUILD_UI)
+  string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, ")
+endif()
+# lintian refuses programs that still carry their debugging symbols.
 set(CPACK_STRIP_FILES ON)
 # The control files' modes as Debian policy gives them.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_THERMAL_BACKSLASH_NAMES ${PROJECT_SOURCE_DIR}/packaging/backslash-names.sh)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/BackslashNames.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/BackslashNames.cmake)
+set(CPACK_THERMAL_FINISH_DEB ${PROJECT_SOURCE_DIR}/packaging/finish-deb.sh)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/FinishDeb.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/FinishDeb.cmake)
 include(CPack)

@@ -35,7 +35,9 @@ done
 # --- Making it --------------------------------------------------------------
 
 rm -rf "$output/package" "$output/root"
-if "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$output/package" \
+# With a umask that leaves files group-writable, as some builders have: the
+# package's modes must not depend on it.
+if (umask 002 && "${CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$output/package") \
   >"$output/cpack.log" 2>&1; then
   pass "cpack makes the package"
 else
