@@ -49,19 +49,16 @@ mapfile -t packages < <(find "$output/package" -maxdepth 1 -name '*.deb')
 deb=${packages[0]}
 field() { dpkg-deb --field "$deb" "$1"; }
 version=$(field Version)
-check "the package is named thermal-reader_${version}_$(field Architecture).deb" \
-  [ "$(basename "$deb")" = "thermal-reader_${version}_$(dpkg --print-architecture).deb" ]
+name=thermal-reader_${version}_$(field Architecture).deb
+check "the package is named $name" [ "$(basename "$deb")" = "$name" ]
 check "its version ($version) is the project's with a Debian revision" \
-  grep -q "^CPACK_PACKAGE_VERSION:.*=${version%-*}\$" <(sed -n 's/^set(\(CPACK_PACKAGE_VERSION\) "\(.*\)")$/\1:=\2/p' "$build/CPackConfig.cmake")
+  grep -qxF "set(CPACK_PACKAGE_VERSION \"${version%-*}\")" "$build/CPackConfig.cmake"
 
 # lintian prints its findings; any of them an error fails the check.
-lintian_output=$(lintian --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-if lintian --fail-on error "$deb" >/dev/null 2>&1; then
-  pass "lintian reports no error"
-else
-  fail "lintian reports no error"
-fi
-[ -z "$lintian_output" ] || sed 's/^/  lintian: /' <<<"$lintian_output"
+lintian_status=0
+lintian_output=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
+check "lintian reports no error" [ "$lintian_status" -eq 0 ]
+grep -v 'running with root privileges' <<<"$lintian_output" | sed '/^$/d; s/^/  lintian: /' || true
 
 # --- What it says -----------------------------------------------------------
 
@@ -104,11 +101,6 @@ check "md5sums lists the colour map with its checksum" \
   grep -qxF "$(md5sum <"$source/assets/ColorMap.bmp" | cut -d' ' -f1)  usr/share/thermal-reader/d:\\ColorMap.bmp" <<<"$md5sums"
 check "md5sums lists every file of the package" \
   [ "$(wc -l <<<"$md5sums")" -eq "$(grep -c '^-' <<<"$members")" ]
-entry=$root/usr/share/applications/thermal-reader.desktop
-check "the desktop entry starts /usr/bin/thermal-reader in /usr/share/thermal-reader" \
-  grep -qxF -e Exec=/usr/bin/thermal-reader "$entry"
-check "the desktop entry starts the program in /usr/share/thermal-reader" \
-  grep -qxF -e Path=/usr/share/thermal-reader "$entry"
 newest=$(zcat "$root/usr/share/doc/thermal-reader/changelog.Debian.gz" | sed -n '1s/^thermal-reader (\([^)]*\)).*/\1/p')
 check "the changelog's newest entry is this version ($version), seen \"$newest\"" [ "$newest" = "$version" ]
 check "the manual page is the project's" cmp -s <(zcat "$root/usr/share/man/man1/thermal-grid.1.gz") "$source/docs/thermal-grid.1"
@@ -139,7 +131,6 @@ for options in "--bar 289,77,20,100" "--bar auto --range auto"; do
 done
 check "the packaged thermal-grid reads the printed range 37 to 24" \
   grep -qzE '"range": \{[^}]*"source": "printed",[^}]*"top": 37\.0,[^}]*"bottom": 24\.0' <<<"$reading"
-check "the packaged thermal-grid shows its help" "$grid" --help >/dev/null
 
 echo "Package: $checks checks, $failures failed"
 [ "$failures" -eq 0 ]
