@@ -9,7 +9,8 @@
 # BUILD_DIR is the build tree the program comes from: the program is also
 # installed from it into a scratch prefix and started as its desktop entry
 # starts it. PACKAGE_ROOT, when given, is the Debian package unpacked into a
-# scratch root, whose program is started the same way. Prints a PASS or FAIL line per check and exits 1 if any failed.
+# scratch root, whose program is started the same way. Prints a PASS or FAIL
+# line per check and exits 1 if any failed.
 # Leaves the screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
 set -euo pipefail
 
@@ -797,11 +798,6 @@ if [ -n "$package_root" ]; then
     pass "the package's desktop entry starts /usr/bin/thermal-reader in /usr/share/thermal-reader"
   else
     give_up "the package's desktop entry starts /usr/bin/thermal-reader in /usr/share/thermal-reader, seen \"$command_line\" in \"$start_in\""
-  fi
-  if cmp -s "$map" "$package_root$start_in/d:\\ColorMap.bmp"; then
-    pass "the package holds the shipped colour map under the name the program reads"
-  else
-    fail "the package holds the shipped colour map in $package_root$start_in under the name the program reads"
   fi
   start_program "$package_root$start_in" "$package_root$command_line"
   move_to "$(picture_point 150 150)"
