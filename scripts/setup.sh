@@ -14,6 +14,7 @@ packages=(
   libx11-dev libxcb1-dev
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
+  dpkg-dev lintian man-db
   "$@"
 )
 

@@ -5,15 +5,17 @@
 # screen read back with ImageMagick. Every expected colour comes from the
 # picture and colour map files themselves, never from the program.
 #
-# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox
+# Usage: real_window_test.sh PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox [PACKAGE_ROOT]
 # BUILD_DIR is the build tree the program comes from: the program is also
 # installed from it into a scratch prefix and started as its desktop entry
-# starts it. Prints a PASS or FAIL line per check and exits 1 if any failed.
+# starts it. PACKAGE_ROOT, when given, is the Debian package unpacked into a
+# scratch root, whose program is started the same way. Prints a PASS or FAIL
+# line per check and exits 1 if any failed.
 # Leaves the screenshot of the tool in use in OUTPUT_DIR/screenshot.png.
 set -euo pipefail
 
-if [ $# -ne 6 ] || { [ "$6" != bare ] && [ "$6" != openbox ]; }; then
-  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox" >&2
+if [ $# -lt 6 ] || [ $# -gt 7 ] || { [ "$6" != bare ] && [ "$6" != openbox ]; }; then
+  echo "usage: $0 PROGRAM CLOSE_WINDOW ASSETS_DIR OUTPUT_DIR BUILD_DIR bare|openbox [PACKAGE_ROOT]" >&2
   exit 2
 fi
 program=$(realpath "$1")
@@ -23,6 +25,7 @@ mkdir -p "$4"
 output=$(realpath "$4")
 build=$(realpath "$5")
 mode=$6
+package_root=${7:+$(realpath "$7")}
 rm -f "$output"/failed-*.png
 
 cmake=${CMAKE:-cmake}
@@ -70,17 +73,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-checks=0
-failures=0
-pass() {
-  checks=$((checks + 1))
-  echo "PASS: $*"
-}
-fail() {
-  checks=$((checks + 1))
-  failures=$((failures + 1))
-  echo "FAIL: $*"
-}
+source "$(dirname "$0")/checks.sh"
 # Ends the run at a failure that leaves nothing further to check.
 give_up() {
   fail "$@"
@@ -791,6 +784,27 @@ move_to "$(picture_point 150 150)" # the face probe's pixel, in this window
 expect_reading "${probe_row[face]}" "${probe_colour[face]}"
 await "the installed program reads the face off its colour map"
 close_program
+
+# --- The unpacked Debian package ----------------------------------------------
+
+# Its desktop entry names the system's folders, which lie under the scratch
+# root here; the program is started from that root's share folder and reads
+# the colour map the package put there.
+if [ -n "$package_root" ]; then
+  entry=$package_root/usr/share/applications/thermal-reader.desktop
+  command_line=$(entry_value Exec || true)
+  start_in=$(entry_value Path || true)
+  if [ "$command_line" = /usr/bin/thermal-reader ] && [ "$start_in" = /usr/share/thermal-reader ]; then
+    pass "the package's desktop entry starts /usr/bin/thermal-reader in /usr/share/thermal-reader"
+  else
+    give_up "the package's desktop entry starts /usr/bin/thermal-reader in /usr/share/thermal-reader, seen \"$command_line\" in \"$start_in\""
+  fi
+  start_program "$package_root$start_in" "$package_root$command_line"
+  move_to "$(picture_point 150 150)"
+  expect_reading "${probe_row[face]}" "${probe_colour[face]}"
+  await "the packaged program reads the face off its colour map"
+  close_program
+fi
 
 echo "RealWindow ($mode): $checks checks, $failures failed"
 [ "$failures" -eq 0 ]
