@@ -18,8 +18,8 @@ inline constexpr const char* PictureExtensions[] = {"bmp", "BMP", "jpg", "jpeg",
 inline constexpr std::size_t PictureExtensionCount =
     sizeof PictureExtensions / sizeof PictureExtensions[0];
 
-inline const char* PictureExtensionOf(std::uint8_t Byte) {
-  return PictureExtensions[Byte % PictureExtensionCount];
+inline const char* PictureExtensionOf(std::uint8_t Choice) {
+  return PictureExtensions[Choice % PictureExtensionCount];
 }
 
 // The first byte that chooses Extension (nullptr for none).
