@@ -22,12 +22,12 @@ int main(int ArgumentCount, char** Arguments) {
   Recipe.FrameRate = 30;
   Recipe.Options = "crf=20:preset=veryfast";
   Recipe.Threads = 0;  // the encoder's speed is not what is measured
-  ThermalVideo::TFrameSpec Spec;
-  Spec.Width = 640;
-  Spec.Height = 480;
+  ThermalVideo::TFrameLayout Layout;
+  Layout.Width = 640;
+  Layout.Height = 480;
   try {
     // One turn of the scene every 10 seconds, whatever the length.
-    ThermalVideo::WriteVideo(Arguments[1], Recipe, Spec, Frames, [](int Index, ThermalVideo::TFrameSpec& At) {
+    ThermalVideo::WriteVideo(Arguments[1], Recipe, Layout, Frames, [](int Index, ThermalVideo::TFrameLayout& At) {
       At.Phase = 2 * M_PI * Index / 300.0;
     });
   } catch (const Exception& Error) {

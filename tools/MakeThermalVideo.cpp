@@ -32,8 +32,8 @@ int main(int ArgumentCount, char** Arguments) {
   const int Frames = Seconds * Rate;
   const int Off = Frames / 2;  // the overlay is off for a second from the middle on
   try {
-    ThermalVideo::WriteVideo(Arguments[1], Recipe, ThermalVideo::TFrameSpec{}, Frames,
-                             [Off](int Index, ThermalVideo::TFrameSpec& At) {
+    ThermalVideo::WriteVideo(Arguments[1], Recipe, ThermalVideo::TFrameLayout{}, Frames,
+                             [Off](int Index, ThermalVideo::TFrameLayout& At) {
                                At.WithBar = Index < Off || Index >= Off + Rate;
                              });
   } catch (const Exception& Error) {

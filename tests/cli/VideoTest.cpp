@@ -61,17 +61,17 @@ class TVideoCli : public ::testing::Test {
 protected:
   std::string Write(const std::string& Name, const TVideoRecipe& R, int Count = 12) {
     const std::string File = (Folder.Path() / Name).string();
-    ThermalVideo::WriteVideo(File, R, Spec, Count);
+    ThermalVideo::WriteVideo(File, R, Layout, Count);
     return File;
   }
   template <class TVary>
   std::string Write(const std::string& Name, const TVideoRecipe& R, int Count, TVary Vary) {
     const std::string File = (Folder.Path() / Name).string();
-    ThermalVideo::WriteVideo(File, R, Spec, Count, Vary);
+    ThermalVideo::WriteVideo(File, R, Layout, Count, Vary);
     return File;
   }
   ThermalScene::TScene Frame(int Index, int Count = 12) const {
-    ThermalVideo::TFrameSpec At = Spec;
+    ThermalVideo::TFrameLayout At = Layout;
     At.Phase = 2 * M_PI * Index / Count;
     return ThermalVideo::MakeFrame(At);
   }
@@ -90,7 +90,7 @@ protected:
   }
 
   const TTempFolder Folder;
-  ThermalVideo::TFrameSpec Spec;
+  ThermalVideo::TFrameLayout Layout;
   const double Row = 13.0 / 95;
 };
 
@@ -127,7 +127,7 @@ TEST_F(TVideoCli, EachFrameIsOneLineOfTheTimeSeries) {
 
 // The range printed beside the bar changes twice, the overlay is off for
 // frames 4 and 5 and comes back 12 pixels lower at frame 8.
-void Vary(int Index, ThermalVideo::TFrameSpec& At) {
+void Vary(int Index, ThermalVideo::TFrameLayout& At) {
   if (Index >= 3) At.Top = 36, At.Bottom = 22;
   if (Index >= 7) At.Top = 44, At.Bottom = 26;
   if (Index >= 8) At.BarDown = 12;
@@ -165,7 +165,7 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   for (const nlohmann::json& One : Read["frames"]) {
     const int Index = One["frame"];
     SCOPED_TRACE(Index);
-    ThermalVideo::TFrameSpec At = Spec;
+    ThermalVideo::TFrameLayout At = Layout;
     Vary(Index, At);
     EXPECT_EQ(One["top"], At.Top);
     EXPECT_EQ(One["bottom"], At.Bottom);
@@ -183,7 +183,7 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
 // The same through libx264 with the range given: the bar is followed as
 // its colours come out of a lossy encoder.
 TEST_F(TVideoCli, TheBarIsFollowedThroughALossyEncoder) {
-  const std::string Video = Write("moving.mp4", Recipe("libx264", "mp4"), 12, [](int Index, ThermalVideo::TFrameSpec& At) {
+  const std::string Video = Write("moving.mp4", Recipe("libx264", "mp4"), 12, [](int Index, ThermalVideo::TFrameLayout& At) {
     Vary(Index, At);
     At.Top = 37, At.Bottom = 24;
   });

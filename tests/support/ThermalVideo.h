@@ -23,7 +23,7 @@ namespace ThermalVideo {
 
 inline constexpr int DefaultLabelScale = 2;
 
-struct TFrameSpec {
+struct TFrameLayout {
   int Width = 320;
   int Height = 240;
   int Rows = 96;
@@ -50,11 +50,11 @@ inline constexpr TColor LabelGround = 0x181818;
 // the bar's box moved down by BarDown, and no truth where a label covers
 // the field (the bar lies near the picture's edge, and the labels are
 // wider than it).
-inline ThermalScene::TScene MakeFrame(const TFrameSpec& Spec) {
+inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
   ThermalScene::TScene Scene =
-      ThermalScene::MakeScene(Spec.Width, Spec.Height, Spec.Rows, Spec.Top, Spec.Bottom, Spec.Phase);
+      ThermalScene::MakeScene(Layout.Width, Layout.Height, Layout.Rows, Layout.Top, Layout.Bottom, Layout.Phase);
   auto At = [&Scene](int X, int Y) -> TColor& { return Scene.Pixels[static_cast<std::size_t>(Y) * Scene.Width + X]; };
-  if (Spec.BarDown != 0) {
+  if (Layout.BarDown != 0) {
     std::vector<TColor> Box;
     for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
       for (int X = 0; X < Scene.BarBoxWidth; ++X) {
@@ -62,7 +62,7 @@ inline ThermalScene::TScene MakeFrame(const TFrameSpec& Spec) {
         At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
       }
     }
-    Scene.BarY += Spec.BarDown;
+    Scene.BarY += Layout.BarDown;
     for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
       for (int X = 0; X < Scene.BarBoxWidth; ++X) {
         At(Scene.BarX + X, Scene.BarY + Y) = Box[static_cast<std::size_t>(Y) * Scene.BarBoxWidth + X];
@@ -71,7 +71,7 @@ inline ThermalScene::TScene MakeFrame(const TFrameSpec& Spec) {
   }
   // Each label centred over (or under) the bar, 6 pixels off its frame.
   const auto Label = [&](double Value, bool Above) {
-    const PixelFont::TText Text = PixelFont::Render(LabelText(Value), Spec.LabelScale);
+    const PixelFont::TText Text = PixelFont::Render(LabelText(Value), Layout.LabelScale);
     const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
     const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
     const int Top = Above ? Scene.BarY - 6 - Text.Height : Scene.BarY + Scene.BarBoxHeight + 6;
@@ -85,14 +85,14 @@ inline ThermalScene::TScene MakeFrame(const TFrameSpec& Spec) {
       }
     }
   };
-  if (!Spec.WithBar) {
+  if (!Layout.WithBar) {
     for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
       for (int X = 0; X < Scene.BarBoxWidth; ++X) At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
     }
     return Scene;
   }
-  Label(Spec.Top, true);
-  Label(Spec.Bottom, false);
+  Label(Layout.Top, true);
+  Label(Layout.Bottom, false);
   return Scene;
 }
 
@@ -107,15 +107,15 @@ inline TRaster RasterOf(const ThermalScene::TScene& Scene) {
   return Raster;
 }
 
-// Count frames of Spec, frame I at phase 2 pi I / Count (one turn over the
-// video), the spec changed per frame by Vary(I, Spec) where given.
+// Count frames of Layout, frame I at phase 2 pi I / Count (one turn over the
+// video), the layout changed per frame by Vary(I, Layout) where given.
 template <class TVary>
-void WriteVideo(const std::string& FileName, TVideoRecipe Recipe, TFrameSpec Spec, int Count, TVary Vary) {
-  Recipe.Width = Spec.Width;
-  Recipe.Height = Spec.Height;
+void WriteVideo(const std::string& FileName, TVideoRecipe Recipe, TFrameLayout Layout, int Count, TVary Vary) {
+  Recipe.Width = Layout.Width;
+  Recipe.Height = Layout.Height;
   TVideoWriter Writer(FileName, Recipe);
   for (int Index = 0; Index < Count; ++Index) {
-    TFrameSpec Frame = Spec;
+    TFrameLayout Frame = Layout;
     Frame.Phase = 2 * M_PI * Index / Count;
     Vary(Index, Frame);
     Writer.Write(RasterOf(MakeFrame(Frame)));
@@ -123,8 +123,8 @@ void WriteVideo(const std::string& FileName, TVideoRecipe Recipe, TFrameSpec Spe
   Writer.Finish();
 }
 
-inline void WriteVideo(const std::string& FileName, const TVideoRecipe& Recipe, const TFrameSpec& Spec, int Count) {
-  WriteVideo(FileName, Recipe, Spec, Count, [](int, TFrameSpec&) {});
+inline void WriteVideo(const std::string& FileName, const TVideoRecipe& Recipe, const TFrameLayout& Layout, int Count) {
+  WriteVideo(FileName, Recipe, Layout, Count, [](int, TFrameLayout&) {});
 }
 
 }  // namespace ThermalVideo
