@@ -6,16 +6,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "graphics/Errors.h"
+#include "graphics/TiffHandles.h"
 
 namespace {
 
@@ -64,12 +63,7 @@ void UnmapNothing(thandle_t, void*, toff_t) {}
 
 // The first error is the cause; those after it follow from it.
 int KeepError(TIFF*, void* Handle, const char*, const char* Format, va_list Arguments) {
-  TSource& Source = SourceOf(Handle);
-  if (Source.Message.empty()) {
-    char Text[512];
-    std::vsnprintf(Text, sizeof Text, Format, Arguments);
-    Source.Message = Text;
-  }
+  KeepFirstTiffError(SourceOf(Handle).Message, Format, Arguments);
   return 1;  // handled: nothing on stderr
 }
 
@@ -77,22 +71,13 @@ int KeepError(TIFF*, void* Handle, const char*, const char* Format, va_list Argu
 // for the JPEG decoder's word that the data ended or broke off, after which
 // its pixels are its own invention (the texts are the JPEG library's).
 int KeepWarning(TIFF*, void* Handle, const char*, const char* Format, va_list Arguments) {
-  char Text[512];
-  std::vsnprintf(Text, sizeof Text, Format, Arguments);
-  const std::string_view Said = Text;
+  const std::string Said = TiffMessageText(Format, Arguments);
   if (Said.find("Premature end of JPEG") != Said.npos || Said.find("Corrupt JPEG data") != Said.npos) {
     SourceOf(Handle).DataEnded = true;
   }
   return 1;  // handled: nothing on stderr
 }
 
-struct TTiffCloser {
-  void operator()(TIFF* Tiff) const noexcept { TIFFClose(Tiff); }
-};
-struct TOptionsFreer {
-  void operator()(TIFFOpenOptions* Options) const noexcept { TIFFOpenOptionsFree(Options); }
-};
-using TTiff = std::unique_ptr<TIFF, TTiffCloser>;
 
 [[noreturn]] void RaiseTiffError(const std::string& Text) { throw EInvalidGraphic("TIFF error: " + Text); }
 
@@ -382,7 +367,7 @@ private:
 };
 
 TTiff Open(TSource& Source) {
-  const std::unique_ptr<TIFFOpenOptions, TOptionsFreer> Options(TIFFOpenOptionsAlloc());
+  const TTiffOptions Options(TIFFOpenOptionsAlloc());
   if (!Options) RaiseSystemError(ENOMEM);
   TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), KeepError, &Source);
   TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), KeepWarning, &Source);

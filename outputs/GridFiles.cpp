@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -22,6 +21,7 @@
 
 #include "graphics/Errors.h"
 #include "graphics/Lowercase.h"
+#include "graphics/TiffHandles.h"
 #include "outputs/AtomicFile.h"
 
 // The NPY header says '<f4' and the values are written as they lie in memory.
@@ -191,23 +191,11 @@ int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
 int TiffError(TIFF*, void* Handle, const char*, const char* Format, va_list Arguments) {
-  TTiffSink& Sink = SinkOf(Handle);
-  if (Sink.Message.empty()) {
-    char Text[512];
-    std::vsnprintf(Text, sizeof Text, Format, Arguments);
-    Sink.Message = Text;
-  }
+  KeepFirstTiffError(SinkOf(Handle).Message, Format, Arguments);
   return 1;  // handled: nothing on stderr
 }
 
 int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-struct TTiffCloser {
-  void operator()(TIFF* Tiff) const noexcept { TIFFClose(Tiff); }
-};
-struct TOptionsFreer {
-  void operator()(TIFFOpenOptions* Options) const noexcept { TIFFOpenOptionsFree(Options); }
-};
 
 std::string ExtensionOf(const std::string& Path) {
   return Lowercase(std::filesystem::path(Path).extension().string());
@@ -267,14 +255,14 @@ void WriteGridTiff(const std::string& Path, std::span<const float> Values, int W
   TAtomicFile File(Path);
   TTiffSink Sink;
   Sink.Descriptor = File.Descriptor();
-  const std::unique_ptr<TIFFOpenOptions, TOptionsFreer> Options(TIFFOpenOptionsAlloc());
+  const TTiffOptions Options(TIFFOpenOptionsAlloc());
   TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), TiffError, &Sink);
   TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), TiffWarning, &Sink);
   auto Fail = [&]() {
     if (Sink.ErrorNumber != 0) File.Fail(Sink.ErrorNumber);
     File.Fail(Sink.Message.empty() ? std::string("TIFF error") : Sink.Message);
   };
-  std::unique_ptr<TIFF, TTiffCloser> Tiff(TIFFClientOpenExt(Path.c_str(), "w", &Sink, TiffRead, TiffWrite,
+  TTiff Tiff(TIFFClientOpenExt(Path.c_str(), "w", &Sink, TiffRead, TiffWrite,
                                                             TiffSeek, TiffClose, TiffSize, TiffMap,
                                                             TiffUnmap, Options.get()));
   if (!Tiff) Fail();
