@@ -77,14 +77,17 @@ TEST(Pipeline, PixelsInMemoryReadAsTheirFileTightOrStrided) {
   EXPECT_EQ(FromFile.Bottom, 21.2);
 }
 
-// Every pixel's planes say what the matcher says of its colour, and the
-// whole-picture region is the temperature plane's statistics.
+// Every pixel's planes say what the matcher says of its colour, whichever
+// band read it, and the whole-picture region is the pass's statistics.
 TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
   const TLoadedPicture Picture = LoadPicture(RealPictures + "/flir_i7_ducks.jpg");
   TPlan Plan = CameraPlan();
   Plan.PrintedUnit = TPrintedUnit::None;
   Plan.Match.MaxDistance = 12;  // a JPEG's noise leaves some pixels without a reading
-  const TPictureReading Reading = ReadPicture(Plan, Picture, TReadingContext{});
+  // In bands on three threads, each with its own colours matched.
+  TReadingContext Bands;
+  Bands.Threads = 3;
+  const TPictureReading Reading = ReadPicture(Plan, Picture, Bands);
   const TBarMatcher Matcher(Reading.Bar.Cut.Colors,
                             RowTemperatures(static_cast<int>(Reading.Bar.Cut.Colors.size()), Reading.Anchors),
                             Plan.Match);
