@@ -177,7 +177,7 @@ private:
     try {
       FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
     } catch (const ENoPrintedRange& Error) {
-      Reason = Error.Message();
+      Reason = OptionMessage(Error, FOptions);
       return false;
     }
     const TBarRange& Printed = *FResult.Printed;
