@@ -603,8 +603,7 @@ TPlane Cropped(const TPlane& Plane, const TPixelBox& Box) {
 
 }  // namespace
 
-std::vector<TFoundBar> FindColorBars(const TRaster& Picture) {
-  const TPlane Plane = PlaneOf(Picture);
+std::vector<TFoundBar> FindColorBars(const TPlane& Plane) {
   struct TCandidate {
     TFoundBar Bar;
     int Score;
@@ -625,15 +624,19 @@ std::vector<TFoundBar> FindColorBars(const TRaster& Picture) {
   return Bars;
 }
 
+std::vector<TFoundBar> FindColorBars(const TRaster& Picture) { return FindColorBars(PlaneOf(Picture)); }
+
 std::optional<TFoundBar> FindColorBar(const TRaster& Picture) {
   std::vector<TFoundBar> Bars = FindColorBars(Picture);
   if (Bars.empty()) return std::nullopt;
   return Bars.front();
 }
 
-TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box) {
+TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box) { return CheckColorBar(PlaneOf(Picture), Box); }
+
+TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
   const bool Horizontal = Box.Width > Box.Height;
-  const TPlane Part = Horizontal ? Transposed(Cropped(PlaneOf(Picture), Box)) : Cropped(PlaneOf(Picture), Box);
+  const TPlane Part = Horizontal ? Transposed(Cropped(Plane, Box)) : Cropped(Plane, Box);
   const TSettled Settled = Settle(Part, {0, Part.Width - 1, 0, Part.Height - 1});
   TBarCheck Check;
   Check.Failed = FailedTest(Part, Settled);

@@ -8,6 +8,8 @@
 #include "graphics/PixelBox.h"
 #include "graphics/Raster.h"
 
+struct TPlane;
+
 enum class TBarOrientation { Vertical, Horizontal };
 
 struct TFoundBar {
@@ -28,6 +30,10 @@ std::optional<TFoundBar> FindColorBar(const TRaster& Picture);
 // the numbers printed beside the first cannot be read, those beside the next
 // may tell the bar.
 std::vector<TFoundBar> FindColorBars(const TRaster& Picture);
+
+// Each search of a picture also takes its plane (Plane.h), which a caller
+// that runs several of them on one picture makes once.
+std::vector<TFoundBar> FindColorBars(const TPlane& Plane);
 
 // What the end analysis took off a box to leave the coloured strip, along
 // the bar (Start: the top of a vertical bar, the left of a horizontal one)
@@ -54,6 +60,7 @@ struct TBarCheck {
 // far, changing smoothly, never coming back. A box wider than high is a
 // horizontal bar. A found bar's box comes back unchanged.
 TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box);
+TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box);
 
 // ---------------------------------------------------------------------------
 
@@ -181,6 +188,7 @@ class ETextRecognition : public Exception { using Exception::Exception; };
 // shapes printed (sign, decimal point, digit count, each digit's loops);
 // anything less raises ENoPrintedRange rather than give a wrong range.
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation);
+TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarOrientation Orientation);
 
 // The units printed on the picture outside the bar and the numbers read at
 // its ends: each line of text with a degree ring (a small shape at the top of
@@ -188,3 +196,4 @@ TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrienta
 // the same recogniser reads, at one of two scales at least and the other
 // letter at neither, as a number followed by that unit, or the unit alone.
 TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range);
+TUnitElsewhere ReadUnitElsewhere(const TPlane& Plane, const TPixelBox& Bar, const TBarRange& Range);

@@ -748,7 +748,10 @@ ENoPrintedRange::ENoPrintedRange(TEndSearch StartSearch, TEndSearch EndSearch, T
 const TEndAttempt* ENoPrintedRange::Seen() const noexcept { return Nearest(FFailed == FStart.End ? FStart : FEnd); }
 
 TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation) {
-  const TPlane Plane = PlaneOf(Picture);
+  return ReadBarRange(PlaneOf(Picture), Bar, Orientation);
+}
+
+TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarOrientation Orientation) {
   const std::vector<TPlacement> Placements = PlacementsOf(Plane, Bar, Orientation);
   TEndSearch StartSearch{Placements.front().Start.End, {}};
   TEndSearch EndSearch{Placements.front().End.End, {}};
@@ -853,7 +856,10 @@ TPrintedUnit UnitAtEnd(const std::string& Text) {
 }  // namespace
 
 TUnitElsewhere ReadUnitElsewhere(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range) {
-  const TPlane Plane = PlaneOf(Picture);
+  return ReadUnitElsewhere(PlaneOf(Picture), Bar, Range);
+}
+
+TUnitElsewhere ReadUnitElsewhere(const TPlane& Plane, const TPixelBox& Bar, const TBarRange& Range) {
   const TPixelBox Framed{Bar.X - 3, Bar.Y - 3, Bar.Width + 6, Bar.Height + 6};
   TUnitElsewhere Found;
   TRecognizer& Reader = Recognizer();

@@ -59,9 +59,11 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Picture.emplace(LoadPicture(File));
     Found.Width = Picture->Raster.Width();
     Found.Height = Picture->Raster.Height();
-    Found.Bar = FindBarOrFail(Picture->Raster, true).Box;
+    // The finder and the range reader search one plane of the picture.
+    const TPlane Plane = PlaneOf(Picture->Raster);
+    Found.Bar = FindBarOrFail(Plane, true).Box;
     try {
-      Found.Range = ReadRangeOrFail(Picture->Raster, *Found.Bar, std::nullopt);
+      Found.Range = ReadRangeOrFail(Plane, *Found.Bar, std::nullopt);
       Found.StartSearch = Found.Range->StartSearch;
       Found.EndSearch = Found.Range->EndSearch;
     } catch (const ENoPrintedRange& Error) {

@@ -4,13 +4,15 @@
 
 #include "pipeline/Errors.h"
 
-TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange) {
-  const std::vector<TFoundBar> Bars = FindColorBars(Picture);
+TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange) { return FindBarOrFail(PlaneOf(Picture), ForRange); }
+
+TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
+  const std::vector<TFoundBar> Bars = FindColorBars(Plane);
   if (Bars.empty()) throw ENoBarFound();
   if (ForRange) {
     for (const TFoundBar& Bar : Bars) {
       try {
-        ReadBarRange(Picture, Bar.Box, Bar.Orientation);
+        ReadBarRange(Plane, Bar.Box, Bar.Orientation);
         return Bar;
       } catch (const ENoPrintedRange&) {
       }
@@ -20,8 +22,12 @@ TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange) {
 }
 
 TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box) {
+  return CheckGivenBar(Picture, PlaneOf(Picture), Box);
+}
+
+TBarCheck CheckGivenBar(const TRaster& Picture, const TPlane& Plane, const TPixelBox& Box) {
   RefuseUnfitBox(Picture, Box);
-  const TBarCheck Check = CheckColorBar(Picture, Box);
+  const TBarCheck Check = CheckColorBar(Plane, Box);
   if (!Check.Failed.empty()) throw ENotABar(Box, Check.Failed);
   return Check;
 }
@@ -51,8 +57,12 @@ TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCh
 }
 
 TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart) {
+  return ReadRangeOrFail(PlaneOf(Picture), Box, HotAtStart);
+}
+
+TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart) {
   const TBarRange Range =
-      ReadBarRange(Picture, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
+      ReadBarRange(Plane, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
   if (HotAtStart && Range.HotAtStart != *HotAtStart) {
     const TBarEnd Given = *HotAtStart ? Range.StartSearch.End : Range.EndSearch.End;
     throw ENoPrintedRange(Range.StartSearch, Range.EndSearch, Given, TPairFault::HotEndGiven);
@@ -69,6 +79,10 @@ std::string SightingText(const TUnitSighting& Sighting) {
 }  // namespace
 
 TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given) {
+  return ResolvePrintedUnit(PlaneOf(Picture), Bar, Range, Given);
+}
+
+TUnitUsed ResolvePrintedUnit(const TPlane& Plane, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given) {
   using TKind = EPrintedUnit::TKind;
   const std::string GivenText = "the unit given, " + UnitText(Given);
   if (Range.Unit != TPrintedUnit::None) {
@@ -81,7 +95,7 @@ TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const
     }
     return {Range.Unit, TUnitUsed::TSource::Read, true, With.Text, With.TextBox};
   }
-  const TUnitElsewhere Elsewhere = ReadUnitElsewhere(Picture, Bar, Range);
+  const TUnitElsewhere Elsewhere = ReadUnitElsewhere(Plane, Bar, Range);
   if (Given != TPrintedUnit::None) {
     for (const TUnitSighting& Sighting : Elsewhere.Sightings) {
       if (Sighting.Unit != Given) {

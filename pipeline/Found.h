@@ -9,6 +9,7 @@
 #include <string>
 
 #include "barfind/ColorBar.h"
+#include "barfind/Plane.h"
 #include "graphics/PixelBox.h"
 #include "graphics/Raster.h"
 #include "readings/Bar.h"
@@ -19,10 +20,15 @@
 // reads, for the range reader to say why).
 TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
 
+// Each piece that searches the picture also takes its plane (barfind/Plane.h),
+// for a caller that runs several on one picture to make it once.
+TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
+
 // A box given as the bar, judged by the finder's tests (CheckColorBar):
 // ENotABar with the test it failed unless it holds a bar; EUnfitBarBox for
 // a box off the picture or one row long.
 TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box);
+TBarCheck CheckGivenBar(const TRaster& Picture, const TPlane& Plane, const TPixelBox& Box);
 
 // The bar a checked box holds: its strip cut (CutBar), with the box's rows
 // and what the trim took off its ends, and why.
@@ -36,6 +42,7 @@ inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box
 // bar, the left of a horizontal one; a larger number at the other end is no
 // range (ENoPrintedRange), as is anything ReadBarRange cannot read.
 TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
+TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart);
 
 // "top", "bottom", "left" or "right": where the hot end of the bar in Box
 // is, as CutBar takes it with Reversed.
@@ -61,6 +68,7 @@ struct TUnitUsed {
 // another unit the picture prints contradicts, or no unit from any of them,
 // raises EPrintedUnit.
 TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given);
+TUnitUsed ResolvePrintedUnit(const TPlane& Plane, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given);
 
 // A printed number in the output unit: °F becomes °C unless Fahrenheit, and
 // °C becomes °F with it; a number printed without a unit is taken as it is.

@@ -54,23 +54,30 @@ void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Resu
     Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
     return;
   }
+  // The finder, the bar's tests and the range reader search one plane of the
+  // picture, made when the first of them needs it.
+  std::optional<TPlane> Searched;
+  const auto Plane = [&]() -> const TPlane& {
+    if (!Searched) Searched.emplace(PlaneOf(Picture));
+    return *Searched;
+  };
   const bool Found = Plan.Bar == TBarSource::Found;
-  Bar.Box = Found ? FindBarOrFail(Picture, Plan.Range == TSource::Read).Box : Plan.BarBox;
+  Bar.Box = Found ? FindBarOrFail(Plane(), Plan.Range == TSource::Read).Box : Plan.BarBox;
   // A given box must hold a bar, as a found one does, unless the caller says
   // that it does.
   std::optional<TBarCheck> Checked;
-  if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Bar.Box);
+  if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Plane(), Bar.Box);
   bool Reversed = Plan.Reversed.value_or(false);
   Bar.HotEnd = Plan.Reversed ? TSource::Given : TSource::Default;
   // An unchecked box is cut first, for the cut checks it is on the picture;
   // a given box's hot end does not move.
   if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutBar(Picture, Bar.Box, Reversed);
   if (Plan.Range == TSource::Read) {
-    Result.Printed = ReadRangeOrFail(Picture, Bar.Box, std::nullopt);
+    Result.Printed = ReadRangeOrFail(Plane(), Bar.Box, std::nullopt);
     if (!Found) CheckHotEnd(Bar.Box, Reversed, *Result.Printed);
     Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
     Bar.HotEnd = TSource::Read;
-    Result.PrintedUnit = ResolvePrintedUnit(Picture, Bar.Box, *Result.Printed, Plan.PrintedUnit);
+    Result.PrintedUnit = ResolvePrintedUnit(Plane(), Bar.Box, *Result.Printed, Plan.PrintedUnit);
     Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
   }
