@@ -239,3 +239,21 @@ TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TR
 TPictureReading ReadPicture(const TPlan& Plan, const TRgbPixels& Pixels, const TReadingContext& Context) {
   return ReadPicture(Plan, PictureOf(Pixels), Context);
 }
+
+TRegionStats RegionOf(const TGridPlanes& Grid, const TPixelBox& Box) {
+  if (!Grid.Temperature) throw EBadPlan("Planes", "a region's statistics need the temperature plane");
+  if (!BoxInside(Box, Grid.Width, Grid.Height)) throw ERegionOffPicture(0, Grid.Width, Grid.Height);
+  // Counted by value, as the pass counts them: the statistics sort and merge
+  // the values, so the order they come in does not change a bit.
+  std::vector<TValueCount> Counts;
+  Counts.reserve(static_cast<std::size_t>(Box.Width) * static_cast<std::size_t>(Box.Height));
+  for (int Y = Box.Y; Y < Box.Y + Box.Height; ++Y) {
+    const std::size_t Row = static_cast<std::size_t>(Y) * static_cast<std::size_t>(Grid.Width);
+    for (int X = Box.X; X < Box.X + Box.Width; ++X) {
+      const std::size_t At = Row + static_cast<std::size_t>(X);
+      const bool Far = !Grid.Flags.empty() && (Grid.Flags[At] & FlagFar) != 0;
+      Counts.push_back({(*Grid.Temperature)[At], 1, Far});
+    }
+  }
+  return RegionStats(Counts);
+}

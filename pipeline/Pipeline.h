@@ -212,3 +212,11 @@ TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, co
 TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TReadingContext& Context);
 // Pixels in memory.
 TPictureReading ReadPicture(const TPlan& Plan, const TRgbPixels& Pixels, const TReadingContext& Context);
+
+// The statistics of Box (on the grid) from a reading's planes, the same
+// numbers, bit for bit, as a region of the plan gives: for regions asked for
+// after the reading. It needs the temperature plane (EBadPlan "Planes"
+// without it), and a box on the grid (ERegionOffPicture, index 0, for one
+// off it); the far readings are counted from the flags plane, and are 0
+// without it.
+TRegionStats RegionOf(const TGridPlanes& Grid, const TPixelBox& Box);

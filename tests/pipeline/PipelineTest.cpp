@@ -124,6 +124,12 @@ TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
   EXPECT_EQ(Reading.Regions[0].Stats.NoReading, NoReading);
   EXPECT_EQ(Reading.Regions[0].Stats.Far, Far);
   EXPECT_EQ(Reading.Regions[0].Box, (TPixelBox{0, 0, Grid.Width, Grid.Height}));
+  // A region asked for afterwards, from the planes, gives the same numbers
+  // as one of the plan.
+  for (const TRegionReading& Region : Reading.Regions) {
+    const TRegionStats Again = RegionOf(Grid, Region.Box);
+    EXPECT_EQ(std::memcmp(&Again, &Region.Stats, sizeof Again), 0) << BoxText(Region.Box);
+  }
 }
 
 TEST(Pipeline, NoPlaneAskedForIsMade) {
