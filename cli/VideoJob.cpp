@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "cli/Found.h"
+#include "cli/OptionError.h"
+#include "cli/OptionMessages.h"
 #include "cli/VideoReport.h"
 #include "outputs/GridFiles.h"
 #include "outputs/GridKinds.h"
@@ -22,8 +24,6 @@
 #include "outputs/Preview.h"
 #include "readings/Calibration.h"
 #include "readings/Grid.h"
-#include "cli/OptionError.h"
-#include "cli/OptionMessages.h"
 #include "readings/RowTemperatures.h"
 
 namespace {
