@@ -116,17 +116,13 @@ private:
   TBarCut Cut(const TRaster& Frame) const {
     // A given box that passed the bar's tests loses the frame it was found
     // to hold on the first frame; the overlay does not move within a box.
-    if (FCheck) return CutCheckedBar(Frame, FResult.Bar.Box, *FCheck, FReversed);
-    return CutBar(Frame, FResult.Bar.Box, FReversed,
-                  FResult.Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
+    return CutPlacedBar(Frame, FResult.Bar, FCheck, FReversed);
   }
 
   bool Locate(const TRaster& Frame, std::string& Reason) {
     TBarUsed& Bar = FResult.Bar;
     if (!FOptions.ColorMap.empty()) {
-      Bar.Source = TBarSource::Colors;
-      Bar.Cut.Colors = FContext.ColorMapColors;
-      Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
+      Bar = BarOfColors(FContext.ColorMapColors);
       return true;
     }
     // While the bar at its place is the bar it was, give or take the

@@ -49,8 +49,7 @@ void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Resu
   Result.Bottom = Plan.Bottom;
   Result.RangeSource = Plan.Range;
   if (Plan.Bar == TBarSource::Colors) {
-    Bar.Cut.Colors = Plan.BarColors;
-    Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
+    Bar = BarOfColors(Plan.BarColors);
     return;
   }
   // The finder, the bar's tests and the range reader search one plane of the
@@ -70,7 +69,7 @@ void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Resu
   Bar.HotEnd = Plan.Reversed ? TSource::Given : TSource::Default;
   // An unchecked box is cut first, for the cut checks it is on the picture;
   // a given box's hot end does not move.
-  if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutBar(Picture, Bar.Box, Reversed);
+  if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, std::nullopt, Reversed);
   if (Plan.Range == TSource::Read) {
     Result.Printed = ReadRangeOrFail(Plane(), Bar.Box, std::nullopt);
     if (!Found) CheckHotEnd(Bar.Box, Reversed, *Result.Printed);
@@ -81,12 +80,7 @@ void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Resu
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
   }
   Bar.Reversed = Reversed;
-  // A found strip is the bar already; a checked box loses its frame.
-  if (Checked) {
-    Bar.Cut = CutCheckedBar(Picture, Bar.Box, *Checked, Reversed);
-  } else if (Found) {
-    Bar.Cut = CutBar(Picture, Bar.Box, Reversed, TBoxOrigin::Found);
-  }
+  if (Plan.Bar != TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, Checked, Reversed);
 }
 
 void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
@@ -191,6 +185,21 @@ TLoadedPicture PictureOf(const TRgbPixels& Pixels) {
 }
 
 }  // namespace
+
+TBarUsed BarOfColors(const std::vector<TColor>& Colors) {
+  TBarUsed Bar;
+  Bar.Source = TBarSource::Colors;
+  Bar.Cut.Colors = Colors;
+  Bar.Cut.RowsCut = static_cast<int>(Colors.size());
+  return Bar;
+}
+
+TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
+                     bool Reversed) {
+  // A found strip is the bar already; a checked box loses its frame.
+  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Reversed);
+  return CutBar(Picture, Bar.Box, Reversed, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
+}
 
 std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {
   if (!Picture.CutShort()) return {};

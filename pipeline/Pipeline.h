@@ -201,6 +201,15 @@ struct TPictureReading {
   TGridPlanes Grid;
 };
 
+// The pieces of the bar's resolution that a face reading frame after frame
+// (thermal-grid's videos) shares with ReadPicture:
+// a bar of given colours, hottest first, as the Colors plan uses it;
+TBarUsed BarOfColors(const std::vector<TColor>& Colors);
+// and the bar at its placed box cut with its hot end: a checked box's strip
+// without its frame, any other box (found, or given unchecked) whole.
+TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
+                     bool Reversed);
+
 // What a reading of the picture warns of before anything is read: a file
 // cut short. ReadPicture's warnings begin with these.
 std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture);
