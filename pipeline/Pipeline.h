@@ -18,9 +18,9 @@
 //                           first, at least two; the picture holds no bar.
 //   BarBox      Box and Cut: the box on the picture.
 //   BarColors   Colors: the bar's colours, hottest first.
-//   Reversed    Box and Cut: nothing for the usual hot end (the top of a
-//               vertical bar, the right of a horizontal one), or whether the
-//               bar is reversed, as given. A range read off the picture puts
+//   Reversed    a bar on the picture: nothing for the usual hot end (the
+//               top of a vertical bar, the right of a horizontal one), or
+//               whether the bar is reversed, as given. A range read off the picture puts
 //               the hot end where the larger number is, and must agree with
 //               a given box's hot end (EHotEndDisagrees).
 //   Range       Read: the numbers printed beside the bar's ends (not with
@@ -43,8 +43,8 @@
 //               picture, with the statistics of the whole picture counted in
 //               it as well.
 //
-// The shared state (TReadingContext) is read-only for the call and may be
-// shared by calls on several threads at once.
+// The shared state (TReadingContext) may serve calls on several threads at
+// once: its colour tables fill as they go, each safely.
 
 #include <cstddef>
 #include <cstdint>
