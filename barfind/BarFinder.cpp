@@ -563,6 +563,28 @@ std::string FailedTest(const TPlane& Plane, const TSettled& Settled) {
   return "";
 }
 
+// A false-colour palette shows temperature as lightness as much as hue, so
+// that a picture keeps its contrast: iron and grey run from near black to
+// near white, a rainbow from black or deep blue through yellow to white or
+// red; and the bar prints the whole palette, its ends at the range's ends. A
+// strip of the scene holds only the temperatures along it, a stretch of the
+// palette: sky, a wall or the ground beside a label box span a third to two
+// thirds of the lightness scale. So a found strip's rows span at least two
+// thirds of it (170 levels of Rec. 601 luma); JPEG at quality 50 and
+// resampling to half the size blend a bar's end rows with its frame, which
+// costs it 10 to 20 levels of the 190 to 255 a camera's palette spans.
+constexpr int MinLightnessSpan = 170;
+
+bool SpansThePalette(const std::vector<std::uint32_t>& Colors) {
+  int Darkest = 255;
+  int Lightest = 0;
+  for (const std::uint32_t Color : Colors) {
+    Darkest = std::min(Darkest, LumaOf(Color));
+    Lightest = std::max(Lightest, LumaOf(Color));
+  }
+  return Lightest - Darkest >= MinLightnessSpan;
+}
+
 struct TScored {
   TStrip Strip;
   int Score;
@@ -584,6 +606,7 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
       const TSettled Settled = Settle(Plane, Piece);
       if (!FailedTest(Plane, Settled).empty()) continue;
       if (!Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) || EdgeToEdge(Plane, Settled.Strip)) continue;
+      if (!SpansThePalette(Settled.Colors)) continue;
       Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
     }
   }

@@ -104,7 +104,9 @@ TEST(BarCheck, AGivenBarKeepsAJumpInItsMiddle) {
 TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   // A ramp of steps of 7 whose last step is 3.5 times that, one level under
   // four times, and four times: only the last is an edge. Of a ramp of steps
-  // of 3, four times is 12 and a step under 24 levels is never an edge.
+  // of 3, four times is 12 and a step under 24 levels is never an edge. Each
+  // ramp climbs through red and green, so that it spans a palette's
+  // lightness as a found bar must.
   struct TCase {
     int Step;
     int Last;
@@ -112,17 +114,18 @@ TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   };
   for (const TCase& Case : {TCase{7, 24, 0}, TCase{7, 27, 0}, TCase{7, 28, 1}, TCase{3, 23, 0}, TCase{3, 24, 1}}) {
     SCOPED_TRACE(std::to_string(Case.Step) + " then " + std::to_string(Case.Last));
-    std::vector<TColor> Rows = Ramp(Case.Step, 90);
+    const int Length = Case.Step == 7 ? 90 : 200;
+    std::vector<TColor> Rows = Ramp(Case.Step, Length);
     const TColor End = Rows.back();
     Rows.push_back(RGB(RedOf(End), GreenOf(End), BlueOf(End) + Case.Last));
     const TRaster Picture = PictureWith(Rows, 8);
-    const TBarCheck Check = CheckColorBar(Picture, {20, 10, 8, 91});
+    const TBarCheck Check = CheckColorBar(Picture, {20, 10, 8, Length + 1});
     EXPECT_EQ(Check.Trim.Start, 0);
     EXPECT_EQ(Check.Trim.End, Case.Cut);
     EXPECT_EQ(Check.Trim.MedianStep, Case.Cut ? Case.Step : 0);
     const std::optional<TFoundBar> Found = FindColorBar(Picture);
     ASSERT_TRUE(Found.has_value());
-    EXPECT_EQ(Found->Box.Height, 91 - Case.Cut);
+    EXPECT_EQ(Found->Box.Height, Length + 1 - Case.Cut);
   }
 }
 
@@ -144,11 +147,11 @@ TEST(BarCheck, AnEdgeStandsOutOnBothSidesSoASteepPaletteEndKeepsItsRows) {
 }
 
 TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
-  // A bar through the middle of the iron palette, and at the picture's right
-  // side a strip through all of it from the top to the bottom: longer and
+  // A bar through most of the iron palette, and at the picture's right side
+  // a strip through all of it from the top to the bottom: longer and
   // ranging further, yet a camera prints its numbers beyond its bar's ends.
   const std::vector<TColor> Palette = ThermalScene::IronPalette(200);
-  TRaster Picture = PictureWith(std::vector<TColor>(Palette.begin() + 50, Palette.begin() + 150), 8, 20, 50);
+  TRaster Picture = PictureWith(std::vector<TColor>(Palette.begin() + 20, Palette.begin() + 180), 8, 20, 50);
   const std::vector<TColor> Whole = ThermalScene::IronPalette(Picture.Height());
   for (int Row = 0; Row < Picture.Height(); ++Row) {
     const std::uint32_t Word = OpaqueArgbFromColor(Whole[static_cast<std::size_t>(Row)]);
@@ -156,7 +159,7 @@ TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
   }
   const std::optional<TFoundBar> Found = FindColorBar(Picture);
   ASSERT_TRUE(Found.has_value());
-  EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 100}));
+  EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 160}));
 }
 
 TEST(BarCheck, ABoxThatHoldsNoBarNamesTheTestItFailed) {
