@@ -494,9 +494,45 @@ struct TSettled {
   TBarTrim Trim;
 };
 
+// A bar runs through its palette once, and the scene is painted through the
+// same palette: rows past a bar's end where the strip ran on into the scene
+// (a frameless bar, or a frame that resampling spread over more rows than
+// the end analysis looks at) show colours the bar shows further in, after
+// its path had clearly left them (by twice JPEG's noise across a bar), to
+// within the 16 levels by which the bar never comes back. The rows to drop
+// at each end, of at most an eighth of the strip, so that the scene's rows
+// are told by the bar they run on from.
+struct TReturning {
+  int Start = 0;
+  int End = 0;
+};
+
+bool Returns(const std::vector<std::uint32_t>& Colors, std::size_t Row, int Inward) {
+  bool Left = false;
+  for (auto Other = static_cast<std::ptrdiff_t>(Row) + Inward;
+       Other >= 0 && Other < static_cast<std::ptrdiff_t>(Colors.size()); Other += Inward) {
+    const int Distance = ChannelDistance(Colors[Row], Colors[static_cast<std::size_t>(Other)]);
+    if (Distance > 2 * AcrossNoise) Left = true;
+    if (Left && Distance < 16) return true;
+  }
+  return false;
+}
+
+TReturning ReturningEnds(const std::vector<std::uint32_t>& Colors) {
+  TReturning Ends;
+  const std::size_t Reach = Colors.size() / 8;
+  for (std::size_t Row = 0; Row < Reach; ++Row) {
+    if (Returns(Colors, Row, 1)) Ends.Start = static_cast<int>(Row) + 1;
+    if (Returns(Colors, Colors.size() - 1 - Row, -1)) Ends.End = static_cast<int>(Row) + 1;
+  }
+  return Ends;
+}
+
 // The strip without its frame: the sides' columns and the ends' rows that
-// are not the bar's, taken off until none is left to take.
-TSettled Settle(const TPlane& Plane, TStrip Strip) {
+// are not the bar's, taken off until none is left to take. A found strip
+// (Found) also loses the rows where it ran on into the scene; a box given as
+// the bar is the user's word for where it ends.
+TSettled Settle(const TPlane& Plane, TStrip Strip, bool Found = false) {
   TSettled Settled;
   TBarTrim& Trim = Settled.Trim;
   for (;;) {
@@ -514,7 +550,13 @@ TSettled Settle(const TPlane& Plane, TStrip Strip) {
     }
     if (Cut) continue;
     const TEndCut Ends = CutEnds(Settled.Colors);
-    if (Ends.Start + Ends.End == 0) break;
+    if (Ends.Start + Ends.End == 0) {
+      const TReturning Scene = Found ? ReturningEnds(Settled.Colors) : TReturning{};
+      if (Scene.Start + Scene.End == 0) break;
+      Strip.First += Scene.Start;
+      Strip.Last -= Scene.End;
+      continue;
+    }
     Strip.First += Ends.Start;
     Strip.Last -= Ends.End;
     Trim.Start += Ends.Start;
@@ -595,6 +637,12 @@ struct TScored {
 // other is the scene's.
 bool EdgeToEdge(const TPlane& Plane, const TStrip& Strip) { return Strip.First == 0 && Strip.Last == Plane.Height - 1; }
 
+// Whether a found strip, settled, is a bar by every test.
+bool Passes(const TPlane& Plane, const TSettled& Settled) {
+  return FailedTest(Plane, Settled).empty() && Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) &&
+         !EdgeToEdge(Plane, Settled.Strip) && SpansThePalette(Settled.Colors);
+}
+
 std::vector<TScored> Candidates(const TPlane& Plane) {
   std::vector<TScored> Passed;
   for (const TStrip& Grown : GrowStrips(ColumnSeeds(Plane))) {
@@ -604,10 +652,15 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
     if (!RoughlyRanging(Plane, Grown) || !RoughlyFlatAcross(Plane, Grown) || !RoughlySmooth(Plane, Grown)) continue;
     for (const TStrip& Piece : SplitAtEdges(RowColors(Plane, Grown), Grown)) {
       const TSettled Settled = Settle(Plane, Piece);
-      if (!FailedTest(Plane, Settled).empty()) continue;
-      if (!Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) || EdgeToEdge(Plane, Settled.Strip)) continue;
-      if (!SpansThePalette(Settled.Colors)) continue;
-      Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
+      if (!Passes(Plane, Settled)) continue;
+      // Only a strip that is a bar as it stands loses the rows it ran on
+      // into the scene: cutting a scene's strip to the piece that looks
+      // like one would make a bar of it.
+      TSettled Cut = Settle(Plane, Settled.Strip, true);
+      Cut.Trim.SideStart += Settled.Trim.SideStart;
+      Cut.Trim.SideEnd += Settled.Trim.SideEnd;
+      const TSettled& Bar = Passes(Plane, Cut) ? Cut : Settled;
+      Passed.push_back({Bar.Strip, CoarsePath(Bar.Colors)});
     }
   }
   return Passed;
