@@ -162,6 +162,27 @@ TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
   EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 160}));
 }
 
+TEST(BarCheck, AFoundBarLosesTheRowsItRanOnIntoTheSceneBeyondABlurredEnd) {
+  // A frameless iron bar whose black end runs on, blended over six rows as
+  // an enlarged picture blends it, into twelve rows of the scene painted in
+  // the palette's red: no step is an edge, yet those rows show the red the
+  // bar shows further in. The blend's dark rows may stay; the scene goes.
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(100);
+  std::vector<TColor> Rows = Palette;
+  const TColor Scene = Palette[40];
+  for (int Row = 1; Row <= 6; ++Row) {
+    const auto Mix = [Row](int Dark, int Light) { return Dark + (Light - Dark) * Row / 7; };
+    Rows.push_back(RGB(Mix(RedOf(Palette.back()), RedOf(Scene)), Mix(GreenOf(Palette.back()), GreenOf(Scene)),
+                       Mix(BlueOf(Palette.back()), BlueOf(Scene))));
+  }
+  Rows.insert(Rows.end(), 12, Scene);
+  const std::optional<TFoundBar> Found = FindColorBar(PictureWith(Rows, 8));
+  ASSERT_TRUE(Found.has_value());
+  EXPECT_EQ(Found->Box.Y, 10);
+  EXPECT_GE(Found->Box.Height, 100);
+  EXPECT_LE(Found->Box.Height, 106);
+}
+
 TEST(BarCheck, ABoxThatHoldsNoBarNamesTheTestItFailed) {
   const std::string Camera = std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg";
   TJPEGImage Jpeg;
