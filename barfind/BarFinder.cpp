@@ -610,11 +610,11 @@ std::string FailedTest(const TPlane& Plane, const TSettled& Settled) {
 // near white, a rainbow from black or deep blue through yellow to white or
 // red; and the bar prints the whole palette, its ends at the range's ends. A
 // strip of the scene holds only the temperatures along it, a stretch of the
-// palette: sky, a wall or the ground beside a label box span a third to two
+// palette: sky, a wall or the ground beside a label box span half to two
 // thirds of the lightness scale. So a found strip's rows span at least two
 // thirds of it (170 levels of Rec. 601 luma); JPEG at quality 50 and
 // resampling to half the size blend a bar's end rows with its frame, which
-// costs it 10 to 20 levels of the 190 to 255 a camera's palette spans.
+// costs it 10 to 15 levels of the 180 to 250 a camera's palette spans.
 constexpr int MinLightnessSpan = 170;
 
 bool SpansThePalette(const std::vector<std::uint32_t>& Colors) {
