@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -338,6 +339,34 @@ bool EndEdge(const std::vector<int>& Steps, std::size_t Step, int Outward, int M
   return Index < 0 || Index >= static_cast<std::ptrdiff_t>(Steps.size()) || Run >= EdgeFactor * At(Index);
 }
 
+// Whether the colours past a jump at Steps[Step] go on the way the bar was
+// going: each channel that jumps (by more than the 16 levels within which
+// rows count as one colour) moves as it did over the bar's last four rows,
+// and two rows further out it has moved on the same way by more than that
+// again: a palette's steep end (iron's yellow into white, steeper still in
+// a shrunk picture), where a frame or label ground stands still or turns
+// back.
+bool GoesOn(const std::vector<std::uint32_t>& Colors, std::size_t Step, int Outward) {
+  const auto Inner = static_cast<std::ptrdiff_t>(Step) + (Outward < 0 ? 1 : 0);
+  const std::ptrdiff_t Outer = Inner + Outward;
+  const std::ptrdiff_t Before = Inner - 4 * Outward;
+  const std::ptrdiff_t Beyond = Outer + 2 * Outward;
+  const auto Size = static_cast<std::ptrdiff_t>(Colors.size());
+  if (Before < 0 || Before >= Size || Beyond < 0 || Beyond >= Size) return false;
+  const auto At = [&](std::ptrdiff_t Row) { return Colors[static_cast<std::size_t>(Row)]; };
+  const auto Channel = [](std::uint32_t Color, int Shift) { return static_cast<int>(Color >> Shift & 0xFF); };
+  bool Jumped = false;
+  for (const int Shift : {16, 8, 0}) {
+    const int Jump = Channel(At(Outer), Shift) - Channel(At(Inner), Shift);
+    if (std::abs(Jump) <= 16) continue;
+    const int Along = Channel(At(Inner), Shift) - Channel(At(Before), Shift);
+    const int On = Channel(At(Beyond), Shift) - Channel(At(Outer), Shift);
+    if ((Along > 0) != (Jump > 0) || Along == 0 || (On > 0) != (Jump > 0) || std::abs(On) <= 16) return false;
+    Jumped = true;
+  }
+  return Jumped;
+}
+
 TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
   TEndCut Cut;
   const std::vector<int> Steps = StepsOf(Colors);
@@ -347,14 +376,14 @@ TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
   // half of it always stays.
   const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
   for (std::size_t Step = Reach; Step-- > 0;) {
-    if (EndEdge(Steps, Step, -1, Cut.Median)) {
+    if (EndEdge(Steps, Step, -1, Cut.Median) && !GoesOn(Colors, Step, -1)) {
       Cut.Start = static_cast<int>(Step) + 1;
       Cut.StartJump = Steps[Step];
       break;
     }
   }
   for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
-    if (EndEdge(Steps, Step, 1, Cut.Median)) {
+    if (EndEdge(Steps, Step, 1, Cut.Median) && !GoesOn(Colors, Step, 1)) {
       Cut.End = static_cast<int>(Steps.size() - Step);
       Cut.EndJump = Steps[Step];
       break;

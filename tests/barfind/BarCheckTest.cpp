@@ -146,6 +146,28 @@ TEST(BarCheck, AnEdgeStandsOutOnBothSidesSoASteepPaletteEndKeepsItsRows) {
   }
 }
 
+TEST(BarCheck, ASteepLightEndThatGoesOnAsTheBarWentKeepsItsRowsAndLosesItsFrame) {
+  // Iron's yellow into white with steps of 7, whose last four rows, as a
+  // picture shrunk to three quarters draws them, step by 34, 17, 12 and 13
+  // in blue: the 34 stands out against both its neighbours as a frame's
+  // edge would, but past it the colour goes on the way the bar was going.
+  // The black frame above is the edge.
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(180);
+  const std::vector<TColor> Bar(Palette.begin() + 18, Palette.end());
+  const int Top = BlueOf(Bar.front());
+  std::vector<TColor> Rows(2, clBlack);
+  for (const int Blue : {Top + 76, Top + 63, Top + 51, Top + 34}) Rows.push_back(RGB(255, 255, Blue));
+  Rows.insert(Rows.end(), Bar.begin(), Bar.end());
+  const TRaster Picture = PictureWith(Rows, 8);
+  const TBarCheck Check = CheckColorBar(Picture, {20, 10, 8, static_cast<int>(Rows.size())});
+  EXPECT_EQ(Check.Failed, "");
+  EXPECT_EQ(Check.Trim.Start, 2);
+  EXPECT_EQ(Check.Trim.End, 0);
+  const std::optional<TFoundBar> Found = FindColorBar(Picture);
+  ASSERT_TRUE(Found.has_value());
+  EXPECT_EQ(Found->Box, (TPixelBox{20, 12, 8, static_cast<int>(Rows.size()) - 2}));
+}
+
 TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
   // A bar through most of the iron palette, and at the picture's right side
   // a strip through all of it from the top to the bottom: longer and
