@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -338,6 +339,34 @@ bool EndEdge(const std::vector<int>& Steps, std::size_t Step, int Outward, int M
   return Index < 0 || Index >= static_cast<std::ptrdiff_t>(Steps.size()) || Run >= EdgeFactor * At(Index);
 }
 
+// Whether the colours past a jump at Steps[Step] go on the way the bar was
+// going: each channel that jumps (by more than the 16 levels within which
+// rows count as one colour) moves as it did over the bar's last four rows,
+// and two rows further out it has moved on the same way by more than that
+// again: a palette's steep end (iron's yellow into white, steeper still in
+// a shrunk picture), where a frame or label ground stands still or turns
+// back.
+bool GoesOn(const std::vector<std::uint32_t>& Colors, std::size_t Step, int Outward) {
+  const auto Inner = static_cast<std::ptrdiff_t>(Step) + (Outward < 0 ? 1 : 0);
+  const std::ptrdiff_t Outer = Inner + Outward;
+  const std::ptrdiff_t Before = Inner - 4 * Outward;
+  const std::ptrdiff_t Beyond = Outer + 2 * Outward;
+  const auto Size = static_cast<std::ptrdiff_t>(Colors.size());
+  if (Before < 0 || Before >= Size || Beyond < 0 || Beyond >= Size) return false;
+  const auto At = [&](std::ptrdiff_t Row) { return Colors[static_cast<std::size_t>(Row)]; };
+  const auto Channel = [](std::uint32_t Color, int Shift) { return static_cast<int>(Color >> Shift & 0xFF); };
+  bool Jumped = false;
+  for (const int Shift : {16, 8, 0}) {
+    const int Jump = Channel(At(Outer), Shift) - Channel(At(Inner), Shift);
+    if (std::abs(Jump) <= 16) continue;
+    const int Along = Channel(At(Inner), Shift) - Channel(At(Before), Shift);
+    const int On = Channel(At(Beyond), Shift) - Channel(At(Outer), Shift);
+    if ((Along > 0) != (Jump > 0) || Along == 0 || (On > 0) != (Jump > 0) || std::abs(On) <= 16) return false;
+    Jumped = true;
+  }
+  return Jumped;
+}
+
 TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
   TEndCut Cut;
   const std::vector<int> Steps = StepsOf(Colors);
@@ -347,14 +376,14 @@ TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
   // half of it always stays.
   const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
   for (std::size_t Step = Reach; Step-- > 0;) {
-    if (EndEdge(Steps, Step, -1, Cut.Median)) {
+    if (EndEdge(Steps, Step, -1, Cut.Median) && !GoesOn(Colors, Step, -1)) {
       Cut.Start = static_cast<int>(Step) + 1;
       Cut.StartJump = Steps[Step];
       break;
     }
   }
   for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
-    if (EndEdge(Steps, Step, 1, Cut.Median)) {
+    if (EndEdge(Steps, Step, 1, Cut.Median) && !GoesOn(Colors, Step, 1)) {
       Cut.End = static_cast<int>(Steps.size() - Step);
       Cut.EndJump = Steps[Step];
       break;
@@ -494,9 +523,45 @@ struct TSettled {
   TBarTrim Trim;
 };
 
+// A bar runs through its palette once, and the scene is painted through the
+// same palette: rows past a bar's end where the strip ran on into the scene
+// (a frameless bar, or a frame that resampling spread over more rows than
+// the end analysis looks at) show colours the bar shows further in, after
+// its path had clearly left them (by twice JPEG's noise across a bar), to
+// within the 16 levels by which the bar never comes back. The rows to drop
+// at each end, of at most an eighth of the strip, so that the scene's rows
+// are told by the bar they run on from.
+struct TReturning {
+  int Start = 0;
+  int End = 0;
+};
+
+bool Returns(const std::vector<std::uint32_t>& Colors, std::size_t Row, int Inward) {
+  bool Left = false;
+  for (auto Other = static_cast<std::ptrdiff_t>(Row) + Inward;
+       Other >= 0 && Other < static_cast<std::ptrdiff_t>(Colors.size()); Other += Inward) {
+    const int Distance = ChannelDistance(Colors[Row], Colors[static_cast<std::size_t>(Other)]);
+    if (Distance > 2 * AcrossNoise) Left = true;
+    if (Left && Distance < 16) return true;
+  }
+  return false;
+}
+
+TReturning ReturningEnds(const std::vector<std::uint32_t>& Colors) {
+  TReturning Ends;
+  const std::size_t Reach = Colors.size() / 8;
+  for (std::size_t Row = 0; Row < Reach; ++Row) {
+    if (Returns(Colors, Row, 1)) Ends.Start = static_cast<int>(Row) + 1;
+    if (Returns(Colors, Colors.size() - 1 - Row, -1)) Ends.End = static_cast<int>(Row) + 1;
+  }
+  return Ends;
+}
+
 // The strip without its frame: the sides' columns and the ends' rows that
-// are not the bar's, taken off until none is left to take.
-TSettled Settle(const TPlane& Plane, TStrip Strip) {
+// are not the bar's, taken off until none is left to take. A found strip
+// (Found) also loses the rows where it ran on into the scene; a box given as
+// the bar is the user's word for where it ends.
+TSettled Settle(const TPlane& Plane, TStrip Strip, bool Found = false) {
   TSettled Settled;
   TBarTrim& Trim = Settled.Trim;
   for (;;) {
@@ -514,7 +579,13 @@ TSettled Settle(const TPlane& Plane, TStrip Strip) {
     }
     if (Cut) continue;
     const TEndCut Ends = CutEnds(Settled.Colors);
-    if (Ends.Start + Ends.End == 0) break;
+    if (Ends.Start + Ends.End == 0) {
+      const TReturning Scene = Found ? ReturningEnds(Settled.Colors) : TReturning{};
+      if (Scene.Start + Scene.End == 0) break;
+      Strip.First += Scene.Start;
+      Strip.Last -= Scene.End;
+      continue;
+    }
     Strip.First += Ends.Start;
     Strip.Last -= Ends.End;
     Trim.Start += Ends.Start;
@@ -563,6 +634,28 @@ std::string FailedTest(const TPlane& Plane, const TSettled& Settled) {
   return "";
 }
 
+// A false-colour palette shows temperature as lightness as much as hue, so
+// that a picture keeps its contrast: iron and grey run from near black to
+// near white, a rainbow from black or deep blue through yellow to white or
+// red; and the bar prints the whole palette, its ends at the range's ends. A
+// strip of the scene holds only the temperatures along it, a stretch of the
+// palette: sky, a wall or the ground beside a label box span half to two
+// thirds of the lightness scale. So a found strip's rows span at least two
+// thirds of it (170 levels of Rec. 601 luma); JPEG at quality 50 and
+// resampling to half the size blend a bar's end rows with its frame, which
+// costs it 10 to 15 levels of the 180 to 250 a camera's palette spans.
+constexpr int MinLightnessSpan = 170;
+
+bool SpansThePalette(const std::vector<std::uint32_t>& Colors) {
+  int Darkest = 255;
+  int Lightest = 0;
+  for (const std::uint32_t Color : Colors) {
+    Darkest = std::min(Darkest, LumaOf(Color));
+    Lightest = std::max(Lightest, LumaOf(Color));
+  }
+  return Lightest - Darkest >= MinLightnessSpan;
+}
+
 struct TScored {
   TStrip Strip;
   int Score;
@@ -573,6 +666,12 @@ struct TScored {
 // other is the scene's.
 bool EdgeToEdge(const TPlane& Plane, const TStrip& Strip) { return Strip.First == 0 && Strip.Last == Plane.Height - 1; }
 
+// Whether a found strip, settled, is a bar by every test.
+bool Passes(const TPlane& Plane, const TSettled& Settled) {
+  return FailedTest(Plane, Settled).empty() && Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) &&
+         !EdgeToEdge(Plane, Settled.Strip) && SpansThePalette(Settled.Colors);
+}
+
 std::vector<TScored> Candidates(const TPlane& Plane) {
   std::vector<TScored> Passed;
   for (const TStrip& Grown : GrowStrips(ColumnSeeds(Plane))) {
@@ -582,9 +681,15 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
     if (!RoughlyRanging(Plane, Grown) || !RoughlyFlatAcross(Plane, Grown) || !RoughlySmooth(Plane, Grown)) continue;
     for (const TStrip& Piece : SplitAtEdges(RowColors(Plane, Grown), Grown)) {
       const TSettled Settled = Settle(Plane, Piece);
-      if (!FailedTest(Plane, Settled).empty()) continue;
-      if (!Distinct(Plane, Settled.Strip, Settled.Colors, Settled.Trim) || EdgeToEdge(Plane, Settled.Strip)) continue;
-      Passed.push_back({Settled.Strip, CoarsePath(Settled.Colors)});
+      if (!Passes(Plane, Settled)) continue;
+      // Only a strip that is a bar as it stands loses the rows it ran on
+      // into the scene: cutting a scene's strip to the piece that looks
+      // like one would make a bar of it.
+      TSettled Cut = Settle(Plane, Settled.Strip, true);
+      Cut.Trim.SideStart += Settled.Trim.SideStart;
+      Cut.Trim.SideEnd += Settled.Trim.SideEnd;
+      const TSettled& Bar = Passes(Plane, Cut) ? Cut : Settled;
+      Passed.push_back({Bar.Strip, CoarsePath(Bar.Colors)});
     }
   }
   return Passed;

@@ -104,7 +104,9 @@ TEST(BarCheck, AGivenBarKeepsAJumpInItsMiddle) {
 TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   // A ramp of steps of 7 whose last step is 3.5 times that, one level under
   // four times, and four times: only the last is an edge. Of a ramp of steps
-  // of 3, four times is 12 and a step under 24 levels is never an edge.
+  // of 3, four times is 12 and a step under 24 levels is never an edge. Each
+  // ramp climbs through red and green, so that it spans a palette's
+  // lightness as a found bar must.
   struct TCase {
     int Step;
     int Last;
@@ -112,17 +114,18 @@ TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
   };
   for (const TCase& Case : {TCase{7, 24, 0}, TCase{7, 27, 0}, TCase{7, 28, 1}, TCase{3, 23, 0}, TCase{3, 24, 1}}) {
     SCOPED_TRACE(std::to_string(Case.Step) + " then " + std::to_string(Case.Last));
-    std::vector<TColor> Rows = Ramp(Case.Step, 90);
+    const int Length = Case.Step == 7 ? 90 : 200;
+    std::vector<TColor> Rows = Ramp(Case.Step, Length);
     const TColor End = Rows.back();
     Rows.push_back(RGB(RedOf(End), GreenOf(End), BlueOf(End) + Case.Last));
     const TRaster Picture = PictureWith(Rows, 8);
-    const TBarCheck Check = CheckColorBar(Picture, {20, 10, 8, 91});
+    const TBarCheck Check = CheckColorBar(Picture, {20, 10, 8, Length + 1});
     EXPECT_EQ(Check.Trim.Start, 0);
     EXPECT_EQ(Check.Trim.End, Case.Cut);
     EXPECT_EQ(Check.Trim.MedianStep, Case.Cut ? Case.Step : 0);
     const std::optional<TFoundBar> Found = FindColorBar(Picture);
     ASSERT_TRUE(Found.has_value());
-    EXPECT_EQ(Found->Box.Height, 91 - Case.Cut);
+    EXPECT_EQ(Found->Box.Height, Length + 1 - Case.Cut);
   }
 }
 
@@ -143,12 +146,34 @@ TEST(BarCheck, AnEdgeStandsOutOnBothSidesSoASteepPaletteEndKeepsItsRows) {
   }
 }
 
+TEST(BarCheck, ASteepLightEndThatGoesOnAsTheBarWentKeepsItsRowsAndLosesItsFrame) {
+  // Iron's yellow into white with steps of 7, whose last four rows, as a
+  // picture shrunk to three quarters draws them, step by 34, 17, 12 and 13
+  // in blue: the 34 stands out against both its neighbours as a frame's
+  // edge would, but past it the colour goes on the way the bar was going.
+  // The black frame above is the edge.
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(180);
+  const std::vector<TColor> Bar(Palette.begin() + 18, Palette.end());
+  const int Top = BlueOf(Bar.front());
+  std::vector<TColor> Rows(2, clBlack);
+  for (const int Blue : {Top + 76, Top + 63, Top + 51, Top + 34}) Rows.push_back(RGB(255, 255, Blue));
+  Rows.insert(Rows.end(), Bar.begin(), Bar.end());
+  const TRaster Picture = PictureWith(Rows, 8);
+  const TBarCheck Check = CheckColorBar(Picture, {20, 10, 8, static_cast<int>(Rows.size())});
+  EXPECT_EQ(Check.Failed, "");
+  EXPECT_EQ(Check.Trim.Start, 2);
+  EXPECT_EQ(Check.Trim.End, 0);
+  const std::optional<TFoundBar> Found = FindColorBar(Picture);
+  ASSERT_TRUE(Found.has_value());
+  EXPECT_EQ(Found->Box, (TPixelBox{20, 12, 8, static_cast<int>(Rows.size()) - 2}));
+}
+
 TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
-  // A bar through the middle of the iron palette, and at the picture's right
-  // side a strip through all of it from the top to the bottom: longer and
+  // A bar through most of the iron palette, and at the picture's right side
+  // a strip through all of it from the top to the bottom: longer and
   // ranging further, yet a camera prints its numbers beyond its bar's ends.
   const std::vector<TColor> Palette = ThermalScene::IronPalette(200);
-  TRaster Picture = PictureWith(std::vector<TColor>(Palette.begin() + 50, Palette.begin() + 150), 8, 20, 50);
+  TRaster Picture = PictureWith(std::vector<TColor>(Palette.begin() + 20, Palette.begin() + 180), 8, 20, 50);
   const std::vector<TColor> Whole = ThermalScene::IronPalette(Picture.Height());
   for (int Row = 0; Row < Picture.Height(); ++Row) {
     const std::uint32_t Word = OpaqueArgbFromColor(Whole[static_cast<std::size_t>(Row)]);
@@ -156,7 +181,28 @@ TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
   }
   const std::optional<TFoundBar> Found = FindColorBar(Picture);
   ASSERT_TRUE(Found.has_value());
-  EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 100}));
+  EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 160}));
+}
+
+TEST(BarCheck, AFoundBarLosesTheRowsItRanOnIntoTheSceneBeyondABlurredEnd) {
+  // A frameless iron bar whose black end runs on, blended over six rows as
+  // an enlarged picture blends it, into twelve rows of the scene painted in
+  // the palette's red: no step is an edge, yet those rows show the red the
+  // bar shows further in. The blend's dark rows may stay; the scene goes.
+  const std::vector<TColor> Palette = ThermalScene::IronPalette(100);
+  std::vector<TColor> Rows = Palette;
+  const TColor Scene = Palette[40];
+  for (int Row = 1; Row <= 6; ++Row) {
+    const auto Mix = [Row](int Dark, int Light) { return Dark + (Light - Dark) * Row / 7; };
+    Rows.push_back(RGB(Mix(RedOf(Palette.back()), RedOf(Scene)), Mix(GreenOf(Palette.back()), GreenOf(Scene)),
+                       Mix(BlueOf(Palette.back()), BlueOf(Scene))));
+  }
+  Rows.insert(Rows.end(), 12, Scene);
+  const std::optional<TFoundBar> Found = FindColorBar(PictureWith(Rows, 8));
+  ASSERT_TRUE(Found.has_value());
+  EXPECT_EQ(Found->Box.Y, 10);
+  EXPECT_GE(Found->Box.Height, 100);
+  EXPECT_LE(Found->Box.Height, 106);
 }
 
 TEST(BarCheck, ABoxThatHoldsNoBarNamesTheTestItFailed) {

@@ -3,12 +3,19 @@
 // certainty the clear message is the right answer; a wrong range never is.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "BarPictures.h"
 #include "barfind/ColorBar.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JPEGImage.h"
@@ -111,6 +118,112 @@ TEST_P(RealPicture, ReadsTheUnitPrintedAwayFromTheBar) {
   for (const TUnitSighting& Sighting : Unit.Sightings) {
     EXPECT_EQ(Sighting.Unit, Expected.UnitElsewhere) << Sighting.Text;
     EXPECT_FALSE(Sighting.TextBox == Range.Start.TextBox || Sighting.TextBox == Range.End.TextBox);
+  }
+}
+
+// What an outside tester makes of a camera's picture: saved again, scaled,
+// cropped. Where the bar is cut away, or where only it is left, nothing on
+// the picture says which strip is the bar but the strip itself.
+struct TVariant {
+  std::string Name;
+  QImage Picture;
+  std::optional<TPixelBox> Bar;  // where the bar lies on it, if it does
+  double Scale = 1;
+};
+
+QImage ImageOf(const TRaster& Raster) {
+  QImage Image(Raster.Width(), Raster.Height(), QImage::Format_RGB32);
+  for (int Y = 0; Y < Raster.Height(); ++Y) {
+    for (int X = 0; X < Raster.Width(); ++X) {
+      const TColor Color = Raster.Pixel(X, Y);
+      Image.setPixel(X, Y, qRgb(RedOf(Color), GreenOf(Color), BlueOf(Color)));
+    }
+  }
+  return Image;
+}
+
+TRaster SavedAsJpeg(const QImage& Picture, int Quality) {
+  TJPEGImage Jpeg;
+  Jpeg.LoadFromBytes(BarPictures::JpegFile(BarPictures::RasterOf(Picture), Quality));
+  TRaster Copy = TRaster::Allocate(TPixelFormat::Rgb32, Jpeg.Width(), Jpeg.Height());
+  for (int Y = 0; Y < Jpeg.Height(); ++Y) {
+    std::memcpy(Copy.Line(Y), Jpeg.Raster().Line(Y), static_cast<std::size_t>(Jpeg.Width()) * 4);
+  }
+  return Copy;
+}
+
+std::vector<TVariant> VariantsOf(const QImage& Picture, const TPixelBox& Bar) {
+  std::vector<TVariant> Variants;
+  for (const int Quality : {95, 75, 50}) {
+    Variants.push_back({"JPEG " + std::to_string(Quality), ImageOf(SavedAsJpeg(Picture, Quality)), Bar});
+  }
+  for (const double Scale : {0.5, 0.75, 1.5, 2.0}) {
+    const auto Scaled = [Scale](int Value) { return static_cast<int>(std::lround(Value * Scale)); };
+    Variants.push_back({"scaled " + std::to_string(Scale),
+                        Picture.scaled(Scaled(Picture.width()), Scaled(Picture.height()), Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation),
+                        TPixelBox{Scaled(Bar.X), Scaled(Bar.Y), Scaled(Bar.Width), Scaled(Bar.Height)}, Scale});
+  }
+  // The picture on each side of the bar, cut just beyond its frame (3
+  // pixels), and again beyond its labels' reach, as a crop that keeps the
+  // scene alone; a piece shorter than a bar could be is left out.
+  const int Right = Bar.X + Bar.Width;
+  const int Bottom = Bar.Y + Bar.Height;
+  for (const int Beyond : {3, 16}) {
+    const struct {
+      const char* Side;
+      QRect Kept;
+    } Crops[] = {{"left of", QRect(0, 0, Bar.X - Beyond, Picture.height())},
+                 {"right of", QRect(Right + Beyond, 0, Picture.width() - Right - Beyond, Picture.height())},
+                 {"above", QRect(0, 0, Picture.width(), Bar.Y - Beyond)},
+                 {"below", QRect(0, Bottom + Beyond, Picture.width(), Picture.height() - Bottom - Beyond)}};
+    for (const auto& Crop : Crops) {
+      if (std::min(Crop.Kept.width(), Crop.Kept.height()) < 48) continue;
+      Variants.push_back({std::string("the scene ") + Crop.Side + " the bar, " + std::to_string(Beyond) + " px beyond",
+                          Picture.copy(Crop.Kept), std::nullopt});
+    }
+  }
+  // The bar alone with its frame, and the band across the picture that
+  // holds it, its labels cut off.
+  const int Left = std::max(0, Bar.X - 3);
+  const int Top = std::max(0, Bar.Y - 3);
+  const QRect Alone(Left, Top, std::min(Picture.width(), Right + 3) - Left, std::min(Picture.height(), Bottom + 3) - Top);
+  Variants.push_back({"the bar alone", Picture.copy(Alone), TPixelBox{Bar.X - Left, Bar.Y - Top, Bar.Width, Bar.Height}});
+  const bool Across = Bar.Width > Bar.Height;
+  const QRect Band = Across ? QRect(Alone.x(), 0, Alone.width(), Picture.height())
+                            : QRect(0, Alone.y(), Picture.width(), Alone.height());
+  Variants.push_back({"the bar without its labels", Picture.copy(Band),
+                      TPixelBox{Bar.X - Band.x(), Bar.Y - Band.y(), Bar.Width, Bar.Height}});
+  return Variants;
+}
+
+// With the range typed, the strip the search puts first is read as the bar:
+// it must be the bar (across where the bar lies, over half of its length at
+// least) or nothing, never a strip of the scene; on a picture without its
+// bar, nothing.
+TEST_P(RealPicture, TakesNoStripOfTheSceneForTheBarOnCopiesCropsAndScales) {
+  const TPixelBox& Bar = GetParam().Bar;
+  for (const TVariant& Variant : VariantsOf(ImageOf(Load()), Bar)) {
+    SCOPED_TRACE(Variant.Name);
+    const std::optional<TFoundBar> Found = FindColorBar(BarPictures::RasterOf(Variant.Picture));
+    if (!Variant.Bar) {
+      EXPECT_FALSE(Found.has_value()) << "found " << Found->Box.X << "," << Found->Box.Y << "," << Found->Box.Width
+                                      << "," << Found->Box.Height;
+      continue;
+    }
+    if (!Found) continue;
+    const TPixelBox& On = *Variant.Bar;
+    const TPixelBox& Box = Found->Box;
+    const double Tolerance = 2 * Variant.Scale + (Variant.Scale == 1 ? 0 : 1);
+    const bool Horizontal = On.Width > On.Height;
+    const auto Near = [&](int A, int B) { return std::abs(A - B) <= Tolerance; };
+    const bool Across = Horizontal ? Near(Box.Y, On.Y) && Near(Box.Y + Box.Height, On.Y + On.Height)
+                                   : Near(Box.X, On.X) && Near(Box.X + Box.Width, On.X + On.Width);
+    const int Shared = Horizontal ? std::min(Box.X + Box.Width, On.X + On.Width) - std::max(Box.X, On.X)
+                                  : std::min(Box.Y + Box.Height, On.Y + On.Height) - std::max(Box.Y, On.Y);
+    EXPECT_TRUE(Across && 2 * Shared >= (Horizontal ? On.Width : On.Height))
+        << "found " << Box.X << "," << Box.Y << "," << Box.Width << "," << Box.Height << " for the bar at " << On.X
+        << "," << On.Y << "," << On.Width << "," << On.Height;
   }
 }
 

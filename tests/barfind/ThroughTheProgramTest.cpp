@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "BarPictures.h"
 #include "PngFile.h"
+#include "graphics/JPEGImage.h"
 #include "support/RunCommand.h"
 #include "support/TempFolder.h"
 
@@ -85,6 +87,22 @@ TEST_F(ThroughTheProgram, ReadsTheRangePrintedInTheRunsUnitOffTheBarItFound) {
     // The cut runs from the hot end: its first anchor holds the top.
     EXPECT_EQ(Picture["anchors"][0]["temperature"].get<double>(), Case.Top);
   }
+}
+
+TEST_F(ThroughTheProgram, ACameraPictureCutFreeOfItsBarFailsWithTheRangeTypedAndSaysToGiveTheBar) {
+  // The E60's picture without the bar and its numbers (x 0-289): a strip of
+  // sky along its top edge, of one colour across and smooth along, must not
+  // be read as the bar, though a range is typed and none needs reading.
+  TJPEGImage Camera;
+  Camera.LoadFromFile(std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg");
+  TRaster Cropped = TRaster::Allocate(TPixelFormat::Rgb32, 290, Camera.Height());
+  for (int Y = 0; Y < Camera.Height(); ++Y) std::memcpy(Cropped.Line(Y), Camera.Raster().Line(Y), 290 * 4);
+  const std::string File = Folder.Write("e60-without-bar.png", PngFile::Write(Cropped));
+  const TCommandResult Result =
+      RunCommand(THERMAL_GRID_PROGRAM, {"--bar", "auto", "--top", "13", "--bottom", "-11", "--at", "158,118", File});
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_EQ(Result.Err, "thermal-grid: " + File + ": no colour bar found on the picture: give --bar X,Y,W,H\n");
+  EXPECT_EQ(Result.Out, "");
 }
 
 TEST_F(ThroughTheProgram, ABarWithoutNumbersFailsWithTheClearMessage) {
