@@ -527,17 +527,22 @@ def floors_measure(build, scratch):
     read = [str(tool), "--colormap", str(files / "colormap-96.bmp"), "--top", "37", "--bottom", "24"]
     found = {"load": os.getloadavg()[0]}
     times = {}
+
+    def synced(command):
+        # what the runs before wrote or removed reaches the disk first, so
+        # that no run's sync waits for another's
+        os.sync()
+        return wall_seconds(command, 1)
+
     for run in range(FLOOR_RUNS):
         say(f"floors: round {run + 1} of {FLOOR_RUNS}")
         for kind in ("npy", "csv"):
             out = files / f"floor.{kind}"
-            times.setdefault(("floor", kind), []).append(
-                wall_seconds([str(bench), "--floor", str(files), kind, str(out)], 1))
+            times.setdefault(("floor", kind), []).append(synced([str(bench), "--floor", str(files), kind, str(out)]))
             out.unlink()
         for kind, _ in FLOOR_KINDS:
             out = files / f"grid.{kind}"
-            times.setdefault(("tool", kind), []).append(
-                wall_seconds(read + ["--grid", str(out), str(files / "grid.bmp")], 1))
+            times.setdefault(("tool", kind), []).append(synced(read + ["--grid", str(out), str(files / "grid.bmp")]))
             out.unlink()
     found["times"] = {key: statistics.median(values) for key, values in times.items()}
     found["end_load"] = os.getloadavg()[0]
