@@ -34,7 +34,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +56,7 @@
 #include "BenchFiles.h"
 #include "GridScene.h"
 #include "graphics/Bitmap.h"
+#include "graphics/FileBytes.h"
 #include "outputs/ColorMapFile.h"
 #include "outputs/GridFiles.h"
 #include "readings/Grid.h"
@@ -243,22 +243,6 @@ int Tables(const std::string& Folder) {
   return 0;
 }
 
-// The bytes of a file, read whole into memory nothing writes first.
-std::unique_ptr<std::uint8_t[]> ReadWhole(const std::string& Path, std::size_t& Size) {
-  const int File = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat Status {};
-  if (File < 0 || ::fstat(File, &Status) != 0) std::exit(1);
-  Size = static_cast<std::size_t>(Status.st_size);
-  std::unique_ptr<std::uint8_t[]> Bytes(new std::uint8_t[Size]);
-  for (std::size_t Done = 0; Done < Size;) {
-    const ssize_t Count = ::read(File, Bytes.get() + Done, Size - Done);
-    if (Count <= 0) std::exit(1);
-    Done += static_cast<std::size_t>(Count);
-  }
-  ::close(File);
-  return Bytes;
-}
-
 // Rows First .. Last of the grid as CSV text into Text: two decimals, exact
 // (std::to_chars), each value's text kept by its bits in a small table, as
 // a grid holds few distinct values.
@@ -296,19 +280,23 @@ std::size_t FloorRows(const TGrid& Grid, int Width, int First, int Last, std::un
   return static_cast<std::size_t>(At - Text.get());
 }
 
+// Written in pieces of 8 MB, each handed to the disk as soon as it is
+// written, so that the sync at the end waits for the last piece only.
 void WriteAll(int File, const char* Bytes, std::size_t Size) {
+  constexpr std::size_t Piece = std::size_t{8} << 20;
   for (std::size_t Done = 0; Done < Size;) {
-    const ssize_t Count = ::write(File, Bytes + Done, Size - Done);
+    const ssize_t Count = ::write(File, Bytes + Done, std::min(Piece, Size - Done));
     if (Count <= 0) std::exit(1);
+    ::sync_file_range(File, static_cast<off_t>(::lseek(File, 0, SEEK_CUR) - Count), Count, SYNC_FILE_RANGE_WRITE);
     Done += static_cast<std::size_t>(Count);
   }
 }
 
 int Floor(const std::string& Folder, const std::string& Kind, const std::string& Out) {
-  std::size_t Size = 0;
-  const std::unique_ptr<std::uint8_t[]> Bytes = ReadWhole(PicturePath(Folder), Size);
+  // Read as the tool reads a file, into memory nothing fills first.
+  const TFileBytes Bytes = ReadFileBytes(PicturePath(Folder));
   TBitmap Picture;
-  Picture.LoadFromBytes({Bytes.get(), Size});
+  Picture.LoadFromBytes(Bytes);
   const TBar Bar = MakeBar(96);
   const TGrid Grid = MatchGrid(Picture.Raster(), Bar, GridThreads);
   const int Width = Picture.Width(), Height = Picture.Height();
