@@ -8,6 +8,7 @@ the command-line tool's grid of a large picture beside a numpy + scipy
 script, its batches with one and with eight jobs, and its peak memory; a
 batch of JPEGs to NPY grids beside the lookup-table script (grid_lut.py) and
 beside decoding alone, with the colour table's size and the run's peak; the
+large picture's grid as NPY, TIFF and CSV beside the floor of each; the
 bar search and the range reading per picture.
 
   report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
