@@ -25,8 +25,9 @@
 //   grid_bench --floor FOLDER KIND OUT      the least a whole run of grid.bmp
 //                                           to KIND (npy or csv) does: read
 //                                           the file, decode, match on 8
-//                                           threads, write OUT and sync it,
-//                                           with nothing else around
+//                                           threads, write OUT (each 8 MB
+//                                           handed to the disk as written)
+//                                           and sync it, nothing else around
 //   grid_bench --grid-once FOLDER ROWS      one whole run in a fresh process,
 //                                           for its peak memory; prints sizes
 //                                           (ROWS 0: no run, the baseline)
@@ -43,9 +44,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -304,7 +305,7 @@ int Floor(const std::string& Folder, const std::string& Kind, const std::string&
   if (File < 0) return 1;
   if (Kind == "npy") {
     const std::string Header = "\x93NUMPY\x01" + std::string(1, '\0') + "v" + std::string(1, '\0') +
-                               std::string(117, ' ') + "\n";  // the length only: no reader opens it
+                               std::string(117, ' ') + "\n";  // an NPY file's 128 bytes before its values, never read
     WriteAll(File, Header.data(), Header.size());
     WriteAll(File, reinterpret_cast<const char*>(Grid.data()), Grid.size() * sizeof(float));
   } else {
