@@ -22,18 +22,31 @@
 //                                           colour table of the 96-row bar, as a
 //                                           batch's jobs share it; prints its
 //                                           sizes
+//   grid_bench --floor FOLDER KIND OUT      the least a whole run of grid.bmp
+//                                           to KIND (npy or csv) does: read
+//                                           the file, decode, match on 8
+//                                           threads, write OUT (each 8 MB
+//                                           handed to the disk as written)
+//                                           and sync it, nothing else around
 //   grid_bench --grid-once FOLDER ROWS      one whole run in a fresh process,
 //                                           for its peak memory; prints sizes
 //                                           (ROWS 0: no run, the baseline)
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <fstream>
@@ -44,6 +57,7 @@
 #include "BenchFiles.h"
 #include "GridScene.h"
 #include "graphics/Bitmap.h"
+#include "graphics/FileBytes.h"
 #include "outputs/ColorMapFile.h"
 #include "outputs/GridFiles.h"
 #include "readings/Grid.h"
@@ -230,6 +244,91 @@ int Tables(const std::string& Folder) {
   return 0;
 }
 
+// Rows First .. Last of the grid as CSV text into Text: two decimals, exact
+// (std::to_chars), each value's text kept by its bits in a small table, as
+// a grid holds few distinct values.
+std::size_t FloorRows(const TGrid& Grid, int Width, int First, int Last, std::unique_ptr<char[]>& Text) {
+  struct TKept {
+    std::uint32_t Bits = ~0u;  // a NaN's bits no grid value has
+    std::uint8_t Length = 0;
+    std::array<char, 23> Chars{};
+  };
+  std::vector<TKept> Kept(1024);
+  // Room for "-ddd.dd," a value: nothing writes it before the text does.
+  Text.reset(new char[static_cast<std::size_t>(Last - First) * (static_cast<std::size_t>(Width) * 8 + 1)]);
+  char* At = Text.get();
+  for (int Y = First; Y < Last; ++Y) {
+    for (int X = 0; X < Width; ++X) {
+      const float Value = Grid[static_cast<std::size_t>(Y) * Width + X];
+      if (!std::isnan(Value)) {
+        const auto Bits = std::bit_cast<std::uint32_t>(Value);
+        TKept& Entry = Kept[(Bits * 0x9E3779B1u) >> 22];
+        if (Entry.Bits != Bits) {
+          char* End = std::to_chars(Entry.Chars.data(), Entry.Chars.data() + Entry.Chars.size(), Value,
+                                    std::chars_format::fixed, 2).ptr;
+          Entry = {Bits, static_cast<std::uint8_t>(End - Entry.Chars.data()), Entry.Chars};
+          if (Entry.Length == 5 && std::memcmp(Entry.Chars.data(), "-0.00", 5) == 0) {
+            Entry.Length = 4;
+            std::memcpy(Entry.Chars.data(), "0.00", 4);
+          }
+        }
+        std::memcpy(At, Entry.Chars.data(), Entry.Length);
+        At += Entry.Length;
+      }
+      *At++ = X + 1 < Width ? ',' : '\n';
+    }
+  }
+  return static_cast<std::size_t>(At - Text.get());
+}
+
+// Written in pieces of 8 MB, each handed to the disk as soon as it is
+// written, so that the sync at the end waits for the last piece only.
+void WriteAll(int File, const char* Bytes, std::size_t Size) {
+  constexpr std::size_t Piece = std::size_t{8} << 20;
+  for (std::size_t Done = 0; Done < Size;) {
+    const ssize_t Count = ::write(File, Bytes + Done, std::min(Piece, Size - Done));
+    if (Count <= 0) std::exit(1);
+    ::sync_file_range(File, static_cast<off_t>(::lseek(File, 0, SEEK_CUR) - Count), Count, SYNC_FILE_RANGE_WRITE);
+    Done += static_cast<std::size_t>(Count);
+  }
+}
+
+int Floor(const std::string& Folder, const std::string& Kind, const std::string& Out) {
+  // Read as the tool reads a file, into memory nothing fills first.
+  const TFileBytes Bytes = ReadFileBytes(PicturePath(Folder));
+  TBitmap Picture;
+  Picture.LoadFromBytes(Bytes);
+  const TBar Bar = MakeBar(96);
+  const TGrid Grid = MatchGrid(Picture.Raster(), Bar, GridThreads);
+  const int Width = Picture.Width(), Height = Picture.Height();
+  const int File = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (File < 0) return 1;
+  if (Kind == "npy") {
+    const std::string Header = "\x93NUMPY\x01" + std::string(1, '\0') + "v" + std::string(1, '\0') +
+                               std::string(117, ' ') + "\n";  // an NPY file's 128 bytes before its values, never read
+    WriteAll(File, Header.data(), Header.size());
+    WriteAll(File, reinterpret_cast<const char*>(Grid.data()), Grid.size() * sizeof(float));
+  } else {
+    // Bands of rows formatted on 8 threads, then written in order.
+    std::vector<std::unique_ptr<char[]>> Texts(GridThreads);
+    std::vector<std::size_t> Lengths(GridThreads);
+    std::vector<std::thread> Threads;
+    for (int Band = 0; Band < GridThreads; ++Band) {
+      Threads.emplace_back([&, Band] {
+        Lengths[static_cast<std::size_t>(Band)] = FloorRows(Grid, Width, Height * Band / GridThreads,
+                                                            Height * (Band + 1) / GridThreads,
+                                                            Texts[static_cast<std::size_t>(Band)]);
+      });
+    }
+    for (std::thread& Thread : Threads) Thread.join();
+    for (int Band = 0; Band < GridThreads; ++Band) {
+      WriteAll(File, Texts[static_cast<std::size_t>(Band)].get(), Lengths[static_cast<std::size_t>(Band)]);
+    }
+  }
+  if (::fsync(File) != 0 || ::close(File) != 0) return 1;
+  return 0;
+}
+
 int GridOnce(const std::string& Folder, int Rows) {
   const std::size_t PictureBytes = Rows == 0 ? 0 : WholeRun(Folder, MakeBar(Rows));
   const std::size_t Pixels = static_cast<std::size_t>(GridScene::Picture.Width) * GridScene::Picture.Height;
@@ -272,6 +371,7 @@ int main(int ArgumentCount, char** Arguments) {
   if (Mode == "--write-long" && ArgumentCount == 3) return WriteLong(Arguments[2]);
   if (Mode == "--tables" && ArgumentCount == 3) return Tables(Arguments[2]);
   if (Mode == "--decode" && ArgumentCount == 4) return DecodeAll(Arguments[2], std::atoi(Arguments[3]));
+  if (Mode == "--floor" && ArgumentCount == 5) return Floor(Arguments[2], Arguments[3], Arguments[4]);
   if (Mode == "--grid-once" && ArgumentCount == 4) return GridOnce(Arguments[2], std::atoi(Arguments[3]));
   if (ArgumentCount < 2 || Mode.starts_with("--")) {
     std::fprintf(stderr, "usage: grid_bench FOLDER [benchmark flags]\n");

@@ -8,6 +8,7 @@ the command-line tool's grid of a large picture beside a numpy + scipy
 script, its batches with one and with eight jobs, and its peak memory; a
 batch of JPEGs to NPY grids beside the lookup-table script (grid_lut.py) and
 beside decoding alone, with the colour table's size and the run's peak; the
+large picture's grid as NPY, TIFF and CSV beside the floor of each; the
 bar search and the range reading per picture.
 
   report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
@@ -383,7 +384,7 @@ BATCH_CASES = [
     ("one colour map for all", "map"),
     ("bar cut from each picture", "bar"),
 ]
-PEER_RUNS = 3
+PEER_RUNS = 5
 
 
 def same_grids(ours, theirs):
@@ -507,6 +508,64 @@ def batch_rows(found):
     return rows
 
 
+# ---- one large picture's grid file beside its floor ----
+
+FLOOR_RUNS = 5
+FLOOR_KINDS = [("npy", "npy"), ("tif", "npy"), ("csv", "csv")]  # the file, the floor it is held against
+
+
+def floors_measure(build, scratch):
+    """thermal-grid writing the 8000 x 6000 picture's grid as NPY, TIFF and
+    CSV, each beside its floor (grid_bench --floor: read the file, decode,
+    match on 8 threads, write the same bytes and sync them, nothing else),
+    all taking turns. A TIFF holds the NPY's bytes and a few kilobytes of
+    tags, so its floor is the NPY's."""
+    bench = build / "bench" / "grid_bench"
+    tool = build / "cli" / "thermal-grid"
+    files = scratch / "floor-files"
+    files.mkdir()
+    subprocess.run([str(bench), "--write-files", str(files)], check=True)
+    read = [str(tool), "--colormap", str(files / "colormap-96.bmp"), "--top", "37", "--bottom", "24"]
+    found = {"load": os.getloadavg()[0]}
+    times = {}
+
+    def synced(command):
+        # what the runs before wrote or removed reaches the disk first, so
+        # that no run's sync waits for another's
+        os.sync()
+        return wall_seconds(command, 1)
+
+    for run in range(FLOOR_RUNS):
+        say(f"floors: round {run + 1} of {FLOOR_RUNS}")
+        for kind in ("npy", "csv"):
+            out = files / f"floor.{kind}"
+            times.setdefault(("floor", kind), []).append(synced([str(bench), "--floor", str(files), kind, str(out)]))
+            out.unlink()
+        for kind, _ in FLOOR_KINDS:
+            out = files / f"grid.{kind}"
+            times.setdefault(("tool", kind), []).append(synced(read + ["--grid", str(out), str(files / "grid.bmp")]))
+            out.unlink()
+    found["times"] = {key: statistics.median(values) for key, values in times.items()}
+    found["end_load"] = os.getloadavg()[0]
+    return found
+
+
+def floors_rows(found):
+    t = found["times"]
+    what = "grid file, 8000 x 6000, 96-row bar"
+    rows = []
+    for kind, floor in FLOOR_KINDS:
+        ours, least = t[("tool", kind)], t[("floor", floor)]
+        rows.append([what, f"thermal-grid --grid x.{kind}", duration(ours), f"{ours / least:.2f}x floor",
+                     f"load average {found['load']:.1f} to {found['end_load']:.1f}", "",
+                     f"{verdict(ours <= 1.5 * least)}: <= 1.5x floor"])
+    rows.append([what, "floor: read, decode, match on 8 threads, write NPY, fsync", duration(t[("floor", "npy")]),
+                 "", "", "", ""])
+    rows.append([what, "floor: the same, CSV formatted on 8 threads", duration(t[("floor", "csv")]),
+                 "", "", "", ""])
+    return rows
+
+
 VIDEO_FRAMES = 900  # 30 s at 30 frames a second
 VIDEO_RUNS = 7
 VIDEO_CORES = 8
@@ -585,7 +644,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--python-runs", type=int, default=1)
-    parser.add_argument("--parts", default="load,move,startup,grid,batch,bars,video")
+    parser.add_argument("--parts", default="load,move,startup,grid,batch,floors,bars,video")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
     load_before = os.getloadavg()[0]
@@ -623,6 +682,8 @@ def main():
                                            arguments.python_runs, scratch))
         if "batch" in parts:
             rows += batch_rows(batch_measure(arguments.build.resolve(), scratch))
+        if "floors" in parts:
+            rows += floors_rows(floors_measure(arguments.build.resolve(), scratch))
         if "video" in parts:
             rows += video_rows(video_measure(arguments.build.resolve(), scratch))
         if "bars" in parts:

@@ -14,7 +14,12 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, st
 
 // Runs Work for each of Count pictures on Jobs threads, each taking the next
 // picture not yet taken, and hands every result to Done in input order, on
-// the calling thread, as soon as it and all before it are there.
+// the calling thread, once it and all before it are there and its files are
+// in place. With more than one picture the files Work commits are put in
+// place in groups, each made durable with one sync (TCollectedCommits), at
+// most about half a second after they were finished; a file that cannot be
+// put in place fails its picture with the error its own commit would have
+// given.
 void RunBatch(std::size_t Count, int Jobs, const std::function<TPictureResult(std::size_t)>& Work,
               const std::function<void(std::size_t, TPictureResult&)>& Done);
 

@@ -130,7 +130,7 @@ int RunReadings(TOptions& Options, const TVideoOptions& VideoOptions) {
   const std::vector<std::string> Files = ExpandInputs(Options.Inputs, RunWarnings);
   SayWarnings();
   if (Files.empty()) return Usage("no picture to read");
-  if (AnyVideo(Files)) {
+  if (AnyVideo(Files, Options.Jobs)) {
     TRunContext Video;
     std::vector<std::string> MapWarnings;
     if (!Options.ColorMap.empty() && !LoadColorMap(Options, Video, MapWarnings)) return SomeFailed;

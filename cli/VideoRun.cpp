@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <utility>
 
 #include "cli/Batch.h"
@@ -64,11 +67,23 @@ std::string PlanVideoOutputs(const std::vector<std::string>& Files, const TOptio
 
 }  // namespace
 
-bool AnyVideo(const std::vector<std::string>& Files) {
-  for (const std::string& File : Files) {
-    if (IsVideoFile(File)) return true;
-  }
-  return false;
+bool AnyVideo(const std::vector<std::string>& Files, int Jobs) {
+  // A look at each file's start costs about what decoding a small picture
+  // does, so a batch's files are looked at on its jobs, not one by one
+  // before any picture is read.
+  std::atomic<std::size_t> Next{0};
+  std::atomic<bool> Found{false};
+  const auto Look = [&] {
+    for (std::size_t Index; !Found && (Index = Next++) < Files.size();) {
+      if (IsVideoFile(Files[Index])) Found = true;
+    }
+  };
+  std::vector<std::thread> Others;
+  const auto Threads = static_cast<std::size_t>(std::max(1, Jobs));
+  for (std::size_t Other = 1; Other < std::min(Threads, Files.size()); ++Other) Others.emplace_back(Look);
+  Look();
+  for (std::thread& Other : Others) Other.join();
+  return Found;
 }
 
 int RunVideos(const char* Program, const std::vector<std::string>& Files, const TOptions& Options,

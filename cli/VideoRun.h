@@ -8,8 +8,9 @@
 #include "cli/VideoOptions.h"
 
 // Whether any of the inputs is a video by its content (or, saying nothing
-// by its content, by its name): then the run reads videos.
-bool AnyVideo(const std::vector<std::string>& Files);
+// by its content, by its name): then the run reads videos. The files are
+// looked at on Jobs threads.
+bool AnyVideo(const std::vector<std::string>& Files, int Jobs);
 
 // Reads the videos as the options say and writes their time series (CSV, or
 // JSON with --json) on stdout, warnings and failures on stderr, each named

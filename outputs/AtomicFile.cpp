@@ -4,15 +4,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "graphics/Errors.h"
 
@@ -93,7 +97,37 @@ bool RemoveIfStale(const std::string& Path, long Pid) {
   return Removed;
 }
 
+// The rename reaches the disk with the folder's entry. The target is in place
+// by then whatever this gives, so a failure here is not the file's.
+void SyncFolder(const std::string& Folder) {
+  const int Descriptor = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Descriptor >= 0) {
+    ::fsync(Descriptor);
+    ::close(Descriptor);
+  }
+}
+
+// The collector of this thread's commits, if any.
+thread_local TCollectedCommits* Collector = nullptr;
+
+// The finished files that all collectors hold open, and how many they may:
+// a quarter of the process's limit on open files, so that the readers, the
+// libraries and the files being written keep the rest. The limit is read at
+// each commit: the process may change it.
+std::atomic<std::size_t> HeldOpen{0};
+
+std::size_t HeldOpenLimit() {
+  rlimit Open {};
+  if (::getrlimit(RLIMIT_NOFILE, &Open) != 0 || Open.rlim_cur == RLIM_INFINITY) return 256;
+  return static_cast<std::size_t>(Open.rlim_cur / 4);
+}
+
 }  // namespace
+
+TAtomicFile::TAtomicFile(TAtomicFile&& Other) noexcept
+    : FTarget(std::move(Other.FTarget)), FTemporary(std::exchange(Other.FTemporary, {})),
+      FDescriptor(std::exchange(Other.FDescriptor, -1)), FWritten(Other.FWritten), FFlushing(Other.FFlushing),
+      FHeld(std::exchange(Other.FHeld, false)) {}
 
 TAtomicFile::TAtomicFile(std::string Target) : FTarget(std::move(Target)) {
   // A folder in the target's place would only refuse the rename at the end,
@@ -123,12 +157,18 @@ TAtomicFile::~TAtomicFile() { Discard(); }
 void TAtomicFile::Discard() noexcept {
   if (FDescriptor >= 0) ::close(FDescriptor);
   FDescriptor = -1;
+  Release();
   if (FTemporary.empty()) return;
   TRegistry& Files = Registry();
   const std::lock_guard Guard(Files.Lock);
   ::unlink(FTemporary.c_str());
   Files.Temporaries.erase(FTemporary);
   FTemporary.clear();
+}
+
+void TAtomicFile::Release() noexcept {
+  if (FHeld) --HeldOpen;
+  FHeld = false;
 }
 
 void TAtomicFile::Fail(int ErrorNumber) const { RaiseCreateError(FTarget, ErrorNumber); }
@@ -147,18 +187,30 @@ void TAtomicFile::Write(const void* Data, std::size_t Size) {
     Size -= static_cast<std::size_t>(Count);
     FWritten += static_cast<std::uint64_t>(Count);
   }
-#ifdef SYNC_FILE_RANGE_WRITE
-  // Only a start: Commit's fsync reports whatever fails.
   constexpr std::uint64_t Step = std::uint64_t{8} << 20;
-  if (FWritten - FFlushing >= Step) {
-    ::sync_file_range(FDescriptor, static_cast<off_t>(FFlushing), static_cast<off_t>(FWritten - FFlushing),
-                      SYNC_FILE_RANGE_WRITE);
-    FFlushing = FWritten;
-  }
+  if (FWritten - FFlushing >= Step) StartFlush();
+}
+
+void TAtomicFile::StartFlush() noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a start: the sync that follows reports whatever fails. A length of
+  // 0 runs to the end, which takes in what an encoder wrote through the
+  // descriptor.
+  ::sync_file_range(FDescriptor, static_cast<off_t>(FFlushing), 0, SYNC_FILE_RANGE_WRITE);
 #endif
+  FFlushing = FWritten;
 }
 
 void TAtomicFile::Commit() {
+  if (Collector != nullptr) {
+    FHeld = true;
+    if (HeldOpen++ < HeldOpenLimit()) {
+      StartFlush();
+      Collector->Add(std::move(*this));
+      return;
+    }
+    Release();
+  }
   if (::fsync(FDescriptor) != 0) Fail(errno);
   {
     // Closed and renamed under the lock: the lock on the file goes with the
@@ -172,15 +224,72 @@ void TAtomicFile::Commit() {
     Files.Temporaries.erase(FTemporary);
     FTemporary.clear();
   }
-  // The rename itself reaches the disk with the folder's entry. The target is
-  // in place by now whatever this gives, so a failure here is not the file's.
-  const std::string Folder = std::filesystem::path(FTarget).parent_path().string();
-  const int FolderDescriptor =
-      ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (FolderDescriptor >= 0) {
-    ::fsync(FolderDescriptor);
-    ::close(FolderDescriptor);
+  SyncFolder(FolderOf(FTarget));
+}
+
+TCollectedCommits::TCollectedCommits() : FOuter(std::exchange(Collector, this)) {}
+
+TCollectedCommits::~TCollectedCommits() { Collector = FOuter; }
+
+void TCollectedCommits::Add(TAtomicFile&& File) {
+  FFiles.push_back(std::unique_ptr<TAtomicFile>(new TAtomicFile(std::move(File))));
+}
+
+TFinishedFiles TCollectedCommits::Take() { return std::exchange(FFiles, {}); }
+
+namespace {
+
+// The error a file's own commit would have raised.
+std::exception_ptr FailureOf(const TAtomicFile& File, int ErrorNumber) {
+  try {
+    File.Fail(ErrorNumber);
+  } catch (...) {
+    return std::current_exception();
   }
+}
+
+}  // namespace
+
+std::vector<TCommitted> CommitTogether(TFinishedLists& Lists) {
+  std::vector<TCommitted> Committed(Lists.size());
+  // First every file's data, so that each rename below puts a file whose
+  // bytes are on the disk in its target's place. Their writing was started
+  // when each was finished, so this mostly waits for the last of it.
+  std::vector<std::size_t> Synced(Lists.size());
+  for (std::size_t List = 0; List < Lists.size(); ++List) {
+    for (const std::unique_ptr<TAtomicFile>& File : Lists[List]) {
+      if (::fdatasync(File->FDescriptor) != 0) {
+        Committed[List].Error = FailureOf(*File, errno);
+        break;
+      }
+      ++Synced[List];
+    }
+  }
+  std::set<std::string> Folders;
+  {
+    TRegistry& Files = Registry();
+    const std::lock_guard Guard(Files.Lock);
+    for (std::size_t List = 0; List < Lists.size(); ++List) {
+      for (std::size_t At = 0; At < Synced[List]; ++At) {
+        TAtomicFile& File = *Lists[List][At];
+        const int Descriptor = std::exchange(File.FDescriptor, -1);
+        const bool Closed = ::close(Descriptor) == 0;
+        File.Release();
+        if (!Closed || ::rename(File.FTemporary.c_str(), File.FTarget.c_str()) != 0) {
+          Committed[List].Error = FailureOf(File, errno);
+          break;
+        }
+        Files.Temporaries.erase(File.FTemporary);
+        File.FTemporary.clear();
+        Folders.insert(FolderOf(File.FTarget));
+        ++Committed[List].Placed;
+      }
+    }
+  }
+  for (const std::string& Folder : Folders) SyncFolder(Folder);
+  // The rest of each list, after a failure, is removed with its temporary.
+  for (TFinishedFiles& List : Lists) List.clear();
+  return Committed;
 }
 
 void RemoveUnfinishedFiles() noexcept {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "CliFixture.h"
 #include "../outputs/OutputTesting.h"
@@ -126,6 +127,56 @@ TEST_F(CliSignals, AfterSigkillTheNextRunWritingTheSameFileRemovesTheLeftoverAnd
   EXPECT_THAT(Again.Err, HasSubstr("thermal-grid: warning: removed " + Leftover + ", the unfinished " + Grid +
                                    " of an earlier run (process "));
   EXPECT_EQ(OutputTesting::Entries(Out), (std::vector<std::string>{"grid.csv", "other.csv"}));
+}
+
+// A batch puts its files in place in groups: stopped after the first group,
+// it leaves those files whole under their names and nothing else, the files
+// it had finished since removed with the ones it was writing.
+TEST_F(CliSignals, ABatchStoppedAfterItsFirstFilesLeavesThemWholeAndNoTemporary) {
+  constexpr int Width = 200, Height = 150, Pictures = 400;
+  const std::filesystem::path Many = Folder.Path() / "many";
+  std::filesystem::create_directory(Many);
+  const std::vector<std::uint8_t> Picture = BmpWriter::WriteBmp24(Width, Height, std::vector<TColor>(Width * Height, Scene.Palette[40]));
+  for (int Index = 0; Index < Pictures; ++Index) {
+    std::ofstream(Many / ("p" + std::to_string(100 + Index) + ".bmp"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(Picture.data()), static_cast<std::streamsize>(Picture.size()));
+  }
+  const int Watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(Watch, 0);
+  ASSERT_GE(::inotify_add_watch(Watch, Out.c_str(), IN_MOVED_TO), 0);
+  const std::vector<std::string> Arguments = {THERMAL_GRID_PROGRAM, "--colormap", ColorMap, "--top", "37", "--bottom", "24",
+                                              "--jobs", "2", "--grid", Out.string(), "--grid-format", "npy", Many.string()};
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    std::vector<char*> Argv;
+    for (const std::string& Argument : Arguments) Argv.push_back(const_cast<char*>(Argument.c_str()));
+    Argv.push_back(nullptr);
+    const int Null = ::open("/dev/null", O_WRONLY);
+    ::dup2(Null, STDOUT_FILENO);
+    ::dup2(Null, STDERR_FILENO);
+    ::execv(Argv[0], Argv.data());
+    ::_exit(127);
+  }
+  // The first file renamed into place, or the run's end.
+  int Status = 0;
+  bool Ended = false;
+  for (pollfd Ready{Watch, POLLIN, 0}; !Ended && ::poll(&Ready, 1, 100) <= 0;) {
+    Ended = ::waitpid(Child, &Status, WNOHANG) == Child;
+  }
+  ::close(Watch);
+  if (!Ended) {
+    ::kill(Child, SIGTERM);
+    ::waitpid(Child, &Status, 0);
+  }
+  const std::vector<std::string> Left = OutputTesting::Entries(Out);
+  if (Ended || (WIFEXITED(Status) && WEXITSTATUS(Status) == 0)) GTEST_SKIP() << "the run ended before the signal came";
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 128 + SIGTERM);
+  ASSERT_FALSE(Left.empty());
+  for (const std::string& Name : Left) {
+    EXPECT_NE(Name.front(), '.') << "a temporary left: " << Name;
+    EXPECT_EQ(std::filesystem::file_size(Out / Name), 128u + 4u * Width * Height) << Name;
+  }
 }
 
 }  // namespace

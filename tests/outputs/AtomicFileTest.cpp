@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -182,6 +184,139 @@ TEST_F(AtomicFile, AProcessEndingOnASignalRemovesTheTemporariesBeingWritten) {
   EXPECT_EQ(Result, "");
   EXPECT_EQ(Contents(Target), "old");
   EXPECT_EQ(Entries(Folder.Path()), std::vector<std::string>{"grid.csv"});
+}
+
+// Finishes a file of Text on a thread that collects commits.
+void Finish(const fs::path& Path, const std::string& Text) {
+  TAtomicFile File(Path);
+  File.Write(Text.data(), Text.size());
+  File.Commit();
+}
+
+// A file is one of the texts a writer below gives it: Size copies of one letter.
+bool Whole(const std::string& Text, std::size_t Size) {
+  return Text.size() == Size && Text.find_first_not_of(Text[0]) == std::string::npos;
+}
+
+TEST_F(AtomicFile, CollectedFilesWaitUnderTheirTemporariesUntilCommittedTogether) {
+  ::umask(022);
+  ASSERT_EQ(WriteWhole(Target, "old"), "");
+  TFinishedLists Lists(2);
+  {
+    TCollectedCommits Collected;
+    Finish(Target, "new grid");
+    Lists[0] = Collected.Take();
+    Finish(Folder.Path() / "preview.png", "preview");
+    Finish(Folder.Path() / "other.csv", "other");
+    Lists[1] = Collected.Take();
+  }
+  ASSERT_EQ(Lists[0].size(), 1u);
+  ASSERT_EQ(Lists[1].size(), 2u);
+  EXPECT_EQ(Contents(Target), "old");
+  EXPECT_EQ(Entries(Folder.Path()).size(), 4u);  // the old target and three temporaries
+  // A commit outside the collector's life is its own again.
+  EXPECT_EQ(WriteWhole(Folder.Path() / "alone.csv", "alone"), "");
+  const std::vector<TCommitted> Committed = CommitTogether(Lists);
+  ASSERT_EQ(Committed.size(), 2u);
+  EXPECT_EQ(Committed[0].Placed, 1u);
+  EXPECT_EQ(Committed[1].Placed, 2u);
+  EXPECT_FALSE(Committed[0].Error || Committed[1].Error);
+  EXPECT_EQ(Contents(Target), "new grid");
+  EXPECT_EQ(Contents(Folder.Path() / "other.csv"), "other");
+  EXPECT_EQ(Entries(Folder.Path()),
+            (std::vector<std::string>{"alone.csv", "grid.csv", "other.csv", "preview.png"}));
+  struct stat Status {};
+  ASSERT_EQ(::stat((Folder.Path() / "preview.png").c_str(), &Status), 0);
+  EXPECT_EQ(Status.st_mode & 07777, 0644u);
+}
+
+TEST_F(AtomicFile, AListStopsAtItsFirstFileThatCannotBePutInPlaceAndTheOthersGoOn) {
+  const fs::path Blocked = Folder.Path() / "blocked.csv";
+  TFinishedLists Lists(2);
+  {
+    TCollectedCommits Collected;
+    Finish(Blocked, "grid");
+    Finish(Folder.Path() / "blocked.png", "its preview");
+    Lists[0] = Collected.Take();
+    Finish(Target, "another picture's grid");
+    Lists[1] = Collected.Take();
+    // A folder takes the first target's place after its file was begun.
+    fs::create_directories(Blocked / "inside");
+  }
+  const std::vector<TCommitted> Committed = CommitTogether(Lists);
+  EXPECT_EQ(Committed[0].Placed, 0u);
+  ASSERT_TRUE(Committed[0].Error);
+  try {
+    std::rethrow_exception(Committed[0].Error);
+  } catch (const EFCreateError& Error) {
+    EXPECT_EQ(Error.Message(), CreateError(Blocked, "Is a directory"));
+  }
+  EXPECT_EQ(Committed[1].Placed, 1u);
+  EXPECT_FALSE(Committed[1].Error);
+  EXPECT_EQ(Contents(Target), "another picture's grid");
+  EXPECT_EQ(Entries(Folder.Path()), (std::vector<std::string>{"blocked.csv", "grid.csv"}));
+}
+
+TEST_F(AtomicFile, FilesCollectedPastAQuarterOfTheDescriptorLimitAreCommittedAtOnce) {
+  const std::string Result = FileFaults::RunInChild([&] {
+    const rlimit Limit{64, 64};
+    ::setrlimit(RLIMIT_NOFILE, &Limit);
+    TFinishedLists Lists(1);
+    TCollectedCommits Collected;
+    for (int Index = 0; Index < 20; ++Index) Finish(Folder.Path() / (std::to_string(Index) + ".csv"), "x");
+    Lists[0] = Collected.Take();
+    const std::size_t InPlace = Entries(Folder.Path()).size() - Lists[0].size();  // less the temporaries
+    CommitTogether(Lists);
+    return std::to_string(Lists[0].size()) + " " + std::to_string(InPlace) + " " +
+           std::to_string(Entries(Folder.Path()).size());
+  }).Result;
+  EXPECT_EQ(Result, "0 4 20");
+}
+
+TEST_F(AtomicFile, AWriterKilledBeforeItsFilesAreCommittedTogetherLeavesTheTargetsAsTheyWere) {
+  ASSERT_EQ(WriteWhole(Target, "old"), "");
+  FileFaults::RunInChild([&] {
+    TCollectedCommits Collected;
+    Finish(Target, "new");
+    Finish(Folder.Path() / "preview.png", "new");
+    ::_exit(0);  // as a kill would end it: no destructor runs
+    return std::string();
+  });
+  EXPECT_EQ(Contents(Target), "old");
+  EXPECT_EQ(Entries(Folder.Path()).size(), 3u);
+  EXPECT_EQ(RemoveStaleTemporaries({Target, Folder.Path() / "preview.png"}).size(), 2u);
+  EXPECT_EQ(Entries(Folder.Path()), std::vector<std::string>{"grid.csv"});
+}
+
+// A writer that commits groups of files, each file Size copies of its
+// round's letter, killed at a moment of its own choosing: every target is
+// absent or whole, at any point of the groups' sync, renames and folder sync.
+TEST_F(AtomicFile, AWriterKilledWhileItCommitsGroupsLeavesEveryTargetWholeOrAbsent) {
+  constexpr std::size_t Size = 200000;
+  constexpr int Files = 8;
+  for (int Kill = 0; Kill < 12; ++Kill) {
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+      for (int Round = 0;; ++Round) {
+        TFinishedLists Lists(Files);
+        TCollectedCommits Collected;
+        for (int Index = 0; Index < Files; ++Index) {
+          Finish(Folder.Path() / (std::to_string(Index) + ".npy"), std::string(Size, static_cast<char>('a' + Round % 26)));
+          Lists[static_cast<std::size_t>(Index)] = Collected.Take();
+        }
+        CommitTogether(Lists);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(2000 + 3000 * Kill));
+    ::kill(Child, SIGKILL);
+    int Status = 0;
+    ::waitpid(Child, &Status, 0);
+    for (const std::string& Name : Entries(Folder.Path())) {
+      if (Name.front() == '.') continue;  // the killed writer's temporary
+      EXPECT_TRUE(Whole(Contents(Folder.Path() / Name), Size)) << Name << " after " << Kill;
+    }
+    RemoveStaleTemporaries({Folder.Path() / "0.npy"});
+  }
 }
 
 }  // namespace
