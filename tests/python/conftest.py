@@ -1,0 +1,54 @@
+"""What the Python face's tests share: the built thermal-grid to hold the module against, and the pictures."""
+
+from __future__ import annotations
+
+import json
+import os
+import pathlib
+import subprocess
+
+import pytest
+
+SOURCE = pathlib.Path(__file__).resolve().parents[2]
+ASSETS = SOURCE / "assets"
+REAL_PICTURES = SOURCE / "tests" / "data" / "realpictures"
+SAMPLE = ASSETS / "SourceImage.bmp"
+
+
+@pytest.fixture(scope="session")
+def thermal_grid() -> pathlib.Path:
+    program = os.environ.get("THERMAL_GRID")
+    if not program:
+        pytest.fail("THERMAL_GRID names the built thermal-grid (ctest sets it)")
+    return pathlib.Path(program)
+
+
+class Run:
+    """One run of thermal-grid: its status, stdout and stderr."""
+
+    def __init__(self, completed: subprocess.CompletedProcess):
+        self.status = completed.returncode
+        self.out = completed.stdout
+        self.err = completed.stderr
+
+    def json(self):
+        return json.loads(self.out)
+
+
+@pytest.fixture(scope="session")
+def run_grid(thermal_grid):
+    """run_grid(*arguments) runs thermal-grid with them."""
+
+    def run(*arguments) -> Run:
+        environment = dict(os.environ, OMP_THREAD_LIMIT="1")
+        return Run(
+            subprocess.run(
+                [os.fspath(thermal_grid), *map(os.fspath, arguments)],
+                capture_output=True,
+                text=True,
+                env=environment,
+                check=False,
+            )
+        )
+
+    return run
