@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import json
+import re
 import os
 import pathlib
 import subprocess
@@ -70,8 +71,8 @@ def python_words(message: str) -> str:
     for cli, python in replacements:
         message = message.replace(cli, python)
     # "--bar 1,2,3,4: " as "bar=(1, 2, 3, 4): "
-    import re
-
     message = re.sub(r"--bar (\d+),(\d+),(\d+),(\d+)", r"bar=(\1, \2, \3, \4)", message)
+    message = re.sub(r"--calibrate (\d+),(\d+)=([-\d.]+)", r"calibrate (\1, \2, \3)", message)
+    message = message.replace("--calibrate:", "calibrate:")
     message = re.sub(r"bar='auto' found (\d+),(\d+),(\d+),(\d+)", r"bar='auto' found (\1, \2, \3, \4)", message)
     return message
