@@ -1,7 +1,7 @@
-# The Debian package: both programs, the colour map, the desktop entry and
-# icon as `cmake --install` lays them out, with the manual pages, the
-# copyright file and the Debian changelog. `cpack -G DEB` in the build tree
-# writes thermal-reader_<version>-<release>_<arch>.deb.
+# The Debian package: both programs, the Python module, the colour map, the
+# desktop entry and icon as `cmake --install` lays them out, with the manual
+# pages, the copyright file and the Debian changelog. `cpack -G DEB` in the
+# build tree writes thermal-reader_<version>-<release>_<arch>.deb.
 include(GNUInstallDirs)
 
 # The package's name, not the CMake project's (which has an underscore).
@@ -53,7 +53,8 @@ nearest row of the bar's colour map. The command-line program, thermal-grid,
 reads points, regions and whole temperature grids off BMP, JPEG and PNG
 pictures in batches; it can find the bar on each picture and read the range
 printed beside it, and writes grids as CSV, NPY or TIFF, previews and colour
-maps for the window.")
+maps for the window. The Python module, thermalgrid, gives the same readings
+as numpy arrays.")
 # The libraries come from dpkg-shlibdeps; what the programs load at run time
 # without linking it is named here: Tesseract's English data for reading the
 # printed range, and for the window Qt's X11 platform plugin and the DejaVu
@@ -61,6 +62,16 @@ maps for the window.")
 # them).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tesseract-ocr-eng")
+# The module is built for one Python version and imports numpy, which its
+# extension finds at run time rather than links.
+if(THERMAL_PYTHON)
+  string(REPLACE "." ";" python_parts ${THERMAL_PYTHON_VERSION})
+  list(GET python_parts 0 python_major)
+  list(GET python_parts 1 python_minor)
+  math(EXPR python_next "${python_minor} + 1")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
+    ", python3 (>= ${THERMAL_PYTHON_VERSION}), python3 (<< ${python_major}.${python_next}), python3-numpy")
+endif()
 if(THERMAL_BUILD_UI)
   string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, ")
 endif()

@@ -2,10 +2,13 @@
 # The Debian package as a user gets it: cpack makes it from the build tree,
 # lintian finds no error in it, and unpacked into a scratch root it holds both
 # programs without the build tree's run path, the data they read and the files
-# Debian wants, and its thermal-grid reads the built-in picture from there.
+# Debian wants, and its thermal-grid and Python module read the built-in
+# picture from there.
 # The window is started from that root by the RealWindow test.
 #
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR OUTPUT_DIR
+# With PYTHON set (the python3 the module is built for), the package holds
+# the module and it is imported from the unpacked tree.
 # Leaves the package in OUTPUT_DIR/package and its unpacked tree in
 # OUTPUT_DIR/root. Prints a PASS or FAIL line per check and exits 1 if any
 # failed.
@@ -64,7 +67,9 @@ grep -v 'running with root privileges' <<<"$lintian_output" | sed '/^$/d; s/^/  
 
 depends=$(field Depends)
 # The libraries come from dpkg-shlibdeps; the rest are loaded at run time.
-for wanted in libtesseract5 libqt6widgets6 libjpeg62-turbo tesseract-ocr-eng qt6-qpa-plugins fonts-dejavu-core; do
+wanted_depends=(libtesseract5 libqt6widgets6 libjpeg62-turbo tesseract-ocr-eng qt6-qpa-plugins fonts-dejavu-core)
+[ -n "${PYTHON:-}" ] && wanted_depends+=(python3 python3-numpy)
+for wanted in "${wanted_depends[@]}"; do
   check "Depends names $wanted" grep -qE "(^|, )$wanted( |,|\$)" <<<"$depends"
 done
 for name in Maintainer Description Section Priority; do
@@ -92,6 +97,14 @@ for wanted in \
   "-rw-r--r-- root/root ./usr/share/doc/thermal-reader/changelog.Debian.gz"; do
   check "the package holds $wanted" member "$wanted"
 done
+python_dir=usr/lib/python3/dist-packages/thermalgrid
+if [ -n "${PYTHON:-}" ]; then
+  for wanted in __init__.py _thermalgrid.pyi py.typed; do
+    check "the package holds the module's $wanted" member "-rw-r--r-- root/root ./$python_dir/$wanted"
+  done
+  check "the package holds the module's extension" \
+    grep -qE "^-rw-r--r-- root/root \./$python_dir/_thermalgrid\.cpython-[^ ]*\.so\$" <<<"$members"
+fi
 strays=$(grep -vE '^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x) root/root ' <<<"$members" || true)
 check "every member is root's, folders and programs 755, files 644${strays:+; not: $strays}" [ -z "$strays" ]
 check "the colour map is the shipped one, under the name the window reads" \
@@ -107,7 +120,8 @@ check "the manual page is the project's" cmp -s <(zcat "$root/usr/share/man/man1
 
 # A program with the build tree's run path would load the build's libraries
 # instead of the system's, or none once the build tree is gone.
-for program in "$root"/usr/bin/*; do
+for program in "$root"/usr/bin/* "$root/$python_dir"/*.so; do
+  [ -e "$program" ] || continue
   paths=$(readelf --dynamic "$program" | grep -E '\((RPATH|RUNPATH)\)' || true)
   check "$(basename "$program") has no run path${paths:+, seen: $paths}" [ -z "$paths" ]
 done
@@ -131,6 +145,25 @@ for options in "--bar 289,77,20,100" "--bar auto --range auto"; do
 done
 check "the packaged thermal-grid reads the printed range 37 to 24" \
   grep -qzE '"range": \{[^}]*"source": "read",[^}]*"top": 37\.0,[^}]*"bottom": 24\.0' <<<"$reading"
+
+# --- The Python module from the unpacked tree --------------------------------
+
+# The same point through the module, imported from the unpacked tree alone.
+if [ -n "${PYTHON:-}" ]; then
+  if reading=$(cd "$output" && PYTHONPATH="$root/usr/lib/python3/dist-packages" OMP_THREAD_LIMIT=1 "$PYTHON" -c '
+import sys, thermalgrid as tg
+found = tg.detect(sys.argv[1])
+print(tg.__file__, tg.__version__, tuple(found.bar.box), found.range.hot.value, found.range.cold.value)
+' "$sample" 2>"$output/python.err"); then
+    check "the packaged module is imported from the unpacked tree, seen: $reading" \
+      grep -qF "$root/$python_dir/__init__.py" <<<"$reading"
+    check "the packaged module's version is the package's (${version%-*})" grep -qF " ${version%-*} " <<<"$reading"
+    check "the packaged module finds the bar 291,79,16,96 and the range 37 to 24" \
+      grep -qF "(291, 79, 16, 96) 37.0 24.0" <<<"$reading"
+  else
+    fail "the packaged module reads the built-in picture: $(cat "$output/python.err")"
+  fi
+fi
 
 echo "Package: $checks checks, $failures failed"
 [ "$failures" -eq 0 ]

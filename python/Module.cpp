@@ -1,0 +1,37 @@
+// _thermalgrid: the readings of thermal-grid for Python. The package
+// thermalgrid wraps it: its arguments checked and named, its records as
+// Python classes. This side reads pictures with the interpreter's lock
+// released, and hands out arrays that own the memory they were read into.
+#include "python/Face.h"
+
+namespace {
+
+// The exception class thermalgrid.PictureError, made with the module and
+// kept for the process's life.
+py::handle PictureErrorType;
+
+}  // namespace
+
+PYBIND11_MODULE(_thermalgrid, Module) {
+  Module.doc() = "The readings of thermal-grid; use the package thermalgrid, which wraps this.";
+  Module.attr("__version__") = THERMAL_VERSION;
+
+  PictureErrorType = py::exception<TPictureFailure>(Module, "PictureError").inc_ref();
+  PictureErrorType.attr("__doc__") =
+      "A picture that could not be read. message is thermal-grid's for it, file the picture's name (None for\n"
+      "pixels given as an array); str() gives both.";
+  py::register_exception_translator([](std::exception_ptr Raised) {
+    try {
+      if (Raised) std::rethrow_exception(Raised);
+    } catch (const TPictureFailure& Failure) {
+      py::object Error =
+          PictureErrorType(FileText(Failure.File ? *Failure.File + ": " + Failure.Message : Failure.Message));
+      Error.attr("message") = FileText(Failure.Message);
+      Error.attr("file") = Failure.File ? py::object(FileText(*Failure.File)) : py::object(py::none());
+      PyErr_SetObject(PictureErrorType.ptr(), Error.ptr());
+    }
+  });
+
+  AddLoadAndDetect(Module);
+  AddRead(Module);
+}
