@@ -1,0 +1,286 @@
+"""Surveys of many pictures on Dask: on this machine's cores or on a cluster.
+
+Each picture is one task, read by ``thermalgrid.read`` on whichever worker
+Dask gives it to, with the same keyword options; the pictures' files must be
+readable there under the names given. Nothing is read until the collection is
+computed, on the scheduler in use (Dask's threads by default, or a
+``distributed.Client``'s cluster once one is made):
+
+>>> from distributed import Client
+>>> import thermalgrid.dask as tgd
+>>> client = Client("tcp://scheduler:8786")      # or Client(LocalCluster(n_workers=4))
+>>> survey = tgd.read_many(paths, bar=(609, 96, 13, 288), top=37, bottom=24,
+...                        regions=[(40, 40, 400, 300)])
+>>> failed = survey.filter(lambda s: not s["ok"]).pluck("error").compute()
+>>> stack = tgd.grids(paths, bar="auto")          # pictures x H x W, float32 °C
+>>> hottest = stack.max(axis=(1, 2)).compute()
+>>> table = tgd.regions(paths, [(0, 0, 100, 80)], bar="auto").compute()
+"""
+
+from __future__ import annotations
+
+import math
+import os
+from typing import Any, Iterable, Sequence, Tuple
+
+import dask.array as da
+import dask.bag as db
+import dask.dataframe as dd
+import numpy as np
+import pandas as pd
+from dask.base import tokenize
+from dask.highlevelgraph import HighLevelGraph
+
+import thermalgrid as tg
+
+from ._size import shown_size
+
+__all__ = ["grids", "read_many", "regions"]
+
+Box = Tuple[int, int, int, int]
+Point = Tuple[int, int]
+
+# The statistics of a region, as thermal-grid's JSON names them.
+STATISTICS = ("count", "no_reading", "far", "min", "max", "mean", "median", "standard_deviation")
+
+
+def read_many(
+    paths: Iterable, *, at: Sequence[Point] = (), regions: Sequence[Box] = (), batch: int = 1, **options: Any
+) -> db.Bag:
+    """A bag of one summary per picture, in the order given; a picture that fails is a record too.
+
+    paths: the pictures' files (str, bytes or os.PathLike), e.g. a list of a
+    survey's JPEGs. at: points (x, y) to read on each picture, e.g.
+    ``at=[(120, 40)]``. regions: boxes (x, y, w, h) whose statistics each
+    summary holds, e.g. ``regions=[(0, 0, 100, 80)]``. batch: pictures per
+    task (1: each picture its own task; more saves the scheduler's overhead
+    on very many small pictures). options: tg.read's keyword options, the
+    same for every picture, e.g. ``bar="auto", range="auto"``.
+
+    A summary is a dict in the shape of a picture of ``thermal-grid --json``:
+    file, ok, width, height, bar, range, unit, warnings, points (x, y,
+    temperature, row, distance, flags) and regions (box and the statistics
+    of STATISTICS). A picture that fails (tg.PictureError, a point or box
+    off it) is {"file", "ok": False, "error": its message}: a survey never
+    loses a picture to another's fault. A bad option fails the whole
+    computation instead, as it fails every picture alike.
+
+    >>> summaries = read_many(paths, bar="auto", regions=[(0, 0, 100, 80)]).compute()
+    >>> [s["error"] for s in summaries if not s["ok"]]
+    """
+    paths = _listed(paths)
+    points = [_point(point) for point in at]
+    boxes = [_box(box) for box in regions]
+    return db.from_sequence(paths, partition_size=_batch(batch)).map(_summary, points, boxes, options)
+
+
+def grids(paths: Iterable, **options: Any) -> da.Array:
+    """A lazy stack of the pictures' temperature grids: pictures x H x W float32 °C, one chunk a picture.
+
+    paths: the pictures' files, all of one size as read (a picture stored
+    turned counts as shown). options: tg.read's keyword options, e.g.
+    ``bar="auto", max_distance=20``. NaN where a pixel has no reading.
+
+    The size of each picture is read from its header where its kind allows
+    (BMP, PNG, JPEG, TIFF), else from its decode, on the scheduler in use
+    before this returns; a picture of another size than the first raises
+    ValueError naming it. Computing a chunk of a picture that cannot be read
+    raises its tg.PictureError: read_many keeps such pictures as records.
+
+    >>> stack = grids(paths, bar=(609, 96, 13, 288), top=37, bottom=24)
+    >>> stack.mean(axis=0).compute()          # the survey's mean grid
+    """
+    paths = _listed(paths)
+    if not paths:
+        raise ValueError("paths: no pictures to stack")
+    sizes = db.from_sequence(paths, partition_size=_SIZES_PER_TASK).map(_size).compute()
+    first = sizes[0]
+    for path, size in zip(paths, sizes):
+        if size != first:
+            raise ValueError(
+                f"{_name(path)}: {size[1]} x {size[0]} pixels, not the {first[1]} x {first[0]} of "
+                f"{_name(paths[0])}: a stack holds pictures of one size (read_many and regions take any)"
+            )
+    height, width = first
+    name = "thermalgrid-grid-" + tokenize(paths, options)
+    layer = {(name, index, 0, 0): (_grid, path, first, options) for index, path in enumerate(paths)}
+    graph = HighLevelGraph.from_collections(name, layer, dependencies=[])
+    return da.Array(graph, name, chunks=((1,) * len(paths), (height,), (width,)), dtype=np.float32)
+
+
+def regions(paths: Iterable, boxes: Sequence[Box], *, batch: int = 1, **options: Any) -> dd.DataFrame:
+    """A dataframe of the boxes' statistics: a row per picture and box, in the order given.
+
+    paths: the pictures' files. boxes: (x, y, w, h) each, e.g.
+    ``[(0, 0, 100, 80), (110, 70, 100, 70)]``. batch: pictures per
+    partition, as read_many's. options: tg.read's keyword options.
+
+    Columns: file, x, y, width, height, then STATISTICS (count, no_reading,
+    far, min, max, mean, median, standard_deviation, °C or the unit read),
+    and error: None, or the message of a picture that failed, whose rows
+    have no statistics (NaN) but are kept.
+
+    >>> table = regions(paths, [(0, 0, 100, 80)], bar="auto").compute()
+    >>> table.groupby("file")["max"].max()
+    """
+    boxes = [_box(box) for box in boxes]
+    if not boxes:
+        raise ValueError("boxes: no region given")
+    meta = pd.DataFrame(
+        {
+            "file": pd.Series(dtype=object),
+            **{column: pd.Series(dtype="int64") for column in ("x", "y", "width", "height")},
+            **{column: pd.Series(dtype="float64") for column in STATISTICS},
+            "error": pd.Series(dtype=object),
+        }
+    )
+    rows = read_many(paths, regions=boxes, batch=batch, **options).map(_region_rows, boxes).flatten()
+    return rows.to_dataframe(meta=meta)
+
+
+# ---- what each task runs ----
+
+_SIZES_PER_TASK = 256  # a header costs microseconds: tasks of many of them
+
+
+def _summary(path, points: list, boxes: list, options: dict) -> dict:
+    try:
+        reading = tg.read(path, **options)
+        summary = {
+            "file": _name(path),
+            "ok": True,
+            "width": int(reading.celsius.shape[1]),
+            "height": int(reading.celsius.shape[0]),
+            "bar": _plain(reading.bar),
+            "range": _plain(reading.range),
+            "unit": _plain(reading.unit),
+            "warnings": _plain(reading.warnings),
+            "points": [_point_reading(reading, x, y) for x, y in points],
+            "regions": [_region(reading, box) for box in boxes],
+        }
+    except (tg.PictureError, _OffPicture) as error:
+        # One picture's report: its message, as thermal-grid names a failed picture.
+        return {"file": _name(path), "ok": False, "error": getattr(error, "message", None) or str(error)}
+    return summary
+
+
+class _OffPicture(ValueError):
+    """A point or box given for every picture that one picture does not hold."""
+
+
+def _point_reading(reading, x: int, y: int) -> dict:
+    height, width = reading.celsius.shape
+    if not (0 <= x < width and 0 <= y < height):
+        raise _OffPicture(f"at ({x}, {y}): the point is not on the picture ({width} x {height})")
+    return {
+        "x": x,
+        "y": y,
+        "temperature": float(reading.celsius[y, x]),
+        "row": int(reading.row[y, x]),
+        "distance": float(reading.distance[y, x]),
+        "flags": int(reading.flags[y, x]),
+    }
+
+
+def _region(reading, box: Box) -> dict:
+    height, width = reading.celsius.shape
+    x, y, w, h = box
+    if x + w > width or y + h > height:
+        raise _OffPicture(f"regions {box}: the box is not inside the picture ({width} x {height})")
+    statistics = _plain(reading.region(x, y, w, h))
+    return {"box": list(box), **{key: statistics[key] for key in STATISTICS}}
+
+
+def _region_rows(summary: dict, boxes: list) -> list:
+    rows = []
+    for index, box in enumerate(boxes):
+        row = {"file": summary["file"], "x": box[0], "y": box[1], "width": box[2], "height": box[3]}
+        if summary["ok"]:
+            statistics = summary["regions"][index]
+            row.update({key: _number(statistics[key]) for key in STATISTICS}, error=None)
+        else:
+            row.update({key: math.nan for key in STATISTICS}, error=summary["error"])
+        rows.append(row)
+    return rows
+
+
+def _size(path) -> Tuple[int, int]:
+    if isinstance(path, np.ndarray):
+        return tuple(path.shape[:2])
+    size = shown_size(path)
+    return size if size is not None else tuple(tg.load(path).shape[:2])
+
+
+def _grid(path, size: Tuple[int, int], options: dict) -> np.ndarray:
+    celsius = tg.read(path, **options).celsius
+    if celsius.shape != size:
+        # The header said another size than the decode: the stack's shape
+        # was promised from the header.
+        raise ValueError(
+            f"{_name(path)}: read as {celsius.shape[1]} x {celsius.shape[0]} pixels where its header "
+            f"says {size[1]} x {size[0]}"
+        )
+    return celsius[np.newaxis]
+
+
+# ---- arguments and values ----
+
+
+def _listed(paths: Iterable) -> list:
+    if isinstance(paths, (str, bytes, os.PathLike, np.ndarray)):
+        raise TypeError(f"paths: expected a sequence of pictures, got one {type(paths).__name__}")
+    return list(paths)
+
+
+def _batch(batch: int) -> int:
+    if not isinstance(batch, int) or isinstance(batch, bool) or batch < 1:
+        raise ValueError(f"batch: expected a whole number of pictures, at least 1, got {batch!r}")
+    return batch
+
+
+def _point(point) -> Point:
+    return _integers(point, 2, "at", "(x, y)")
+
+
+def _box(box) -> Box:
+    x, y, w, h = _integers(box, 4, "regions", "(x, y, w, h)")
+    if w < 1 or h < 1:
+        raise ValueError(f"regions: a box {box!r} holds no pixel")
+    return x, y, w, h
+
+
+def _integers(values, count: int, parameter: str, form: str) -> tuple:
+    try:
+        numbers = tuple(int(value) for value in values if int(value) == value)
+    except (TypeError, ValueError):
+        numbers = ()
+    if len(numbers) != count or min(numbers) < 0:
+        raise ValueError(f"{parameter}: expected {form}, non-negative whole numbers, got {values!r}")
+    return numbers
+
+
+def _name(path) -> str:
+    if isinstance(path, np.ndarray):
+        return f"pixels {path.shape[1]} x {path.shape[0]}"
+    return os.fsdecode(os.fspath(path))
+
+
+def _number(value) -> float:
+    return math.nan if value is None else float(value)
+
+
+def _plain(value):
+    """tg's results as plain values: dicts, lists, numbers and strings, for a summary that pickles anywhere."""
+    if hasattr(value, "_asdict"):  # a NamedTuple
+        return {key: _plain(item) for key, item in value._asdict().items()}
+    if isinstance(value, dict):
+        return {key: _plain(item) for key, item in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_plain(item) for item in value]
+    if isinstance(value, np.generic):
+        return value.item()
+    if isinstance(value, (str, int, float, bool)) or value is None:
+        return value
+    if hasattr(value, "__dict__"):
+        return {key: _plain(item) for key, item in vars(value).items() if not key.startswith("_")}
+    return value
