@@ -7,6 +7,7 @@
 
 #include "cli/Found.h"
 #include "cli/NameText.h"
+#include "cli/OptionMessages.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
 #include "outputs/ColorMapFile.h"
@@ -28,9 +29,8 @@ std::string Write(const TColorMapOptions& Options) {
   // The bar of a reading's --bar: the same tests and the same trim.
   const TPixelBox Box = *ParseBox(Options.BarGiven);
   const TBarCut Cut = Options.BarUnchecked
-                          ? CutBar(Picture.Raster, Box, Options.BarReversed, "--bar")
-                          : CutCheckedBar(Picture.Raster, Box, CheckGivenBar(Picture.Raster, Box, "--bar"),
-                                          Options.BarReversed, "--bar");
+                          ? CutBar(Picture.Raster, Box, Options.BarReversed)
+                          : CutCheckedBar(Picture.Raster, Box, CheckGivenBar(Picture.Raster, Box), Options.BarReversed);
   WriteColorMapBmp(Options.Output, ResampleBar(Cut.Colors, Options.Rows));
   return Options.Output + ": " + std::to_string(Options.Rows) + " rows from the bar " + Options.BarGiven + " of " +
          Options.Picture + " (" + std::to_string(Cut.RowsCut) + " rows cut, " + std::to_string(Cut.TrimmedHot) +
@@ -83,7 +83,7 @@ int RunColorMapCommand(const TColorMapOptions& Options) {
   try {
     std::cout << TerminalText(Write(Options)) << '\n';
   } catch (const std::exception& Error) {
-    std::cerr << "thermal-grid: " << TerminalText(Options.Picture + ": " + Error.what()) << '\n';
+    std::cerr << "thermal-grid: " << TerminalText(Options.Picture + ": " + OptionMessage(Error, TOptions())) << '\n';
     return 1;
   }
   return 0;

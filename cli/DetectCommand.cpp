@@ -9,6 +9,7 @@
 
 #include "cli/Batch.h"
 #include "cli/Found.h"
+#include "cli/OptionMessages.h"
 #include "cli/NameText.h"
 #include "cli/OutputNames.h"
 #include "outputs/MarkedPicture.h"
@@ -69,10 +70,10 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
       Found.EndSearch = Error.EndSearch();
     }
     Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
-    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, "--bar auto");
+    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, TBoxOrigin::Found);
     if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
   } catch (const std::exception& Error) {
-    Found.Error = Error.what();
+    Found.Error = OptionMessage(Error, TOptions());
   }
   return Found;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The bar and range thermal-grid finds on a picture by itself (--bar auto,
-// --range auto and the detect command), and how what was found is reported.
+// How the bar and range thermal-grid finds on a picture by itself (--bar
+// auto, --range auto and the detect command) are reported; the finding is
+// the pipeline's (pipeline/Found.h).
 
 #include <nlohmann/json.hpp>
 
@@ -9,60 +10,10 @@
 #include <string>
 
 #include "barfind/ColorBar.h"
+#include "pipeline/Found.h"
 #include "readings/Bar.h"
 
 inline constexpr const char* SNoColorBar = "no colour bar found on the picture: give --bar X,Y,W,H";
-
-
-// Cut bars run along their longer side (CutBar's rule).
-inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }
-
-// The picture's colour bar, or EOptionError with SNoColorBar. ForRange: the
-// numbers beside it are to be read, and are evidence: the best strip with
-// a range that reads comes before a better one without (the first strip
-// when none reads, for the range reader to say why).
-TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
-
-// A box given as the bar, judged by the finder's tests (CheckColorBar):
-// EOptionError naming Option and the box, with the test it failed, unless
-// it holds a bar.
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box, const std::string& Option);
-
-// The bar a checked box holds: its strip cut (CutBar), with the box's rows
-// and what the trim took off its ends, and why.
-TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed,
-                      const std::string& Option);
-
-// The numbers printed beside the bar in Box. With HotAtStart given (a bar
-// the user placed) the hot end must be that one: the top of a vertical bar,
-// the left of a horizontal one; a larger number at the other end is no
-// range (ENoPrintedRange), as is anything ReadBarRange cannot read.
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
-
-// "top", "bottom", "left" or "right": where the hot end of the bar in Box
-// is, as CutBar takes it with Reversed.
-const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept;
-
-// Whether CutBar must be told the bar runs the other way for the hot end to
-// be the start (top / left) or not.
-bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept;
-
-// The unit the numbers read beside a bar are in, and where it came from.
-struct TUnitUsed {
-  enum class TSource { Read, Given };
-  TPrintedUnit Unit = TPrintedUnit::None;
-  TSource Source = TSource::Read;
-  // Where it was read: with the bar's own numbers, or elsewhere on the picture.
-  bool BesideTheBar = true;
-  std::string Text;  // the text it was read in, e.g. "136°F"
-  TPixelBox TextBox;
-};
-
-// The unit of the range read: the bar's own labels', else Given (C or F,
-// None for none), else the unit the picture prints elsewhere. A Given that
-// another unit the picture prints contradicts, or no unit from any of them,
-// raises EOptionError naming --printed-unit.
-TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given);
 
 // "°F read beside the bar", "°F printed at 38,5,14,9 ("136°F")", "°F given".
 std::string UnitUsedText(const TUnitUsed& Unit);
@@ -70,10 +21,6 @@ std::string UnitUsedText(const TUnitUsed& Unit);
 // {"value": "°F", "source": "read" | "given", "where": "bar" | "picture",
 // "text", "box"}: where is only for a read unit.
 nlohmann::ordered_json UnitUsedJson(const TUnitUsed& Unit);
-
-// A printed number in the run's unit: °F becomes °C unless Fahrenheit, and
-// °C becomes °F with it; a number printed without a unit is taken as it is.
-double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept;
 
 // {"hot": {"text", "value", "box"}, "cold": {...}, "unit"}: the numbers as
 // printed, and where.
@@ -85,6 +32,3 @@ nlohmann::ordered_json AttemptsJson(const TEndSearch& Search);
 
 // "-4O.0" at 293,180,24,8: not a number
 std::string AttemptText(const TEndAttempt& Attempt);
-
-// "37" at 294,60,11,9
-std::string PrintedText(const TPrintedValue& Value);

@@ -231,16 +231,6 @@ std::string DefaultRangeText(bool Fahrenheit) {
                     : NumberText(DefaultTopCelsius) + " .. " + NumberText(DefaultBottomCelsius) + " °C";
 }
 
-const char* SourceName(TSource Source) noexcept {
-  switch (Source) {
-    case TSource::Given: return "given";
-    case TSource::Read: return "read";
-    case TSource::Found: return "found";
-    case TSource::Default: return "default";
-  }
-  return "?";
-}
-
 namespace {
 
 // Where the range comes from, and what does not go with that. A half-given

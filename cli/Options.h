@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "barfind/ColorBar.h"
+#include "pipeline/Pipeline.h"
 #include "readings/Bar.h"
 #include "readings/Calibration.h"
 #include "readings/Matcher.h"
@@ -12,17 +13,6 @@
 namespace CLI {
 class App;
 }
-
-// Where a fact a reading rests on came from, as the report names it.
-enum class TSource {
-  Given,    // on the command line
-  Read,     // off the picture: printed beside its bar
-  Found,    // on the picture by the search
-  Default,  // assumed: the window's range, the bar's usual hot end, no distance limit
-};
-
-// "given", "read", "found" or "default".
-const char* SourceName(TSource Source) noexcept;
 
 struct TPoint {
   int X = 0;

@@ -9,6 +9,7 @@
 #include "cli/Found.h"
 #include "cli/Options.h"
 #include "cli/OutputNames.h"
+#include "pipeline/Pipeline.h"
 #include "readings/Bar.h"
 #include "readings/Grid.h"
 #include "readings/Matcher.h"
@@ -23,18 +24,8 @@ struct TRunContext {
   int PictureThreads = 1;
   // Each bar's colours as matched so far, for the pictures that share it.
   std::shared_ptr<TColorTables> Tables = std::make_shared<TColorTables>();
-};
 
-// The bar a picture was read with.
-struct TBarUsed {
-  bool FromColorMap = false;
-  bool Found = false;  // --bar auto: Box is the strip found
-  TPixelBox Box;            // with --bar
-  bool Reversed = false;  // hottest at the bottom or the left
-  // Read: the printed numbers put it there (or agreed with a box's);
-  // given: --bar-reversed; default: the top, or the right.
-  TSource HotEnd = TSource::Default;
-  TBarCut Cut;
+  TReadingContext Reading() const { return {PictureThreads, Tables}; }
 };
 
 struct TPointResult {
@@ -71,7 +62,12 @@ struct TPictureResult {
   std::string PreviewPath;
 };
 
-// Reads one picture as the options say. Every failure of it ends up in the
-// result: this is the edge of one picture's work, and the batch goes on.
+// The plan the options make for each picture (pipeline/Pipeline.h): with
+// WantGrid, the temperature plane for the grid and the preview.
+TPlan PlanOf(const TOptions& Options, const TRunContext& Context, bool WantGrid);
+
+// Reads one picture as the options say, through the pipeline, and writes its
+// outputs. Every failure of it ends up in the result, in the command line's
+// words: this is the edge of one picture's work, and the batch goes on.
 TPictureResult ReadPictureJob(const std::string& File, const TOutputNames& Outputs, const TOptions& Options,
                               const TRunContext& Context);

@@ -79,7 +79,7 @@ std::string HexColor(TColor Color) {
   return Text;
 }
 
-TSource BarSource(const TBarUsed& Bar) { return Bar.Found ? TSource::Found : TSource::Given; }
+TSource BarSource(const TBarUsed& Bar) { return Bar.Found() ? TSource::Found : TSource::Given; }
 
 // What makes each flag of a reading, and where that came from.
 nlohmann::ordered_json FlagsJson(const TOptions& Options) {
@@ -102,8 +102,8 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
   if (!Result.Ok) return Picture;
   nlohmann::ordered_json Bar;
   const TBarCut& Cut = Result.Bar.Cut;
-  Bar["source"] = Result.Bar.FromColorMap ? "colormap" : SourceName(BarSource(Result.Bar));
-  if (!Result.Bar.FromColorMap) {
+  Bar["source"] = Result.Bar.FromColorMap() ? "colormap" : SourceName(BarSource(Result.Bar));
+  if (!Result.Bar.FromColorMap()) {
     Bar["box"] = BoxJson(Result.Bar.Box);
     Bar["horizontal"] = Cut.Horizontal;
     Bar["hot_end"] = HotEndName(Result.Bar.Box, Result.Bar.Reversed);  // as detect names it
@@ -215,7 +215,7 @@ void WriteTables(std::ostream& Out, const TOptions& Options, const std::vector<T
                          std::to_string(S.Far), TemperatureCell(S.Min), TemperatureCell(S.Max),
                          TemperatureCell(S.Mean), TemperatureCell(S.Median), Fixed(S.StandardDeviation, 2)});
     }
-    if (!Result.Bar.FromColorMap) Bars.push_back(BarRow(Result));
+    if (!Result.Bar.FromColorMap()) Bars.push_back(BarRow(Result));
     Ranges.push_back(RangeRow(Result));
   }
   WriteTable(Out, Points, "wnnnnw");

@@ -21,7 +21,8 @@
 #include "outputs/Preview.h"
 #include "readings/Calibration.h"
 #include "readings/Grid.h"
-#include "readings/OptionError.h"
+#include "cli/OptionError.h"
+#include "cli/OptionMessages.h"
 #include "readings/RowTemperatures.h"
 
 namespace {
@@ -108,18 +109,21 @@ public:
     return TFrameBar{FMatcher, FTop, FBottom};
   }
 
+  const TOptions& Options() const noexcept { return FOptions; }
+
 private:
   TBarCut Cut(const TRaster& Frame) const {
     // A given box that passed the bar's tests loses the frame it was found
     // to hold on the first frame; the overlay does not move within a box.
-    if (FCheck) return CutCheckedBar(Frame, FResult.Bar.Box, *FCheck, FReversed, "--bar");
-    return CutBar(Frame, FResult.Bar.Box, FReversed, FResult.Bar.Found ? "--bar auto" : "--bar");
+    if (FCheck) return CutCheckedBar(Frame, FResult.Bar.Box, *FCheck, FReversed);
+    return CutBar(Frame, FResult.Bar.Box, FReversed,
+                  FResult.Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
   }
 
   bool Locate(const TRaster& Frame, std::string& Reason) {
     TBarUsed& Bar = FResult.Bar;
     if (!FOptions.ColorMap.empty()) {
-      Bar.FromColorMap = true;
+      Bar.Source = TBarSource::Colors;
       Bar.Cut.Colors = FContext.ColorMapColors;
       Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
       return true;
@@ -134,7 +138,8 @@ private:
       // The box given, on the first frame: a box off it is the options' fault.
       Bar.Box = *FOptions.Bar;
       FReversed = FOptions.BarReversed;
-      if (!FOptions.BarUnchecked) FCheck = CheckGivenBar(Frame, Bar.Box, "--bar");
+      Bar.Source = FOptions.BarUnchecked ? TBarSource::Cut : TBarSource::Box;
+      if (!FOptions.BarUnchecked) FCheck = CheckGivenBar(Frame, Bar.Box);
       Bar.Cut = Cut(Frame);
       FReference = Bar.Cut.Colors;
       FPlaced = true;
@@ -148,7 +153,7 @@ private:
       return false;
     }
     Bar.Box = Found->Box;
-    Bar.Found = true;
+    Bar.Source = TBarSource::Found;
     FReversed = FOptions.BarReversed;
     FRangeRead = false;  // a bar in a new place has its numbers beside it there
     Bar.Cut = Cut(Frame);
@@ -167,7 +172,7 @@ private:
     ++FResult.RangeReads;
     FRangeRead = false;
     std::optional<bool> HotAtStart;
-    if (!FResult.Bar.Found) HotAtStart = IsHorizontal(FResult.Bar.Box) == FOptions.BarReversed;
+    if (!FResult.Bar.Found()) HotAtStart = IsHorizontal(FResult.Bar.Box) == FOptions.BarReversed;
     try {
       FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
     } catch (const ENoPrintedRange& Error) {
@@ -284,7 +289,7 @@ public:
       if (FWantGrid) Done.Grid = ReadWholeGrid(*FValues, Frame);
       if (FWantPicture) Done.Picture = CopyOf(Frame);
     } catch (const std::exception& Error) {
-      Done.Error = Error.what();
+      Done.Error = OptionMessage(Error, FOptions);
     }
     return Done;
   }
@@ -382,7 +387,7 @@ private:
       try {
         if (Failure.empty()) Bar = FTracker.For(Frame, Reason);
       } catch (const std::exception& Error) {
-        Failure = Error.what();
+        Failure = OptionMessage(Error, FTracker.Options());
       }
       ++FTurn;
     }
@@ -639,7 +644,7 @@ TVideoResult ReadVideoJob(const std::string& File, const TVideoOutputs& Outputs,
     }
     Result.Ok = true;
   } catch (const std::exception& Error) {
-    Result.Error = Error.what();
+    Result.Error = OptionMessage(Error, Options);
   }
   return Result;
 }

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "FuzzCheck.h"
+#include "pipeline/Errors.h"
 #include "readings/Bar.h"
 #include "readings/Grid.h"
 #include "readings/Matcher.h"
-#include "readings/OptionError.h"
 #include "readings/RowTemperatures.h"
 
 namespace {
@@ -44,9 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   TBarCut Cut;
   try {
-    Cut = CutBar(Picture, Box, Reversed, "--bar");
-  } catch (const EOptionError& Error) {
-    Expect(Error.Message().starts_with("--bar " + BoxText(Box) + ": "), "the message does not name the box");
+    Cut = CutBar(Picture, Box, Reversed);
+  } catch (const EUnfitBarBox& Error) {
+    Expect(Error.Box == Box && std::string(Error.what()).starts_with(BoxText(Box) + ": "),
+           "the error does not name the box");
     const bool Inside = BoxInside(Box, Width, Height);
     Expect(!Inside || (Box.Width > Box.Height ? Box.Width : Box.Height) < 2, "a fitting bar was refused");
     return 0;

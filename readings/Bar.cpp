@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "readings/OptionError.h"
+#include "pipeline/Errors.h"
 
 namespace {
 
@@ -38,10 +38,6 @@ std::vector<TColor> MedianRows(const TRaster& Picture, const TPixelBox& Box, boo
         RGB(MedianOf(Channels[0]), MedianOf(Channels[1]), MedianOf(Channels[2]));
   }
   return Rows;
-}
-
-[[noreturn]] void Refuse(const std::string& Option, const TPixelBox& Box, const std::string& Why) {
-  throw EOptionError(Option + " " + BoxText(Box) + ": " + Why);
 }
 
 }  // namespace
@@ -80,17 +76,16 @@ std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   return Result;
 }
 
-void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, const std::string& Option) {
-  if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
-    Refuse(Option, Box,
-           "the box is not inside the picture (" + std::to_string(Picture.Width()) + " x " +
-               std::to_string(Picture.Height()) + ")");
-  }
-  if (std::max(Box.Width, Box.Height) < 2) Refuse(Option, Box, "a bar needs at least two rows along its length");
+void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Origin) {
+  const auto Refuse = [&](EUnfitBarBox::TWhy Why) {
+    throw EUnfitBarBox(Box, Why, Picture.Width(), Picture.Height(), Origin == TBoxOrigin::Found);
+  };
+  if (!BoxInside(Box, Picture.Width(), Picture.Height())) Refuse(EUnfitBarBox::TWhy::NotInside);
+  if (std::max(Box.Width, Box.Height) < 2) Refuse(EUnfitBarBox::TWhy::OneRow);
 }
 
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option) {
-  RefuseUnfitBox(Picture, Box, Option);
+TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin) {
+  RefuseUnfitBox(Picture, Box, Origin);
   TBarCut Cut;
   Cut.Horizontal = Box.Width > Box.Height;
   Cut.Colors = MedianRows(Picture, Box, Cut.Horizontal);

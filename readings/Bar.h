@@ -30,12 +30,14 @@ struct TBarCut {
 // of an even count), so that noise across it does not move it. Which rows
 // of a box are the bar's (its frame is not) is the bar finder's to say.
 //
-// Raises EOptionError with the message naming Option ("--bar") when the box
-// is not wholly on the picture or is one row long.
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, const std::string& Option);
+// Raises EUnfitBarBox (pipeline/Errors.h) when the box is not wholly on the
+// picture or is one row long; Origin says whether the box was given or is
+// the finder's, for the message a face makes of it.
+enum class TBoxOrigin { Given, Found };
+TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin = TBoxOrigin::Given);
 
 // The refusals of CutBar alone, for a box to be judged before it is cut.
-void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, const std::string& Option);
+void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Origin = TBoxOrigin::Given);
 
 // The bar resampled to Rows rows (at least 2), hottest first: row i takes
 // the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel

@@ -13,7 +13,7 @@ struct TCalibrationPoint {
   int X = 0;
   int Y = 0;
   double Temperature = 0;
-  std::string Given;  // as the user wrote it, for messages: "120,40=31.5"
+  std::string Given;  // as the caller wrote it, for a face's messages: "120,40=31.5"
 };
 
 // The anchors of the row-to-temperature map: Top at row 0, each point at the
@@ -21,7 +21,7 @@ struct TCalibrationPoint {
 // row order, and Bottom at the last row. A point that matches an end row
 // takes that end's place. Temperatures must fall strictly from row to row.
 //
-// Raises EOptionError naming --calibrate for a point off the picture, two
+// Raises ECalibration (pipeline/Errors.h) for a point off the picture, two
 // points that match one row, and temperatures out of order.
 std::vector<TAnchor> CalibrationAnchors(const std::vector<TColor>& Bar, const TRaster& Picture, double Top,
                                         double Bottom, const std::vector<TCalibrationPoint>& Points);

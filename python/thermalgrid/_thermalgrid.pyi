@@ -1,12 +1,43 @@
-# The extension the package thermalgrid wraps; use the package.
+# The extension the package thermalgrid wraps; use the package, whose read()
+# checks and names these arguments.
+from typing import Optional
+
 import numpy as np
 import numpy.typing as npt
 
 __version__: str
+PLANES: dict[str, int]  # "celsius", "distance", "row", "flags": the bits of read()'s planes
 
 class PictureError(Exception):
     message: str
-    file: str | None
+    file: Optional[str]
 
 def load(path: bytes) -> npt.NDArray[np.uint8]: ...
 def detect(path: bytes) -> dict: ...
+def read(
+    path: Optional[bytes],
+    pixels: Optional[npt.NDArray[np.uint8]],
+    bar: str,  # "found", "box", "cut" or "colors"
+    bar_box: Optional[tuple[int, int, int, int]],
+    bar_colors: Optional[npt.NDArray[np.uint8]],
+    reversed: Optional[bool],
+    range: str,  # "read", "given" or "default"
+    top: float,
+    bottom: float,
+    printed_unit: str,  # "C", "F" or ""
+    fahrenheit: bool,
+    calibrate: list[tuple[int, int, float, str]],
+    interpolate: bool,
+    max_distance: float,
+    planes: int,
+    threads: int,  # 0: the machine's hardware threads
+) -> dict: ...
+def region(
+    celsius: npt.NDArray[np.float32],
+    flags: Optional[npt.NDArray[np.uint8]],
+    x: int,
+    y: int,
+    width: int,
+    height: int,
+) -> dict: ...
+def colormap(path: bytes) -> tuple[npt.NDArray[np.uint8], Optional[str]]: ...

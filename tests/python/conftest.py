@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import json
+import re
 import os
 import pathlib
 import subprocess
@@ -52,3 +53,26 @@ def run_grid(thermal_grid):
         )
 
     return run
+
+
+def python_words(message: str) -> str:
+    """thermal-grid's message as the Python face words it: its parameters where thermal-grid names its options."""
+    replacements = [
+        ("give --bar X,Y,W,H", "give bar=(x, y, width, height)"),
+        ("give --top and --bottom", "give top= and bottom="),
+        ("--bar-unchecked reads it as given", "bar_unchecked=True reads it as given"),
+        (" --bar-reversed ", " bar_reversed=True "),
+        ("the options put", "the parameters put"),
+        ("--printed-unit C or F", "printed_unit='C' or 'F'"),
+        ("--printed-unit C", "printed_unit='C'"),
+        ("--printed-unit F", "printed_unit='F'"),
+        ("--bar auto ", "bar='auto' found "),
+    ]
+    for cli, python in replacements:
+        message = message.replace(cli, python)
+    # "--bar 1,2,3,4: " as "bar=(1, 2, 3, 4): "
+    message = re.sub(r"--bar (\d+),(\d+),(\d+),(\d+)", r"bar=(\1, \2, \3, \4)", message)
+    message = re.sub(r"--calibrate (\d+),(\d+)=([-\d.]+)", r"calibrate (\1, \2, \3)", message)
+    message = message.replace("--calibrate:", "calibrate:")
+    message = re.sub(r"bar='auto' found (\d+),(\d+),(\d+),(\d+)", r"bar='auto' found (\1, \2, \3, \4)", message)
+    return message

@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import thermalgrid as tg
-from conftest import REAL_PICTURES, SAMPLE
+from conftest import REAL_PICTURES, SAMPLE, python_words
 
 
 def bmp(width: int, height: int, rows_bottom_up: list[bytes], bits: int, palette: bytes = b"") -> bytes:
@@ -146,6 +146,8 @@ def detection_as_json(found: tg.Detection) -> dict:
 def test_detect_finds_what_thermal_grid_detect_finds(run_grid, picture):
     expected = run_grid("detect", "--json", picture).json()["pictures"][0]
     del expected["file"], expected["preview"]
+    if "error" in expected:
+        expected["error"] = python_words(expected["error"])
     assert detection_as_json(tg.detect(picture)) == expected
 
 
@@ -154,4 +156,4 @@ def test_detect_without_a_bar_says_so(tmp_path):
     path.write_bytes(bmp(64, 64, [bytes([128]) * 64 * 3] * 64, 24))
     found = tg.detect(path)
     assert (found.bar, found.range, found.ok) == (None, None, False)
-    assert found.error.startswith("no colour bar found on the picture")
+    assert found.error == "no colour bar found on the picture: give bar=(x, y, width, height)"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "readings/OptionError.h"
+#include "pipeline/Errors.h"
 #include "support/ThermalScene.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST(Bar, TheCutKeepsEveryRowOfTheBoxFrameIncluded) {
   // Which rows are the bar's is the finder's to say (barfind's end
   // analysis); the cut takes the box as it is.
   const ThermalScene::TScene Scene = ThermalScene::MakeScene(160, 120, 96);
-  const TBarCut Cut = CutBar(SceneRaster(Scene), FramedBar(Scene), false, "--bar");
+  const TBarCut Cut = CutBar(SceneRaster(Scene), FramedBar(Scene), false);
   EXPECT_FALSE(Cut.Horizontal);
   EXPECT_EQ(Cut.RowsCut, 100);
   EXPECT_EQ(Cut.TrimmedHot + Cut.TrimmedCold, 0);
@@ -69,7 +69,7 @@ TEST(Bar, TheBoxesShapeSetsTheDirectionAndReversedSwapsTheEnds) {
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    const TBarCut Cut = CutBar(Case.Picture, Case.Box, Case.Reversed, "--bar");
+    const TBarCut Cut = CutBar(Case.Picture, Case.Box, Case.Reversed);
     EXPECT_EQ(Cut.Horizontal, Case.Horizontal);
     EXPECT_EQ(Cut.TrimmedHot + Cut.TrimmedCold, 0);
     EXPECT_EQ(Cut.Colors, Case.Colors);
@@ -86,7 +86,7 @@ TEST(Bar, EachRowIsTheMedianAcrossTheBarPerChannel) {
     std::vector<TColor> Pixels;
     for (int Y = 0; Y < 6; ++Y) Pixels.insert(Pixels.end(), Across.begin(), Across.end());
     const int Width = static_cast<int>(Across.size());
-    const TBarCut Cut = CutBar(RasterOf(Width, 6, Pixels), {0, 0, Width, 6}, false, "--bar");
+    const TBarCut Cut = CutBar(RasterOf(Width, 6, Pixels), {0, 0, Width, 6}, false);
     EXPECT_FALSE(Cut.Horizontal);
     EXPECT_EQ(Cut.Colors, std::vector<TColor>(6, Median));
   }
@@ -102,28 +102,30 @@ TEST(Bar, NoiseAcrossTheBarDoesNotMoveItsRows) {
       Pixels.push_back(X == 2 || X == 6 ? static_cast<TColor>(Random() & 0xFFFFFF) : Color);
     }
   }
-  EXPECT_EQ(CutBar(RasterOf(9, 50, Pixels), {0, 0, 9, 50}, false, "--bar").Colors, Palette);
+  EXPECT_EQ(CutBar(RasterOf(9, 50, Pixels), {0, 0, 9, 50}, false).Colors, Palette);
 }
 
-TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheOption) {
+TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheBox) {
   const TRaster Picture = RasterOf(40, 30, std::vector<TColor>(1200, clWhite));
   struct TCase {
     TPixelBox Box;
     std::string Message;
   };
   const TCase Cases[] = {
-      {{30, 0, 11, 5}, "--bar 30,0,11,5: the box is not inside the picture (40 x 30)"},
-      {{-1, 0, 5, 5}, "--bar -1,0,5,5: the box is not inside the picture (40 x 30)"},
-      {{0, 25, 2, 6}, "--bar 0,25,2,6: the box is not inside the picture (40 x 30)"},
-      {{0, 0, 0, 6}, "--bar 0,0,0,6: the box is not inside the picture (40 x 30)"},
-      {{3, 3, 1, 1}, "--bar 3,3,1,1: a bar needs at least two rows along its length"},
+      {{30, 0, 11, 5}, "30,0,11,5: the box is not inside the picture (40 x 30)"},
+      {{-1, 0, 5, 5}, "-1,0,5,5: the box is not inside the picture (40 x 30)"},
+      {{0, 25, 2, 6}, "0,25,2,6: the box is not inside the picture (40 x 30)"},
+      {{0, 0, 0, 6}, "0,0,0,6: the box is not inside the picture (40 x 30)"},
+      {{3, 3, 1, 1}, "3,3,1,1: a bar needs at least two rows along its length"},
   };
   for (const TCase& Case : Cases) {
     try {
-      CutBar(Picture, Case.Box, false, "--bar");
+      CutBar(Picture, Case.Box, false);
       ADD_FAILURE() << "no error for " << BoxText(Case.Box);
-    } catch (const EOptionError& Error) {
-      EXPECT_EQ(Error.Message(), Case.Message);
+    } catch (const EUnfitBarBox& Error) {
+      EXPECT_EQ(Error.what(), Case.Message);
+      EXPECT_EQ(Error.Box, Case.Box);
+      EXPECT_FALSE(Error.Found);
     }
   }
 }

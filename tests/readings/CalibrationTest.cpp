@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "readings/OptionError.h"
+#include "pipeline/Errors.h"
 
 namespace {
 
@@ -36,33 +36,33 @@ TEST(Calibration, PointsGoInRowOrderBetweenTheEnds) {
             (std::vector<TAnchor>{{0, 41}, {10, 19}}));
 }
 
-TEST(Calibration, BadPointsAreRefusedNamingTheOption) {
+TEST(Calibration, BadPointsAreRefusedNamingThePoints) {
   const TFixture F;
   struct TCase {
     std::vector<TCalibrationPoint> Points;
     std::string Message;
   };
   const TCase Cases[] = {
-      {{Point(11, 0, 30)}, "--calibrate 11,0=30: the point is not on the picture (11 x 2)"},
-      {{Point(3, 2, 30)}, "--calibrate 3,2=30: the point is not on the picture (11 x 2)"},
+      {{Point(11, 0, 30)}, "calibration point 11,0: the point is not on the picture (11 x 2)"},
+      {{Point(3, 2, 30)}, "calibration point 3,2: the point is not on the picture (11 x 2)"},
       {{Point(4, 0, 30), Point(4, 0, 31)},
-       "--calibrate 4,0=30 (bar row 4) and --calibrate 4,0=31 (bar row 4) match the same bar row"},
+       "calibration point 4,0 (bar row 4) and calibration point 4,0 (bar row 4) match the same bar row"},
       {{Point(3, 0, 30), Point(6, 0, 33)},
-       "--calibrate: temperatures must fall from the top of the bar to its bottom, but --calibrate 6,0=33 "
-       "(bar row 6) is not below --calibrate 3,0=30 (bar row 3)"},
+       "temperatures must fall from the top of the bar to its bottom, but calibration point 6,0 "
+       "(bar row 6) is not below calibration point 3,0 (bar row 3)"},
       {{Point(5, 0, 45)},
-       "--calibrate: temperatures must fall from the top of the bar to its bottom, but --calibrate 5,0=45 "
+       "temperatures must fall from the top of the bar to its bottom, but calibration point 5,0 "
        "(bar row 5) is not below the top of the bar (40.00)"},
       {{Point(5, 0, 20)},
-       "--calibrate: temperatures must fall from the top of the bar to its bottom, but the bottom of the bar "
-       "(20.00) is not below --calibrate 5,0=20 (bar row 5)"},
+       "temperatures must fall from the top of the bar to its bottom, but the bottom of the bar "
+       "(20.00) is not below calibration point 5,0 (bar row 5)"},
   };
   for (const TCase& Case : Cases) {
     try {
       CalibrationAnchors(F.Bar, F.Picture, 40, 20, Case.Points);
       ADD_FAILURE() << "no error: " << Case.Message;
-    } catch (const EOptionError& Error) {
-      EXPECT_EQ(Error.Message(), Case.Message);
+    } catch (const ECalibration& Error) {
+      EXPECT_EQ(Error.what(), Case.Message);
     }
   }
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+// The bar and range of a picture as the pipeline settles them: the bar found
+// or a given box judged by the finder's tests, the numbers printed beside it,
+// and the unit they are in. Errors are the core's typed ones
+// (pipeline/Errors.h); no option is named here.
+
+#include <optional>
+#include <string>
+
+#include "barfind/ColorBar.h"
+#include "graphics/PixelBox.h"
+#include "graphics/Raster.h"
+#include "readings/Bar.h"
+
+// The picture's colour bar; ENoBarFound for none. ForRange: the numbers
+// beside it are to be read, and are evidence: the best strip with a range
+// that reads comes before a better one without (the first strip when none
+// reads, for the range reader to say why).
+TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
+
+// A box given as the bar, judged by the finder's tests (CheckColorBar):
+// ENotABar with the test it failed unless it holds a bar; EUnfitBarBox for
+// a box off the picture or one row long.
+TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box);
+
+// The bar a checked box holds: its strip cut (CutBar), with the box's rows
+// and what the trim took off its ends, and why.
+TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed);
+
+// Cut bars run along their longer side (CutBar's rule).
+inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }
+
+// The numbers printed beside the bar in Box. With HotAtStart given (a bar
+// placed by the caller) the hot end must be that one: the top of a vertical
+// bar, the left of a horizontal one; a larger number at the other end is no
+// range (ENoPrintedRange), as is anything ReadBarRange cannot read.
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
+
+// "top", "bottom", "left" or "right": where the hot end of the bar in Box
+// is, as CutBar takes it with Reversed.
+const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept;
+
+// Whether CutBar must be told the bar runs the other way for the hot end to
+// be the start (top / left) or not.
+bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept;
+
+// The unit the numbers read beside a bar are in, and where it came from.
+struct TUnitUsed {
+  enum class TSource { Read, Given };
+  TPrintedUnit Unit = TPrintedUnit::None;
+  TSource Source = TSource::Read;
+  // Where it was read: with the bar's own numbers, or elsewhere on the picture.
+  bool BesideTheBar = true;
+  std::string Text;  // the text it was read in, e.g. "136°F"
+  TPixelBox TextBox;
+};
+
+// The unit of the range read: the bar's own labels', else Given (C or F,
+// None for none), else the unit the picture prints elsewhere. A Given that
+// another unit the picture prints contradicts, or no unit from any of them,
+// raises EPrintedUnit.
+TUnitUsed ResolvePrintedUnit(const TRaster& Picture, const TPixelBox& Bar, const TBarRange& Range, TPrintedUnit Given);
+
+// A printed number in the output unit: °F becomes °C unless Fahrenheit, and
+// °C becomes °F with it; a number printed without a unit is taken as it is.
+double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept;
+
+// "37" at 294,60,11,9
+std::string PrintedText(const TPrintedValue& Value);

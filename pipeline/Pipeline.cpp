@@ -1,0 +1,210 @@
+#include "pipeline/Pipeline.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "readings/Calibration.h"
+
+const char* SourceName(TSource Source) noexcept {
+  switch (Source) {
+    case TSource::Given: return "given";
+    case TSource::Read: return "read";
+    case TSource::Found: return "found";
+    case TSource::Default: return "default";
+  }
+  return "?";
+}
+
+namespace {
+
+// A box the caller placed keeps the hot end the plan gives it: numbers
+// printed the other way round are either a bar that runs the other way or a
+// misread, and only the caller can tell which.
+void CheckHotEnd(const TPixelBox& Box, bool Reversed, const TBarRange& Printed) {
+  const bool PrintedReversed = ReversedFor(Box, Printed.HotAtStart);
+  if (PrintedReversed == Reversed) return;
+  throw EHotEndDisagrees(Box, Printed.Hot().Text, HotEndName(Box, PrintedReversed), HotEndName(Box, Reversed),
+                         Reversed);
+}
+
+void CheckPlan(const TPlan& Plan) {
+  if (Plan.Bar == TBarSource::Colors && Plan.BarColors.size() < 2) {
+    throw EBadPlan("BarColors", "a bar of colours needs at least two, hottest first");
+  }
+  if (Plan.Bar == TBarSource::Colors && Plan.Range == TSource::Read) {
+    throw EBadPlan("Range", "a bar of colours has no numbers printed beside it: give its top and bottom");
+  }
+  if (Plan.Range != TSource::Read && !(std::isfinite(Plan.Top) && std::isfinite(Plan.Bottom))) {
+    throw EBadPlan("Top", "the top and bottom must be finite numbers");
+  }
+}
+
+// The bar of one picture and its range: the colours given, the box cut, or
+// the bar found on it; the range given, assumed, or read beside the bar.
+void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Result) {
+  TBarUsed& Bar = Result.Bar;
+  Bar.Source = Plan.Bar;
+  Result.Top = Plan.Top;
+  Result.Bottom = Plan.Bottom;
+  Result.RangeSource = Plan.Range;
+  if (Plan.Bar == TBarSource::Colors) {
+    Bar.Cut.Colors = Plan.BarColors;
+    Bar.Cut.RowsCut = static_cast<int>(Bar.Cut.Colors.size());
+    return;
+  }
+  const bool Found = Plan.Bar == TBarSource::Found;
+  Bar.Box = Found ? FindBarOrFail(Picture, Plan.Range == TSource::Read).Box : Plan.BarBox;
+  // A given box must hold a bar, as a found one does, unless the caller says
+  // that it does.
+  std::optional<TBarCheck> Checked;
+  if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Bar.Box);
+  bool Reversed = Plan.Reversed.value_or(false);
+  Bar.HotEnd = Plan.Reversed ? TSource::Given : TSource::Default;
+  // An unchecked box is cut first, for the cut checks it is on the picture;
+  // a given box's hot end does not move.
+  if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutBar(Picture, Bar.Box, Reversed);
+  if (Plan.Range == TSource::Read) {
+    Result.Printed = ReadRangeOrFail(Picture, Bar.Box, std::nullopt);
+    if (!Found) CheckHotEnd(Bar.Box, Reversed, *Result.Printed);
+    Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
+    Bar.HotEnd = TSource::Read;
+    Result.PrintedUnit = ResolvePrintedUnit(Picture, Bar.Box, *Result.Printed, Plan.PrintedUnit);
+    Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
+    Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
+  }
+  Bar.Reversed = Reversed;
+  // A found strip is the bar already; a checked box loses its frame.
+  if (Checked) {
+    Bar.Cut = CutCheckedBar(Picture, Bar.Box, *Checked, Reversed);
+  } else if (Found) {
+    Bar.Cut = CutBar(Picture, Bar.Box, Reversed, TBoxOrigin::Found);
+  }
+}
+
+void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
+                TPictureReading& Result) {
+  const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
+  for (std::size_t Index = 0; Index < Plan.Points.size(); ++Index) {
+    const TPlanPoint& Point = Plan.Points[Index];
+    if (Point.X < 0 || Point.Y < 0 || Point.X >= Width || Point.Y >= Height) {
+      throw EPointOffPicture(static_cast<int>(Index), Width, Height);
+    }
+    TPointReading Read;
+    Read.Point = Point;
+    Read.Color = Picture.Raster.Pixel(Point.X, Point.Y);
+    Read.Reading = Matcher.Read(Read.Color);
+    Read.InFile = Picture.Holds(Point.X, Point.Y);
+    Result.Points.push_back(Read);
+  }
+}
+
+// Whole: the whole picture's statistics when they are read already.
+void ReadRegions(const TRaster& Picture, TColorValues& Values, const TPlan& Plan, int Threads,
+                 const std::optional<TRegionStats>& Whole, TPictureReading& Result) {
+  const TPixelBox All{0, 0, Picture.Width(), Picture.Height()};
+  for (std::size_t Index = 0; Index < Plan.Regions.size(); ++Index) {
+    const TPixelBox Box = Plan.Regions[Index].Box.value_or(All);
+    if (!BoxInside(Box, Picture.Width(), Picture.Height())) {
+      throw ERegionOffPicture(static_cast<int>(Index), Picture.Width(), Picture.Height());
+    }
+    Result.Regions.push_back({Box, Box == All && Whole ? *Whole : ReadBoxStats(Values, Picture, Box, Threads)});
+  }
+}
+
+// The distance, row and flags planes: each colour matched once, as the
+// temperature plane's table does.
+void ReadOtherPlanes(const TLoadedPicture& Picture, const TBarMatcher& Matcher, unsigned Planes, TGridPlanes& Grid) {
+  const std::size_t Size = static_cast<std::size_t>(Grid.Width) * static_cast<std::size_t>(Grid.Height);
+  if (Planes & PlaneDistance) Grid.Distance.resize(Size);
+  if (Planes & PlaneRow) Grid.Row.resize(Size);
+  if (Planes & PlaneFlags) Grid.Flags.resize(Size);
+  struct TMatch {
+    float Distance;
+    std::int32_t Row;
+    std::uint8_t Flags;
+  };
+  std::unordered_map<TColor, TMatch> Matched;
+  const std::vector<TColor>& Colors = Matcher.Colors();
+  std::size_t At = 0;
+  for (int Y = 0; Y < Grid.Height; ++Y) {
+    for (int X = 0; X < Grid.Width; ++X, ++At) {
+      const TColor Color = Picture.Raster.Pixel(X, Y);
+      auto Known = Matched.find(Color);
+      if (Known == Matched.end()) {
+        const int Row = Matcher.NearestRow(Color);
+        const TColorResult Read = Matcher.Result(Color);
+        std::uint8_t Flags = 0;
+        if (std::isnan(Read.Value)) Flags |= FlagNoReading;
+        if (Read.Far) Flags |= FlagFar;
+        const auto Distance = static_cast<float>(ColorDistance(Color, Colors[static_cast<std::size_t>(Row)]));
+        Known = Matched.emplace(Color, TMatch{Distance, Row, Flags}).first;
+      }
+      const TMatch& Match = Known->second;
+      if (Planes & PlaneDistance) Grid.Distance[At] = Match.Distance;
+      if (Planes & PlaneRow) Grid.Row[At] = Match.Row;
+      if (Planes & PlaneFlags) {
+        Grid.Flags[At] = static_cast<std::uint8_t>(Match.Flags | (Picture.Holds(X, Y) ? 0 : FlagNotInFile));
+      }
+    }
+  }
+}
+
+TLoadedPicture PictureOf(const TRgbPixels& Pixels) {
+  if (Pixels.Width < 0 || Pixels.Height < 0) throw EBadPlan("Pixels", "the pixels' width and height must not be negative");
+  const std::ptrdiff_t Stride = Pixels.Stride == 0 ? std::ptrdiff_t{3} * Pixels.Width : Pixels.Stride;
+  if (Stride < std::ptrdiff_t{3} * Pixels.Width) throw EBadPlan("Pixels", "the rows overlap: the stride is below 3 x width");
+  if (Pixels.Rgb == nullptr && Pixels.Width > 0 && Pixels.Height > 0) throw EBadPlan("Pixels", "no pixels given");
+  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Pixels.Width, Pixels.Height);
+  for (int Y = 0; Y < Pixels.Height; ++Y) {
+    const std::uint8_t* From = Pixels.Rgb + Y * Stride;
+    auto* To = reinterpret_cast<std::uint32_t*>(Raster.Line(Y));
+    for (int X = 0; X < Pixels.Width; ++X, From += 3) {
+      To[X] = 0xFF000000u | std::uint32_t{From[0]} << 16 | std::uint32_t{From[1]} << 8 | From[2];
+    }
+  }
+  return {std::move(Raster), {0, Pixels.Height}, {0, Pixels.Width}};
+}
+
+}  // namespace
+
+std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {
+  if (!Picture.CutShort()) return {};
+  return {"the file ends early: it holds " + DescribeWholeRows(Picture) +
+          " whole; the readings of the others are not real"};
+}
+
+TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, const TReadingContext& Context) {
+  CheckPlan(Plan);
+  TPictureReading Result;
+  const TRaster& Raster = Picture.Raster;
+  Result.Width = Raster.Width();
+  Result.Height = Raster.Height();
+  Result.Warnings = PictureWarnings(Picture);
+  if (Raster.Empty()) throw EEmptyPicture();
+  ResolveBar(Raster, Plan, Result);
+  const std::vector<TColor>& Colors = Result.Bar.Cut.Colors;
+  Result.Anchors = CalibrationAnchors(Colors, Raster, Result.Top, Result.Bottom, Plan.Calibration);
+  const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors), Plan.Match);
+  const std::shared_ptr<TColorValues> Values = Context.Tables->For(Matcher);
+  ReadPoints(Picture, Matcher, Plan, Result);
+  // The temperature plane with the whole picture's statistics from the same
+  // pass.
+  std::optional<TRegionStats> Whole;
+  Result.Grid.Width = Result.Width;
+  Result.Grid.Height = Result.Height;
+  if (Plan.Planes & PlaneTemperature) {
+    Result.Grid.Temperature.emplace(ReadWholeGrid(*Values, Raster, Context.Threads, &Whole.emplace()));
+  }
+  ReadRegions(Raster, *Values, Plan, Context.Threads, Whole, Result);
+  if (Plan.Planes & (PlaneDistance | PlaneRow | PlaneFlags)) ReadOtherPlanes(Picture, Matcher, Plan.Planes, Result.Grid);
+  return Result;
+}
+
+TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TReadingContext& Context) {
+  return ReadPicture(Plan, LoadPicture(File), Context);
+}
+
+TPictureReading ReadPicture(const TPlan& Plan, const TRgbPixels& Pixels, const TReadingContext& Context) {
+  return ReadPicture(Plan, PictureOf(Pixels), Context);
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+// One picture's reading, whichever face asks for it (thermal-grid, the
+// Python module): a plan says where the bar and its range come from and what
+// to compute; ReadPicture applies it to a picture, a file or pixels in
+// memory, and returns everything read, or raises what stopped it
+// (pipeline/Errors.h, and the picture readers' own errors). Nothing here
+// names an option or a parameter of a face.
+//
+// TPlan, field by field:
+//   Bar         where the bar's colours come from:
+//                 Found     the finder looks for the bar on each picture;
+//                 Box       BarBox holds the bar, and must pass the finder's
+//                           tests of a bar, whose trim takes its frame off;
+//                 Cut       BarBox is cut as given, frame and all, untested;
+//                 Colors    BarColors, e.g. a colour map's rows, hottest
+//                           first, at least two; the picture holds no bar.
+//   BarBox      Box and Cut: the box on the picture.
+//   BarColors   Colors: the bar's colours, hottest first.
+//   Reversed    Box and Cut: nothing for the usual hot end (the top of a
+//               vertical bar, the right of a horizontal one), or whether the
+//               bar is reversed, as given. A range read off the picture puts
+//               the hot end where the larger number is, and must agree with
+//               a given box's hot end (EHotEndDisagrees).
+//   Range       Read: the numbers printed beside the bar's ends (not with
+//               Colors); Given: Top and Bottom; Default: Top and Bottom,
+//               reported as assumed rather than given.
+//   Top, Bottom the temperatures of the bar's hot and cold ends, in the
+//               output unit, for a range not read.
+//   PrintedUnit the unit of printed numbers that carry none (None: the
+//               picture must print one, beside the bar or elsewhere).
+//   Fahrenheit  the output unit: °C, or °F when true; printed numbers are
+//               converted into it.
+//   Calibration temperatures known at picture points, each moving the
+//               row-to-temperature map through the bar row its pixel matches.
+//   Match       interpolation between rows and the distance limit.
+//   Points      the points whose colour, row and temperature are read.
+//   Regions     the boxes whose statistics are read; a region without a box
+//               is the whole picture.
+//   Planes      which of the grid's planes to compute (TGridPlane bits);
+//               none for no grid. All planes come from one pass over the
+//               picture, with the statistics of the whole picture counted in
+//               it as well.
+//
+// The shared state (TReadingContext) is read-only for the call and may be
+// shared by calls on several threads at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "barfind/ColorBar.h"
+#include "graphics/PixelBox.h"
+#include "graphics/TColor.h"
+#include "pipeline/Errors.h"
+#include "pipeline/Found.h"
+#include "readings/Bar.h"
+#include "readings/Calibration.h"
+#include "readings/Grid.h"
+#include "readings/Matcher.h"
+#include "readings/Picture.h"
+#include "readings/RowTemperatures.h"
+#include "readings/Stats.h"
+
+// Where a fact a reading rests on came from.
+enum class TSource {
+  Given,    // by the caller
+  Read,     // off the picture: printed beside its bar
+  Found,    // on the picture by the search
+  Default,  // assumed: the usual range, the bar's usual hot end, no distance limit
+};
+
+// "given", "read", "found" or "default".
+const char* SourceName(TSource Source) noexcept;
+
+enum class TBarSource { Found, Box, Cut, Colors };
+
+// The planes of a grid, as bits of TPlan::Planes.
+enum TGridPlane : unsigned {
+  PlaneTemperature = 1u << 0,  // float, the temperature, NaN where there is no reading
+  PlaneDistance = 1u << 1,     // float, RGB units from the pixel to its nearest bar row's colour
+  PlaneRow = 1u << 2,          // int32, that row, 0 at the hot end
+  PlaneFlags = 1u << 3,        // uint8, TPixelFlag bits
+};
+
+// Bits of the flags plane.
+enum TPixelFlag : std::uint8_t {
+  FlagNoReading = 1u << 0,  // farther than the distance limit: no temperature
+  FlagFar = 1u << 1,        // a reading, but far from every bar row (TBarMatcher::FarDistance)
+  FlagNotInFile = 1u << 2,  // a pixel the file did not hold (a file cut short)
+};
+
+struct TPlanPoint {
+  int X = 0;
+  int Y = 0;
+};
+
+struct TPlanRegion {
+  std::optional<TPixelBox> Box;  // nothing: the whole picture
+};
+
+struct TPlan {
+  TBarSource Bar = TBarSource::Found;
+  TPixelBox BarBox;
+  std::vector<TColor> BarColors;
+  std::optional<bool> Reversed;
+
+  TSource Range = TSource::Read;
+  double Top = 0;
+  double Bottom = 0;
+  TPrintedUnit PrintedUnit = TPrintedUnit::None;
+  bool Fahrenheit = false;
+
+  std::vector<TCalibrationPoint> Calibration;
+  TMatchOptions Match;
+
+  std::vector<TPlanPoint> Points;
+  std::vector<TPlanRegion> Regions;
+  unsigned Planes = 0;
+};
+
+// Pixels in memory: Height rows of Width pixels, each 3 bytes R, G, B, rows
+// Stride bytes apart (3 * Width when packed tightly). Read in place during
+// the call, never kept.
+struct TRgbPixels {
+  int Width = 0;
+  int Height = 0;
+  const std::uint8_t* Rgb = nullptr;
+  std::ptrdiff_t Stride = 0;  // 0: 3 * Width
+};
+
+// What the calls of a batch share: the threads one picture's grid and
+// statistics are read on, and the colour tables of the bars met so far (the
+// pictures of one camera share their bar, and each colour is matched once).
+struct TReadingContext {
+  int Threads = 1;
+  std::shared_ptr<TColorTables> Tables = std::make_shared<TColorTables>();
+};
+
+// The bar a picture was read with.
+struct TBarUsed {
+  TBarSource Source = TBarSource::Found;
+  TPixelBox Box;          // Found, Box, Cut: the box (a found strip, the box given)
+  bool Reversed = false;  // hottest at the bottom or the left
+  // Read: the printed numbers put it there (or agreed with a box's);
+  // given: Reversed given; default: the top, or the right.
+  TSource HotEnd = TSource::Default;
+  TBarCut Cut;  // its colours, hottest first, and what the trim took off
+  bool FromColorMap() const noexcept { return Source == TBarSource::Colors; }
+  bool Found() const noexcept { return Source == TBarSource::Found; }
+};
+
+struct TPointReading {
+  TPlanPoint Point;
+  TColor Color = 0;
+  TReading Reading;
+  bool InFile = true;  // on a row or column the file held whole
+};
+
+struct TRegionReading {
+  TPixelBox Box;  // the whole picture's for a region without one
+  TRegionStats Stats;
+};
+
+// A picture's grid: one value per pixel in each plane asked for, row-major,
+// Width x Height; the planes not asked for are empty.
+struct TGridPlanes {
+  int Width = 0;
+  int Height = 0;
+  std::optional<TGrid> Temperature;
+  std::vector<float> Distance;
+  std::vector<std::int32_t> Row;
+  std::vector<std::uint8_t> Flags;
+};
+
+struct TPictureReading {
+  int Width = 0;
+  int Height = 0;
+  TBarUsed Bar;
+  double Top = 0;  // the range the bar was read with, in the output unit
+  double Bottom = 0;
+  TSource RangeSource = TSource::Given;
+  std::optional<TBarRange> Printed;      // a range read: what was read, as printed
+  std::optional<TUnitUsed> PrintedUnit;  // a range read: the unit of what was read
+  std::vector<TAnchor> Anchors;          // the row-to-temperature map's, hot end first
+  std::vector<std::string> Warnings;
+  std::vector<TPointReading> Points;     // one per TPlan::Points, in order
+  std::vector<TRegionReading> Regions;   // one per TPlan::Regions, in order
+  TGridPlanes Grid;
+};
+
+// What a reading of the picture warns of before anything is read: a file
+// cut short. ReadPicture's warnings begin with these.
+std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture);
+
+// The reading of a picture already loaded (LoadPicture), which stays the
+// caller's.
+TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, const TReadingContext& Context);
+// A picture file, as LoadPicture reads it.
+TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TReadingContext& Context);
+// Pixels in memory.
+TPictureReading ReadPicture(const TPlan& Plan, const TRgbPixels& Pixels, const TReadingContext& Context);

@@ -1,0 +1,163 @@
+// The pictures and what the finder finds on them, as thermal-grid reads them.
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "python/Face.h"
+
+#include "barfind/ColorBar.h"
+#include "pipeline/Errors.h"
+#include "pipeline/Found.h"
+#include "python/Read.h"
+#include "readings/Bar.h"
+#include "readings/Picture.h"
+
+py::tuple BoxTuple(const TPixelBox& Box) { return py::make_tuple(Box.X, Box.Y, Box.Width, Box.Height); }
+
+py::dict PrintedValueDict(const TPrintedValue& Value) {
+  py::dict Printed;
+  Printed["value"] = Value.Value;
+  Printed["text"] = Value.Text;
+  Printed["box"] = BoxTuple(Value.TextBox);
+  Printed["unit"] = UnitText(Value.Unit);
+  return Printed;
+}
+
+namespace {
+
+// The picture's pixels as (H, W, 3) bytes, red first.
+py::array_t<std::uint8_t> PixelsOf(const TRaster& Raster) {
+  const int Width = Raster.Width(), Height = Raster.Height();
+  auto Pixels = std::make_unique<std::vector<std::uint8_t>>();
+  {
+    py::gil_scoped_release Unlocked;
+    Pixels->resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height) * 3);
+    std::uint8_t* Out = Pixels->data();
+    for (int Y = 0; Y < Height; ++Y) {
+      const std::uint8_t* Line = Raster.Line(Y);
+      if (Raster.Format() == TPixelFormat::Indexed8) {
+        for (int X = 0; X < Width; ++X, Out += 3) {
+          const std::uint32_t Argb = Raster.Palette()[Line[X]];
+          Out[0] = static_cast<std::uint8_t>(Argb >> 16);
+          Out[1] = static_cast<std::uint8_t>(Argb >> 8);
+          Out[2] = static_cast<std::uint8_t>(Argb);
+        }
+      } else {
+        // 0xAARRGGBB words, little end first: blue, green, red, alpha.
+        for (int X = 0; X < Width; ++X, Out += 3, Line += 4) {
+          Out[0] = Line[2];
+          Out[1] = Line[1];
+          Out[2] = Line[0];
+        }
+      }
+    }
+  }
+  std::uint8_t* Data = Pixels->data();
+  return ArrayOwning(std::move(Pixels), Data, {Height, Width, 3});
+}
+
+py::list AttemptsList(const std::optional<TEndSearch>& Start, const std::optional<TEndSearch>& End) {
+  py::list Ends;
+  for (const std::optional<TEndSearch>& Search : {Start, End}) {
+    if (!Search) continue;
+    py::list Attempts;
+    for (const TEndAttempt& Attempt : Search->Attempts) {
+      Attempts.append(py::make_tuple(Attempt.Text, BoxTuple(Attempt.TextBox), VerdictText(Attempt.Verdict)));
+    }
+    Ends.append(py::make_tuple(BarEndName(Search->End), Attempts));
+  }
+  return Ends;
+}
+
+py::dict CutDict(const TBarCut& Cut) {
+  py::dict Bar;
+  Bar["rows"] = Cut.Colors.size();
+  Bar["rows_cut"] = Cut.RowsCut;
+  Bar["trimmed_hot"] = Cut.TrimmedHot;
+  Bar["trimmed_cold"] = Cut.TrimmedCold;
+  Bar["trim_reason"] = Cut.TrimReason;
+  return Bar;
+}
+
+// What thermal-grid detect finds on the picture: the bar, the range printed
+// beside it, and every text tried at its ends. A picture that cannot be
+// read fails; a picture without a bar or range gives what was found and the
+// message of where the search stopped.
+struct TDetection {
+  std::optional<TPixelBox> Bar;
+  bool Reversed = false;
+  TBarCut Cut;
+  std::optional<TBarRange> Range;
+  std::optional<TEndSearch> StartSearch, EndSearch;
+  std::string Error;
+};
+
+TDetection Detect(const TRaster& Raster) {
+  TDetection Found;
+  try {
+    Found.Bar = FindBarOrFail(Raster, true).Box;
+    try {
+      Found.Range = ReadRangeOrFail(Raster, *Found.Bar, std::nullopt);
+      Found.StartSearch = Found.Range->StartSearch;
+      Found.EndSearch = Found.Range->EndSearch;
+    } catch (const ENoPrintedRange& Error) {
+      Found.Error = PlanMessage(Error, TPlan());
+      Found.StartSearch = Error.StartSearch();
+      Found.EndSearch = Error.EndSearch();
+    }
+    Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
+    Found.Cut = CutBar(Raster, *Found.Bar, Found.Reversed, TBoxOrigin::Found);
+  } catch (const TReadingError& Error) {
+    Found.Error = PlanMessage(Error, TPlan());
+  }
+  return Found;
+}
+
+py::dict DetectionDict(const TDetection& Found, const TRaster& Raster) {
+  py::dict Result;
+  Result["width"] = Raster.Width();
+  Result["height"] = Raster.Height();
+  Result["error"] = Found.Error.empty() ? py::object(py::none()) : py::object(py::str(Found.Error));
+  Result["bar"] = py::none();
+  if (Found.Bar) {
+    py::dict Bar = CutDict(Found.Cut);
+    Bar["box"] = BoxTuple(*Found.Bar);
+    Bar["horizontal"] = IsHorizontal(*Found.Bar);
+    Bar["hot_end"] = HotEndName(*Found.Bar, Found.Reversed);
+    Result["bar"] = Bar;
+  }
+  Result["range"] = py::none();
+  if (Found.Range) {
+    py::dict Range;
+    Range["hot"] = PrintedValueDict(Found.Range->Hot());
+    Range["cold"] = PrintedValueDict(Found.Range->Cold());
+    Range["unit"] = UnitText(Found.Range->Unit);
+    Result["range"] = Range;
+  }
+  Result["attempts"] = AttemptsList(Found.StartSearch, Found.EndSearch);
+  return Result;
+}
+
+py::array_t<std::uint8_t> Load(const std::string& File) {
+  const TLoadedPicture Picture = ReadingPicture(File, [&] { return LoadPicture(File); });
+  return PixelsOf(Picture.Raster);
+}
+
+py::dict DetectFile(const std::string& File) {
+  const TLoadedPicture Picture = ReadingPicture(File, [&] { return LoadPicture(File); });
+  TDetection Found;
+  {
+    py::gil_scoped_release Unlocked;
+    Found = Detect(Picture.Raster);
+  }
+  return DetectionDict(Found, Picture.Raster);
+}
+
+}  // namespace
+
+void AddLoadAndDetect(py::module_& Module) {
+  Module.def("load", &Load, py::arg("path"), "The picture's pixels as (H, W, 3) uint8, red first.");
+  Module.def("detect", &DetectFile, py::arg("path"), "What thermal-grid detect finds on the picture, as a dict.");
+}

@@ -1,0 +1,259 @@
+// The pipeline's one call: a picture in memory reads as its file does, the
+// grid's planes agree with one another and with the matcher, and each error
+// carries what the faces word it from.
+#include "pipeline/Pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string RealPictures = THERMAL_REAL_PICTURES_DIR;
+
+// The picture's pixels as packed R, G, B bytes, Pad bytes after each row.
+std::vector<std::uint8_t> RgbBytes(const TRaster& Picture, int Pad) {
+  std::vector<std::uint8_t> Bytes;
+  for (int Y = 0; Y < Picture.Height(); ++Y) {
+    for (int X = 0; X < Picture.Width(); ++X) {
+      const TColor Color = Picture.Pixel(X, Y);
+      Bytes.insert(Bytes.end(), {static_cast<std::uint8_t>(RedOf(Color)), static_cast<std::uint8_t>(GreenOf(Color)),
+                                 static_cast<std::uint8_t>(BlueOf(Color))});
+    }
+    Bytes.insert(Bytes.end(), static_cast<std::size_t>(Pad), 0xAB);
+  }
+  return Bytes;
+}
+
+bool SameBits(const TGrid& A, const TGrid& B) {
+  return A.size() == B.size() && std::memcmp(A.data(), B.data(), A.size() * sizeof(float)) == 0;
+}
+
+// A bar found and its range read off a camera picture, every plane, a point
+// and a region.
+TPlan CameraPlan() {
+  TPlan Plan;
+  Plan.Bar = TBarSource::Found;
+  Plan.Range = TSource::Read;
+  Plan.PrintedUnit = TPrintedUnit::Celsius;
+  Plan.Points = {{100, 100}};
+  Plan.Regions = {{}, TPlanRegion{TPixelBox{10, 10, 50, 40}}};
+  Plan.Planes = PlaneTemperature | PlaneDistance | PlaneRow | PlaneFlags;
+  return Plan;
+}
+
+TEST(Pipeline, PixelsInMemoryReadAsTheirFileTightOrStrided) {
+  const std::string File = RealPictures + "/unit_IMG_ROI.bmp";
+  const TPlan Plan = CameraPlan();
+  const TPictureReading FromFile = ReadPicture(Plan, File, TReadingContext{});
+  ASSERT_TRUE(FromFile.Grid.Temperature);
+  const TLoadedPicture Picture = LoadPicture(File);
+  for (const int Pad : {0, 5}) {
+    const std::vector<std::uint8_t> Bytes = RgbBytes(Picture.Raster, Pad);
+    const TRgbPixels Pixels{Picture.Raster.Width(), Picture.Raster.Height(), Bytes.data(),
+                            Pad == 0 ? 0 : 3 * Picture.Raster.Width() + Pad};
+    const TPictureReading FromMemory = ReadPicture(Plan, Pixels, TReadingContext{});
+    SCOPED_TRACE("pad " + std::to_string(Pad));
+    EXPECT_EQ(FromMemory.Bar.Box, FromFile.Bar.Box);
+    EXPECT_EQ(FromMemory.Bar.Cut.Colors, FromFile.Bar.Cut.Colors);
+    EXPECT_EQ(FromMemory.Top, FromFile.Top);
+    EXPECT_EQ(FromMemory.Bottom, FromFile.Bottom);
+    EXPECT_EQ(FromMemory.Anchors, FromFile.Anchors);
+    ASSERT_TRUE(FromMemory.Grid.Temperature);
+    EXPECT_TRUE(SameBits(*FromMemory.Grid.Temperature, *FromFile.Grid.Temperature));
+    EXPECT_EQ(FromMemory.Grid.Row, FromFile.Grid.Row);
+    EXPECT_EQ(FromMemory.Grid.Flags, FromFile.Grid.Flags);
+    ASSERT_EQ(FromMemory.Regions.size(), 2u);
+    EXPECT_EQ(FromMemory.Regions[1].Stats.Mean, FromFile.Regions[1].Stats.Mean);
+    EXPECT_EQ(FromMemory.Points[0].Reading.Temperature, FromFile.Points[0].Reading.Temperature);
+  }
+  EXPECT_EQ(FromFile.Bar.HotEnd, TSource::Read);
+  EXPECT_EQ(FromFile.RangeSource, TSource::Read);
+  EXPECT_EQ(FromFile.Top, 63.5);
+  EXPECT_EQ(FromFile.Bottom, 21.2);
+}
+
+// Every pixel's planes say what the matcher says of its colour, and the
+// whole-picture region is the temperature plane's statistics.
+TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
+  const TLoadedPicture Picture = LoadPicture(RealPictures + "/flir_i7_ducks.jpg");
+  TPlan Plan = CameraPlan();
+  Plan.PrintedUnit = TPrintedUnit::None;
+  Plan.Match.MaxDistance = 12;  // a JPEG's noise leaves some pixels without a reading
+  const TPictureReading Reading = ReadPicture(Plan, Picture, TReadingContext{});
+  const TBarMatcher Matcher(Reading.Bar.Cut.Colors,
+                            RowTemperatures(static_cast<int>(Reading.Bar.Cut.Colors.size()), Reading.Anchors),
+                            Plan.Match);
+  const TGridPlanes& Grid = Reading.Grid;
+  ASSERT_EQ(Grid.Width, Picture.Raster.Width());
+  const std::size_t Size = static_cast<std::size_t>(Grid.Width) * Grid.Height;
+  ASSERT_EQ(Grid.Temperature->size(), Size);
+  ASSERT_EQ(Grid.Distance.size(), Size);
+  ASSERT_EQ(Grid.Row.size(), Size);
+  ASSERT_EQ(Grid.Flags.size(), Size);
+  int NoReading = 0, Far = 0;
+  for (int Y = 0; Y < Grid.Height; ++Y) {
+    for (int X = 0; X < Grid.Width; ++X) {
+      const std::size_t At = static_cast<std::size_t>(Y) * Grid.Width + X;
+      const TReading Read = Matcher.Read(Picture.Raster.Pixel(X, Y));
+      ASSERT_EQ(Grid.Row[At], Read.Row) << X << "," << Y;
+      ASSERT_EQ(Grid.Distance[At], static_cast<float>(Read.Distance)) << X << "," << Y;
+      ASSERT_EQ((Grid.Flags[At] & FlagNoReading) != 0, Read.NoReading) << X << "," << Y;
+      ASSERT_EQ((Grid.Flags[At] & FlagFar) != 0, Read.Far) << X << "," << Y;
+      ASSERT_EQ(std::isnan((*Grid.Temperature)[At]), Read.NoReading) << X << "," << Y;
+      ASSERT_EQ(Grid.Flags[At] & FlagNotInFile, 0);
+      NoReading += Read.NoReading;
+      Far += Read.Far;
+    }
+  }
+  EXPECT_GT(NoReading, 0);
+  EXPECT_EQ(Reading.Regions[0].Stats.NoReading, NoReading);
+  EXPECT_EQ(Reading.Regions[0].Stats.Far, Far);
+  EXPECT_EQ(Reading.Regions[0].Box, (TPixelBox{0, 0, Grid.Width, Grid.Height}));
+}
+
+TEST(Pipeline, NoPlaneAskedForIsMade) {
+  TPlan Plan;
+  Plan.Bar = TBarSource::Colors;
+  Plan.BarColors = {RGB(255, 255, 255), RGB(0, 0, 0)};
+  Plan.Range = TSource::Given;
+  Plan.Top = 40;
+  Plan.Bottom = 20;
+  Plan.Planes = PlaneRow;
+  const std::vector<std::uint8_t> Grey(3 * 4 * 2, 128);
+  const TPictureReading Reading = ReadPicture(Plan, TRgbPixels{4, 2, Grey.data(), 0}, TReadingContext{});
+  EXPECT_FALSE(Reading.Grid.Temperature);
+  EXPECT_TRUE(Reading.Grid.Distance.empty());
+  EXPECT_TRUE(Reading.Grid.Flags.empty());
+  EXPECT_EQ(Reading.Grid.Row, std::vector<std::int32_t>(8, 0));  // 128 is nearer white, the lower row of equals
+  EXPECT_TRUE(Reading.Regions.empty());
+  EXPECT_EQ(Reading.Bar.Source, TBarSource::Colors);
+}
+
+// A small picture in memory: a white-to-black bar of 60 rows at the left,
+// grey elsewhere.
+struct TBarPicture {
+  static constexpr int Width = 40, Height = 70;
+  std::vector<std::uint8_t> Bytes = std::vector<std::uint8_t>(3 * Width * Height, 90);
+  TBarPicture() {
+    for (int Y = 5; Y < 65; ++Y) {
+      for (int X = 2; X < 8; ++X) {
+        const auto Level = static_cast<std::uint8_t>(255 - (Y - 5) * 4);
+        std::uint8_t* Pixel = &Bytes[3 * (static_cast<std::size_t>(Y) * Width + X)];
+        Pixel[0] = Level;
+        Pixel[1] = static_cast<std::uint8_t>(Level / 2);
+        Pixel[2] = static_cast<std::uint8_t>(255 - Level);
+      }
+    }
+  }
+  TRgbPixels Pixels() const { return {Width, Height, Bytes.data(), 0}; }
+};
+
+TPlan CutPlan() {
+  TPlan Plan;
+  Plan.Bar = TBarSource::Cut;
+  Plan.BarBox = {2, 5, 6, 60};
+  Plan.Range = TSource::Given;
+  Plan.Top = 40;
+  Plan.Bottom = 20;
+  return Plan;
+}
+
+template <class TError>
+TError Raised(const TPlan& Plan, const TRgbPixels& Pixels) {
+  try {
+    ReadPicture(Plan, Pixels, TReadingContext{});
+  } catch (const TError& Error) {
+    return Error;
+  }
+  ADD_FAILURE() << "no error raised";
+  throw std::logic_error("no error");
+}
+
+TEST(Pipeline, ErrorsCarryWhatWentWrong) {
+  const TBarPicture Picture;
+  {
+    TPlan Plan = CutPlan();
+    Plan.Points = {{1, 1}, {40, 3}};
+    const EPointOffPicture Error = Raised<EPointOffPicture>(Plan, Picture.Pixels());
+    EXPECT_EQ(Error.Index, 1);
+    EXPECT_STREQ(Error.what(), "the point is not on the picture (40 x 70)");
+  }
+  {
+    TPlan Plan = CutPlan();
+    Plan.Regions = {{}, TPlanRegion{TPixelBox{30, 60, 11, 5}}};
+    EXPECT_EQ(Raised<ERegionOffPicture>(Plan, Picture.Pixels()).Index, 1);
+  }
+  {
+    TPlan Plan = CutPlan();
+    Plan.Calibration = {{20, 20, 30, ""}, {4, 30, 35, ""}, {21, 20, 31, ""}};
+    const ECalibration Error = Raised<ECalibration>(Plan, Picture.Pixels());
+    EXPECT_EQ(Error.Kind, ECalibration::TKind::SameRow);
+    EXPECT_EQ(Error.First.Point, 0);
+    EXPECT_EQ(Error.Second.Point, 2);
+  }
+  {
+    TPlan Plan = CutPlan();
+    Plan.Calibration = {{4, 10, 50, ""}};
+    const ECalibration Error = Raised<ECalibration>(Plan, Picture.Pixels());
+    EXPECT_EQ(Error.Kind, ECalibration::TKind::OutOfOrder);
+    EXPECT_EQ(Error.First.Point, TCalibrationEnd::TopEnd);
+    EXPECT_EQ(Error.First.Temperature, 40);
+    EXPECT_EQ(Error.Second.Point, 0);
+  }
+  {
+    TPlan Plan = CutPlan();
+    Plan.Bar = TBarSource::Box;
+    Plan.BarBox = {10, 5, 20, 60};  // grey: no bar in it
+    const ENotABar Error = Raised<ENotABar>(Plan, Picture.Pixels());
+    EXPECT_EQ(Error.Box, Plan.BarBox);
+    EXPECT_FALSE(Error.Failed.empty());
+  }
+  {
+    TPlan Plan = CutPlan();
+    Plan.BarBox = {35, 5, 6, 60};
+    const EUnfitBarBox Error = Raised<EUnfitBarBox>(Plan, Picture.Pixels());
+    EXPECT_EQ(Error.Why, EUnfitBarBox::TWhy::NotInside);
+    EXPECT_EQ(Error.Box, Plan.BarBox);
+    EXPECT_FALSE(Error.Found);
+  }
+  {
+    TPlan Plan = CutPlan();
+    Plan.Bar = TBarSource::Found;
+    const std::vector<std::uint8_t> Grey(3 * 60 * 60, 90);
+    Raised<ENoBarFound>(Plan, TRgbPixels{60, 60, Grey.data(), 0});
+  }
+  {
+    const std::vector<std::uint8_t> None;
+    Raised<EEmptyPicture>(CutPlan(), TRgbPixels{0, 0, None.data(), 0});
+  }
+}
+
+TEST(Pipeline, APlanThatCannotHoldIsRefusedNamingItsField) {
+  const TBarPicture Picture;
+  const struct {
+    std::function<void(TPlan&)> Change;
+    std::string Field;
+  } Cases[] = {
+      {[](TPlan& Plan) { Plan.Bar = TBarSource::Colors, Plan.BarColors = {RGB(1, 2, 3)}; }, "BarColors"},
+      {[](TPlan& Plan) {
+         Plan.Bar = TBarSource::Colors, Plan.BarColors = {0, 0xFFFFFF}, Plan.Range = TSource::Read;
+       },
+       "Range"},
+      {[](TPlan& Plan) { Plan.Top = std::nan(""); }, "Top"},
+  };
+  for (const auto& Case : Cases) {
+    TPlan Plan = CutPlan();
+    Case.Change(Plan);
+    EXPECT_EQ(Raised<EBadPlan>(Plan, Picture.Pixels()).Parameter, Case.Field);
+  }
+  TRgbPixels Overlapping = Picture.Pixels();
+  Overlapping.Stride = 3 * TBarPicture::Width - 1;
+  EXPECT_EQ(Raised<EBadPlan>(CutPlan(), Overlapping).Parameter, "Pixels");
+}
+
+}  // namespace
