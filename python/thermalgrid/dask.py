@@ -55,12 +55,16 @@ def read_many(
     summary holds, e.g. ``regions=[(0, 0, 100, 80)]``. batch: pictures per
     task (1: each picture its own task; more saves the scheduler's overhead
     on very many small pictures). options: tg.read's keyword options, the
-    same for every picture, e.g. ``bar="auto", range="auto"``.
+    same for every picture, e.g. ``bar="auto", range="auto"``; threads is 1
+    unless given (Dask's workers are the parallelism), and the planes are the
+    ones the summary needs.
 
-    A summary is a dict in the shape of a picture of ``thermal-grid --json``:
-    file, ok, width, height, bar, range, unit, warnings, points (x, y,
-    temperature, row, distance, flags) and regions (box and the statistics
-    of STATISTICS). A picture that fails (tg.PictureError, a point or box
+    A summary is a dict of plain values, JSON's kinds alone (so that
+    ``.map(json.dumps)`` writes it): file, ok, width, height, bar and range
+    (tg.Reading's, each a dict of its fields), unit, warnings, points (x, y,
+    temperature, row, distance, flags, as the planes hold them: float32
+    values, where thermal-grid's JSON prints a point's double) and regions
+    (box and the statistics of STATISTICS). A picture that fails (tg.PictureError, a point or box
     off it) is {"file", "ok": False, "error": its message}: a survey never
     loses a picture to another's fault. A bad option fails the whole
     computation instead, as it fails every picture alike.
@@ -68,7 +72,7 @@ def read_many(
     >>> summaries = read_many(paths, bar="auto", regions=[(0, 0, 100, 80)]).compute()
     >>> [s["error"] for s in summaries if not s["ok"]]
     """
-    paths = _listed(paths)
+    paths, options = _listed(paths), _options(options)
     points = [_point(point) for point in at]
     boxes = [_box(box) for box in regions]
     return db.from_sequence(paths, partition_size=_batch(batch)).map(_summary, points, boxes, options)
@@ -90,7 +94,7 @@ def grids(paths: Iterable, **options: Any) -> da.Array:
     >>> stack = grids(paths, bar=(609, 96, 13, 288), top=37, bottom=24)
     >>> stack.mean(axis=0).compute()          # the survey's mean grid
     """
-    paths = _listed(paths)
+    paths, options = _listed(paths), _options(options)
     if not paths:
         raise ValueError("paths: no pictures to stack")
     sizes = db.from_sequence(paths, partition_size=_SIZES_PER_TASK).map(_size).compute()
@@ -144,13 +148,17 @@ _SIZES_PER_TASK = 256  # a header costs microseconds: tasks of many of them
 
 
 def _summary(path, points: list, boxes: list, options: dict) -> dict:
+    # Only the planes the summary reads: the whole picture's statistics come
+    # with every reading, a box's need the temperatures and flags, a point
+    # every plane.
+    planes = ("celsius", "distance", "row", "flags") if points else ("celsius", "flags") if boxes else ()
     try:
-        reading = tg.read(path, **options)
+        reading = tg.read(path, **_per_task(options, planes=planes))
         summary = {
             "file": _name(path),
             "ok": True,
-            "width": int(reading.celsius.shape[1]),
-            "height": int(reading.celsius.shape[0]),
+            "width": reading.width,
+            "height": reading.height,
             "bar": _plain(reading.bar),
             "range": _plain(reading.range),
             "unit": _plain(reading.unit),
@@ -169,9 +177,8 @@ class _OffPicture(ValueError):
 
 
 def _point_reading(reading, x: int, y: int) -> dict:
-    height, width = reading.celsius.shape
-    if not (0 <= x < width and 0 <= y < height):
-        raise _OffPicture(f"at ({x}, {y}): the point is not on the picture ({width} x {height})")
+    if not (x < reading.width and y < reading.height):
+        raise _OffPicture(f"at ({x}, {y}): the point is not on the picture ({reading.width} x {reading.height})")
     return {
         "x": x,
         "y": y,
@@ -183,10 +190,9 @@ def _point_reading(reading, x: int, y: int) -> dict:
 
 
 def _region(reading, box: Box) -> dict:
-    height, width = reading.celsius.shape
     x, y, w, h = box
-    if x + w > width or y + h > height:
-        raise _OffPicture(f"regions {box}: the box is not inside the picture ({width} x {height})")
+    if x + w > reading.width or y + h > reading.height:
+        raise _OffPicture(f"regions {box}: the box is not inside the picture ({reading.width} x {reading.height})")
     statistics = _plain(reading.region(x, y, w, h))
     return {"box": list(box), **{key: statistics[key] for key in STATISTICS}}
 
@@ -212,7 +218,7 @@ def _size(path) -> Tuple[int, int]:
 
 
 def _grid(path, size: Tuple[int, int], options: dict) -> np.ndarray:
-    celsius = tg.read(path, **options).celsius
+    celsius = tg.read(path, **_per_task(options, planes=("celsius",))).celsius
     if celsius.shape != size:
         # The header said another size than the decode: the stack's shape
         # was promised from the header.
@@ -223,6 +229,13 @@ def _grid(path, size: Tuple[int, int], options: dict) -> np.ndarray:
     return celsius[np.newaxis]
 
 
+def _per_task(options: dict, planes) -> dict:
+    """tg.read's options for one task: one thread unless the caller chose
+    otherwise, as Dask gives each task one (its workers' threads are the
+    parallelism), and the planes the task needs."""
+    return {"threads": 1, **options, "planes": planes}
+
+
 # ---- arguments and values ----
 
 
@@ -230,6 +243,12 @@ def _listed(paths: Iterable) -> list:
     if isinstance(paths, (str, bytes, os.PathLike, np.ndarray)):
         raise TypeError(f"paths: expected a sequence of pictures, got one {type(paths).__name__}")
     return list(paths)
+
+
+def _options(options: dict) -> dict:
+    if "planes" in options:
+        raise TypeError("planes: each of read_many, grids and regions reads the planes it needs")
+    return options
 
 
 def _batch(batch: int) -> int:
@@ -270,15 +289,15 @@ def _number(value) -> float:
 
 
 def _plain(value):
-    """tg's results as plain values: dicts, lists, numbers and strings, for a summary that pickles anywhere."""
+    """tg's results as JSON's kinds of value: dicts, lists, numbers, strings and None."""
     if hasattr(value, "_asdict"):  # a NamedTuple
         return {key: _plain(item) for key, item in value._asdict().items()}
     if isinstance(value, dict):
         return {key: _plain(item) for key, item in value.items()}
     if isinstance(value, (list, tuple)):
         return [_plain(item) for item in value]
-    if isinstance(value, np.generic):
-        return value.item()
+    if isinstance(value, (np.generic, np.ndarray)):
+        return value.tolist()
     if isinstance(value, (str, int, float, bool)) or value is None:
         return value
     if hasattr(value, "__dict__"):
