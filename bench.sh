@@ -9,6 +9,7 @@ scripts/setup.sh libbenchmark-dev libstb-dev python3 python3-pil python3-numpy p
 
 targets=(load_bench move_bench startup_probe grid_bench barfind_bench video_bench)
 [ -f cli/CMakeLists.txt ] && targets+=(thermal-grid)
+[ -f python/CMakeLists.txt ] && targets+=(_thermalgrid)
 log=build-bench/bench-build.log
 mkdir -p build-bench
 if ! { cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTHERMAL_BENCH=ON &&

@@ -8,7 +8,8 @@ the command-line tool's grid of a large picture beside a numpy + scipy
 script, its batches with one and with eight jobs, and its peak memory; a
 batch of JPEGs to NPY grids beside the lookup-table script (grid_lut.py) and
 beside decoding alone, with the colour table's size and the run's peak; the
-bar search and the range reading per picture.
+bar search and the range reading per picture; the Python module beside
+thermal-grid (python_bench.py).
 
   report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
 """
@@ -585,7 +586,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--python-runs", type=int, default=1)
-    parser.add_argument("--parts", default="load,move,startup,grid,batch,bars,video")
+    parser.add_argument("--parts", default="load,move,startup,grid,batch,bars,video,python")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
     load_before = os.getloadavg()[0]
@@ -625,6 +626,9 @@ def main():
             rows += batch_rows(batch_measure(arguments.build.resolve(), scratch))
         if "video" in parts:
             rows += video_rows(video_measure(arguments.build.resolve(), scratch))
+        if "python" in parts:
+            import python_bench
+            rows += python_bench.rows(python_bench.measure(arguments.build.resolve(), scratch))
         if "bars" in parts:
             say("bar search and range reading")
             bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)
