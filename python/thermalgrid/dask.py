@@ -42,6 +42,7 @@ Point = Tuple[int, int]
 
 # The statistics of a region, as thermal-grid's JSON names them.
 STATISTICS = ("count", "no_reading", "far", "min", "max", "mean", "median", "standard_deviation")
+_COUNTS = ("count", "no_reading", "far")
 
 
 def read_many(
@@ -52,7 +53,8 @@ def read_many(
     paths: the pictures' files (str, bytes or os.PathLike), e.g. a list of a
     survey's JPEGs. at: points (x, y) to read on each picture, e.g.
     ``at=[(120, 40)]``. regions: boxes (x, y, w, h) whose statistics each
-    summary holds, e.g. ``regions=[(0, 0, 100, 80)]``. batch: pictures per
+    summary holds, e.g. ``regions=[(0, 0, 100, 80)]``; without points and
+    boxes, the whole picture's, as thermal-grid gives. batch: pictures per
     task (1: each picture its own task; more saves the scheduler's overhead
     on very many small pictures). options: tg.read's keyword options, the
     same for every picture, e.g. ``bar="auto", range="auto"``; threads is 1
@@ -75,7 +77,14 @@ def read_many(
     paths, options = _listed(paths), _options(options)
     points = [_point(point) for point in at]
     boxes = [_box(box) for box in regions]
-    return db.from_sequence(paths, partition_size=_batch(batch)).map(_summary, points, boxes, options)
+    # One task a partition, holding its paths: the graph from_sequence and
+    # map make holds each partition's paths as a task of its own, which costs
+    # the scheduler as much again as the reading of a small picture.
+    batch = _batch(batch)
+    parts = [paths[start : start + batch] for start in range(0, len(paths), batch)] or [[]]
+    name = "thermalgrid-read-many-" + tokenize(parts, points, boxes, options)
+    layer = {(name, index): (_summaries, part, points, boxes, options) for index, part in enumerate(parts)}
+    return db.Bag(HighLevelGraph.from_collections(name, layer, dependencies=[]), name, len(parts))
 
 
 def grids(paths: Iterable, **options: Any) -> da.Array:
@@ -122,7 +131,7 @@ def regions(paths: Iterable, boxes: Sequence[Box], *, batch: int = 1, **options:
     Columns: file, x, y, width, height, then STATISTICS (count, no_reading,
     far, min, max, mean, median, standard_deviation, °C or the unit read),
     and error: None, or the message of a picture that failed, whose rows
-    have no statistics (NaN) but are kept.
+    have no statistics (<NA> counts, NaN values) but are kept.
 
     >>> table = regions(paths, [(0, 0, 100, 80)], bar="auto").compute()
     >>> table.groupby("file")["max"].max()
@@ -134,7 +143,8 @@ def regions(paths: Iterable, boxes: Sequence[Box], *, batch: int = 1, **options:
         {
             "file": pd.Series(dtype=object),
             **{column: pd.Series(dtype="int64") for column in ("x", "y", "width", "height")},
-            **{column: pd.Series(dtype="float64") for column in STATISTICS},
+            # pandas' integers with a missing value: a failed picture's counts
+            **{column: pd.Series(dtype="Int64" if column in _COUNTS else "float64") for column in STATISTICS},
             "error": pd.Series(dtype=object),
         }
     )
@@ -145,6 +155,10 @@ def regions(paths: Iterable, boxes: Sequence[Box], *, batch: int = 1, **options:
 # ---- what each task runs ----
 
 _SIZES_PER_TASK = 256  # a header costs microseconds: tasks of many of them
+
+
+def _summaries(paths: list, points: list, boxes: list, options: dict) -> list:
+    return [_summary(path, points, boxes, options) for path in paths]
 
 
 def _summary(path, points: list, boxes: list, options: dict) -> dict:
@@ -164,7 +178,9 @@ def _summary(path, points: list, boxes: list, options: dict) -> dict:
             "unit": _plain(reading.unit),
             "warnings": _plain(reading.warnings),
             "points": [_point_reading(reading, x, y) for x, y in points],
-            "regions": [_region(reading, box) for box in boxes],
+            # Without points and boxes, the whole picture is the region, as
+            # in thermal-grid; its statistics come with the reading.
+            "regions": [_region(reading, box) for box in boxes or ([] if points else [_whole(reading)])],
         }
     except (tg.PictureError, _OffPicture) as error:
         # One picture's report: its message, as thermal-grid names a failed picture.
@@ -197,15 +213,19 @@ def _region(reading, box: Box) -> dict:
     return {"box": list(box), **{key: statistics[key] for key in STATISTICS}}
 
 
+def _whole(reading) -> Box:
+    return 0, 0, reading.width, reading.height
+
+
 def _region_rows(summary: dict, boxes: list) -> list:
     rows = []
     for index, box in enumerate(boxes):
         row = {"file": summary["file"], "x": box[0], "y": box[1], "width": box[2], "height": box[3]}
         if summary["ok"]:
             statistics = summary["regions"][index]
-            row.update({key: _number(statistics[key]) for key in STATISTICS}, error=None)
+            row.update({key: statistics[key] for key in STATISTICS}, error=None)
         else:
-            row.update({key: math.nan for key in STATISTICS}, error=summary["error"])
+            row.update({key: None if key in _COUNTS else math.nan for key in STATISTICS}, error=summary["error"])
         rows.append(row)
     return rows
 
@@ -282,10 +302,6 @@ def _name(path) -> str:
     if isinstance(path, np.ndarray):
         return f"pixels {path.shape[1]} x {path.shape[0]}"
     return os.fsdecode(os.fspath(path))
-
-
-def _number(value) -> float:
-    return math.nan if value is None else float(value)
 
 
 def _plain(value):

@@ -141,6 +141,14 @@ def test_regions_table_holds_thermal_grids_statistics_and_the_failures(client, s
             assert same_number(getattr(row, key), region[key]), (row.file, region["box"], key)
 
 
+def test_without_points_or_boxes_the_whole_picture_is_the_region(run_grid):
+    pictures = [SAMPLE, REAL_PICTURES / "flir_i7_ducks.jpg"]
+    theirs = run_grid("--bar", "auto", "--top", "40", "--bottom", "0", "--json", *pictures).json()["pictures"]
+    summaries = tgd.read_many(pictures, bar="auto", top=40, bottom=0).compute()
+    assert [summary["regions"] for summary in summaries] == [picture["regions"] for picture in theirs]
+    assert all(summary["points"] == [] for summary in summaries)
+
+
 def test_a_point_or_box_off_one_picture_fails_that_picture_alone(tmp_path):
     # The 240 x 240 camera picture holds neither the point nor the box that
     # the 320 x 240 one does.
