@@ -21,7 +21,7 @@ from __future__ import annotations
 
 import math
 import os
-from typing import Any, Iterable, Sequence, Tuple
+from typing import Any, Iterable, Optional, Sequence, Tuple
 
 import dask.array as da
 import dask.bag as db
@@ -46,7 +46,7 @@ _COUNTS = ("count", "no_reading", "far")
 
 
 def read_many(
-    paths: Iterable, *, at: Sequence[Point] = (), regions: Sequence[Box] = (), batch: int = 1, **options: Any
+    paths: Iterable, *, at: Sequence[Point] = (), regions: Sequence[Box] = (), batch: Optional[int] = None, **options: Any
 ) -> db.Bag:
     """A bag of one summary per picture, in the order given; a picture that fails is a record too.
 
@@ -55,8 +55,9 @@ def read_many(
     ``at=[(120, 40)]``. regions: boxes (x, y, w, h) whose statistics each
     summary holds, e.g. ``regions=[(0, 0, 100, 80)]``; without points and
     boxes, the whole picture's, as thermal-grid gives. batch: pictures per
-    task (1: each picture its own task; more saves the scheduler's overhead
-    on very many small pictures). options: tg.read's keyword options, the
+    task and partition (by default as many as make about 100 partitions, as
+    dask.bag.from_sequence parts a sequence; 1 makes each picture a task of
+    its own). options: tg.read's keyword options, the
     same for every picture, e.g. ``bar="auto", range="auto"``; threads is 1
     unless given (Dask's workers are the parallelism), and the planes are the
     ones the summary needs.
@@ -80,7 +81,7 @@ def read_many(
     # One task a partition, holding its paths: the graph from_sequence and
     # map make holds each partition's paths as a task of its own, which costs
     # the scheduler as much again as the reading of a small picture.
-    batch = _batch(batch)
+    batch = _batch(batch, len(paths))
     parts = [paths[start : start + batch] for start in range(0, len(paths), batch)] or [[]]
     name = "thermalgrid-read-many-" + tokenize(parts, points, boxes, options)
     layer = {(name, index): (_summaries, part, points, boxes, options) for index, part in enumerate(parts)}
@@ -121,7 +122,7 @@ def grids(paths: Iterable, **options: Any) -> da.Array:
     return da.Array(graph, name, chunks=((1,) * len(paths), (height,), (width,)), dtype=np.float32)
 
 
-def regions(paths: Iterable, boxes: Sequence[Box], *, batch: int = 1, **options: Any) -> dd.DataFrame:
+def regions(paths: Iterable, boxes: Sequence[Box], *, batch: Optional[int] = None, **options: Any) -> dd.DataFrame:
     """A dataframe of the boxes' statistics: a row per picture and box, in the order given.
 
     paths: the pictures' files. boxes: (x, y, w, h) each, e.g.
@@ -271,7 +272,16 @@ def _options(options: dict) -> dict:
     return options
 
 
-def _batch(batch: int) -> int:
+# As dask.bag.from_sequence parts a sequence by default: in about 100
+# partitions, enough for a cluster's workers to share, few enough that the
+# scheduler's cost of a task (a few milliseconds, the reading of a small
+# picture) is spread over several pictures.
+_PARTITIONS = 100
+
+
+def _batch(batch: Optional[int], count: int) -> int:
+    if batch is None:
+        return max(1, math.ceil(count / _PARTITIONS))
     if not isinstance(batch, int) or isinstance(batch, bool) or batch < 1:
         raise ValueError(f"batch: expected a whole number of pictures, at least 1, got {batch!r}")
     return batch

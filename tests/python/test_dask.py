@@ -80,7 +80,9 @@ def same_number(ours, theirs, grid: bool = False) -> bool:
 
 def test_read_many_gives_thermal_grids_summaries_and_keeps_failures(client, survey, expected):
     pictures, _ = expected
-    summaries = tgd.read_many(survey, at=POINTS, regions=BOXES, **OPTIONS).compute()
+    survey_bag = tgd.read_many(survey, at=POINTS, regions=BOXES, **OPTIONS)
+    assert survey_bag.npartitions == 100  # two pictures a partition, as dask.bag parts a sequence
+    summaries = survey_bag.compute()
     json.dumps(summaries)  # plain values, each picture's a JSON document as it stands
     assert [summary["file"] for summary in summaries] == survey
     failed = [summary for summary in summaries if not summary["ok"]]
@@ -125,7 +127,7 @@ def test_grids_stack_thermal_grids_npy_files_one_chunk_a_picture(client, survey,
 
 def test_regions_table_holds_thermal_grids_statistics_and_the_failures(client, survey, expected):
     pictures, _ = expected
-    table = tgd.regions(survey, BOXES, **OPTIONS)
+    table = tgd.regions(survey, BOXES, batch=1, **OPTIONS)
     assert table.npartitions == len(survey)
     table = table.compute()
     assert list(table.columns) == ["file", "x", "y", "width", "height", *tgd.STATISTICS, "error"]
