@@ -1,8 +1,8 @@
 """Surveys of many pictures on Dask: on this machine's cores or on a cluster.
 
-Each picture is one task, read by ``thermalgrid.read`` on whichever worker
-Dask gives it to, with the same keyword options; the pictures' files must be
-readable there under the names given. Nothing is read until the collection is
+Each partition of pictures is one task, read by ``thermalgrid.read`` on
+whichever worker Dask gives it to, with the same keyword options; the
+pictures' files must be readable there under the names given. Nothing is read until the collection is
 computed, on the scheduler in use (Dask's threads by default, or a
 ``distributed.Client``'s cluster once one is made):
 
@@ -57,20 +57,21 @@ def read_many(
     boxes, the whole picture's, as thermal-grid gives. batch: pictures per
     task and partition (by default as many as make about 100 partitions, as
     dask.bag.from_sequence parts a sequence; 1 makes each picture a task of
-    its own). options: tg.read's keyword options, the
-    same for every picture, e.g. ``bar="auto", range="auto"``; threads is 1
-    unless given (Dask's workers are the parallelism), and the planes are the
-    ones the summary needs.
+    its own). options: tg.read's keyword options, the same for every
+    picture, e.g. ``bar="auto", range="auto"``; threads is 1 unless given
+    (Dask's workers are the parallelism), and the planes are the ones the
+    summary needs.
 
     A summary is a dict of plain values, JSON's kinds alone (so that
     ``.map(json.dumps)`` writes it): file, ok, width, height, bar and range
     (tg.Reading's, each a dict of its fields), unit, warnings, points (x, y,
     temperature, row, distance, flags, as the planes hold them: float32
     values, where thermal-grid's JSON prints a point's double) and regions
-    (box and the statistics of STATISTICS). A picture that fails (tg.PictureError, a point or box
-    off it) is {"file", "ok": False, "error": its message}: a survey never
-    loses a picture to another's fault. A bad option fails the whole
-    computation instead, as it fails every picture alike.
+    (box and the statistics of STATISTICS). A picture that fails
+    (tg.PictureError, or a point or box off it) is {"file", "ok": False,
+    "error": its message}: a survey never loses a picture to another's
+    fault. A bad option fails the whole computation instead, as it fails
+    every picture alike.
 
     >>> summaries = read_many(paths, bar="auto", regions=[(0, 0, 100, 80)]).compute()
     >>> [s["error"] for s in summaries if not s["ok"]]
@@ -316,16 +317,10 @@ def _name(path) -> str:
 
 def _plain(value):
     """tg's results as JSON's kinds of value: dicts, lists, numbers, strings and None."""
-    if hasattr(value, "_asdict"):  # a NamedTuple
+    if hasattr(value, "_asdict"):  # tg's NamedTuples: BarUsed, RangeUsed, Box, RegionStats, ...
         return {key: _plain(item) for key, item in value._asdict().items()}
-    if isinstance(value, dict):
-        return {key: _plain(item) for key, item in value.items()}
     if isinstance(value, (list, tuple)):
         return [_plain(item) for item in value]
-    if isinstance(value, (np.generic, np.ndarray)):
+    if isinstance(value, (np.generic, np.ndarray)):  # the bar's colours
         return value.tolist()
-    if isinstance(value, (str, int, float, bool)) or value is None:
-        return value
-    if hasattr(value, "__dict__"):
-        return {key: _plain(item) for key, item in vars(value).items() if not key.startswith("_")}
     return value

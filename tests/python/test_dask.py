@@ -39,7 +39,7 @@ def survey(tmp_path_factory) -> list[str]:
         pixels[:, :SCENE_WIDTH] = np.roll(sample[:, :SCENE_WIDTH], (index % 13, 7 * index), axis=(0, 1))
         kind = "bmp" if index < BITMAPS else "jpg"
         path = folder / f"picture-{index:03}.{kind}"
-        Image.fromarray(pixels).save(path, quality=90) if kind == "jpg" else Image.fromarray(pixels).save(path)
+        Image.fromarray(pixels).save(path, **({"quality": 90} if kind == "jpg" else {}))
         paths.append(str(path))
     (folder / "text.jpg").write_text("not a picture")
     paths.insert(60, str(folder / "text.jpg"))
