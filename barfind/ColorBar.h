@@ -120,7 +120,9 @@ struct TBarRange {
   const TPrintedValue& Cold() const noexcept { return HotAtStart ? End : Start; }
 };
 
-inline constexpr const char* SNoPrintedRange = "no range printed beside the bar: give --top and --bottom";
+// The refusal's text, which a face follows with what its user may give
+// instead (the command line: ": give --top and --bottom").
+inline constexpr const char* SNoPrintedRange = "no range printed beside the bar";
 
 // Why the two numbers read were not taken as the range.
 enum class TPairFault {

@@ -65,7 +65,7 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
       Found.StartSearch = Found.Range->StartSearch;
       Found.EndSearch = Found.Range->EndSearch;
     } catch (const ENoPrintedRange& Error) {
-      Found.Error = Error.what();
+      Found.Error = OptionMessage(Error, TOptions());
       Found.StartSearch = Error.StartSearch();
       Found.EndSearch = Error.EndSearch();
     }

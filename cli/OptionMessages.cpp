@@ -1,5 +1,7 @@
 #include "cli/OptionMessages.h"
 
+#include <string_view>
+
 #include "cli/Found.h"
 #include "pipeline/Errors.h"
 #include "scale/TemperatureText.h"
@@ -59,6 +61,13 @@ std::string HotEndText(const EHotEndDisagrees& Error) {
 }  // namespace
 
 std::string OptionMessage(const std::exception& Error, const TOptions& Options) {
+  if (dynamic_cast<const ENoPrintedRange*>(&Error)) {
+    // "no range printed beside the bar: give --top and --bottom (the top
+    // end's text ...)": the advice before what was seen.
+    const std::string Text = Error.what();
+    const std::size_t Prefix = std::string_view(SNoPrintedRange).size();
+    return Text.substr(0, Prefix) + ": give --top and --bottom" + Text.substr(Prefix);
+  }
   if (dynamic_cast<const ENoBarFound*>(&Error)) return SNoColorBar;
   if (const auto* Unfit = dynamic_cast<const EUnfitBarBox*>(&Error)) {
     return (Unfit->Found ? "--bar auto " : "--bar ") + std::string(Unfit->what());

@@ -6,9 +6,17 @@
 #include <cmath>
 #include <thread>
 
+#include "outputs/GridKinds.h"
 #include "readings/Picture.h"
 
 namespace {
+
+// The --grid-format words, one per grid kind.
+std::vector<std::string> GridKindNames() {
+  std::vector<std::string> Names;
+  for (const TGridKind& Kind : GridKinds()) Names.emplace_back(Kind.Name);
+  return Names;
+}
 
 std::vector<std::string> Split(const std::string& Text, char Separator) {
   std::vector<std::string> Parts(1);
@@ -206,8 +214,8 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
                   "  picture, in --grid-format. e.g. --grid scan.csv, --grid grids/")
       ->type_name("PATH");
   Out->add_option("--grid-format", Options.GridFormat, "The grids' kind in a --grid folder (default csv). e.g. --grid grids/ --grid-format tif")
-      ->type_name("csv|npy|tif")
-      ->check(CLI::IsMember({"csv", "npy", "tif"}));
+      ->type_name(GridKindNamesText())
+      ->check(CLI::IsMember(GridKindNames()));
   Out->add_option("--preview", Options.PreviewPath,
                   "Write a PNG of each picture beside a grey rendering of its grid (hot white, cold black,\n"
                   "  no reading magenta) with a legend. With several pictures PATH is a folder of\n"

@@ -9,6 +9,7 @@
 #include "graphics/Lowercase.h"
 #include "outputs/AtomicFile.h"
 #include "outputs/GridFiles.h"
+#include "outputs/GridKinds.h"
 
 namespace {
 
@@ -18,18 +19,12 @@ bool EndsInPng(const std::string& Path) {
   return Lowercase(fs::path(Path).extension().string()) == ".png";
 }
 
-// The --grid-format word for a grid file's name: "csv", "npy" or "tif".
-std::string GridKindOf(const std::string& Path) {
-  const std::string Extension = Lowercase(fs::path(Path).extension().string());
-  return Extension == ".tiff" ? "tif" : Extension.substr(1);
-}
-
 // One picture's grid is one file of the kind its name says: a --grid-format
 // naming another kind would otherwise go unheeded without a word.
 std::string CheckGridFormat(const TOptions& Options, const std::vector<std::string>& Files) {
   std::error_code Error;
   if (Options.GridFormat.empty() || Files.size() != 1 || fs::is_directory(Options.GridPath, Error) ||
-      !IsGridExtension(Options.GridPath) || GridKindOf(Options.GridPath) == Options.GridFormat) {
+      !IsGridExtension(Options.GridPath) || GridKindOfPath(Options.GridPath)->Name == Options.GridFormat) {
     return "";
   }
   return "--grid-format " + Options.GridFormat + ": the grid " + Options.GridPath +
@@ -125,9 +120,10 @@ std::string PlanOutputs(const TOptions& Options, const std::vector<std::string>&
   std::string GridFolder, PreviewFolder;
   if (!Options.GridPath.empty()) {
     if (std::string Problem = CheckGridFormat(Options, Files); !Problem.empty()) return Problem;
-    const std::string Format = Options.GridFormat.empty() ? "csv" : Options.GridFormat;
-    const std::string Problem = Plan("--grid", Options.GridPath, Format, IsGridExtension, ".csv, .npy, .tif or .tiff",
-                                     Files, Grids, GridFolder);
+    // A folder's files take the kind's first extension.
+    const TGridKind& Kind = *FindGridKind(Options.GridFormat.empty() ? "csv" : Options.GridFormat);
+    const std::string Problem = Plan("--grid", Options.GridPath, std::string(Kind.Extensions.front()), IsGridExtension,
+                                     GridExtensionsText(), Files, Grids, GridFolder);
     if (!Problem.empty()) return Problem;
   }
   if (!Options.PreviewPath.empty()) {

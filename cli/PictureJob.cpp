@@ -99,7 +99,8 @@ TPictureResult ReadPictureJob(const std::string& File, const TOutputNames& Outpu
     Read(File, Outputs, Options, Context, Result);
     Result.Ok = true;
   } catch (const std::exception& Error) {
-    Result.Error = dynamic_cast<const TReadingError*>(&Error) ? OptionMessage(Error, Options) : ReaderMessage(Error, File);
+    const bool Core = dynamic_cast<const TReadingError*>(&Error) || dynamic_cast<const ENoPrintedRange*>(&Error);
+    Result.Error = Core ? OptionMessage(Error, Options) : ReaderMessage(Error, File);
   }
   return Result;
 }

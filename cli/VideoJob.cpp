@@ -17,6 +17,7 @@
 #include "cli/Found.h"
 #include "cli/VideoReport.h"
 #include "outputs/GridFiles.h"
+#include "outputs/GridKinds.h"
 #include "outputs/GridStack.h"
 #include "outputs/Preview.h"
 #include "readings/Calibration.h"
@@ -176,7 +177,7 @@ private:
     try {
       FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
     } catch (const ENoPrintedRange& Error) {
-      Reason = Error.Message();
+      Reason = OptionMessage(Error, FOptions);
       return false;
     }
     const TBarRange& Printed = *FResult.Printed;
@@ -479,7 +480,8 @@ public:
     char Number[32];
     std::snprintf(Number, sizeof Number, "%06lld", static_cast<long long>(Reading.Number));
     const std::filesystem::path File =
-        std::filesystem::path(FOutputs.Grid) / (FStem + "-frame-" + Number + "." + FOutputs.GridFormat);
+        std::filesystem::path(FOutputs.Grid) / (FStem + "-frame-" + Number + "." +
+                                                std::string(FindGridKind(FOutputs.GridFormat)->Extensions.front()));
     WriteGrid(File.string(), Grid, Width, Height);
   }
 

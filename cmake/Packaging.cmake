@@ -1,7 +1,7 @@
-# The Debian package: both programs, the Python module, the desktop entry and
-# icon as `cmake --install` lays them out, with the manual pages, the
-# copyright file and the Debian changelog. `cpack -G DEB` in the build tree
-# writes thermal-reader_<version>-<release>_<arch>.deb.
+# The Debian package: both programs, the Python module, the colour map, the
+# desktop entry and icon as `cmake --install` lays them out, with the manual
+# pages, the copyright file and the Debian changelog. `cpack -G DEB` in the
+# build tree writes thermal-reader_<version>-<release>_<arch>.deb.
 include(GNUInstallDirs)
 
 # The package's name, not the CMake project's (which has an underscore).

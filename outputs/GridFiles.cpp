@@ -13,16 +13,15 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "graphics/Errors.h"
-#include "graphics/Lowercase.h"
 #include "graphics/TiffHandles.h"
 #include "outputs/AtomicFile.h"
+#include "outputs/GridKinds.h"
 
 // The NPY header says '<f4' and the values are written as they lie in memory.
 static_assert(std::endian::native == std::endian::little, "grid files are written from little-endian floats");
@@ -197,10 +196,6 @@ int TiffError(TIFF*, void* Handle, const char*, const char* Format, va_list Argu
 
 int TiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-std::string ExtensionOf(const std::string& Path) {
-  return Lowercase(std::filesystem::path(Path).extension().string());
-}
-
 }  // namespace
 
 void WriteGridCsv(const std::string& Path, std::span<const float> Values, int Width, int Height, int Threads) {
@@ -289,15 +284,12 @@ void WriteGridTiff(const std::string& Path, std::span<const float> Values, int W
   File.Commit();
 }
 
-bool IsGridExtension(const std::string& Path) {
-  const std::string Extension = ExtensionOf(Path);
-  return Extension == ".csv" || Extension == ".npy" || Extension == ".tif" || Extension == ".tiff";
-}
+bool IsGridExtension(const std::string& Path) { return GridKindOfPath(Path) != nullptr; }
 
 void WriteGrid(const std::string& Path, std::span<const float> Values, int Width, int Height, int Threads) {
-  const std::string Extension = ExtensionOf(Path);
-  if (Extension == ".csv") return WriteGridCsv(Path, Values, Width, Height, Threads);
-  if (Extension == ".npy") return WriteGridNpy(Path, Values, Width, Height);
-  if (Extension == ".tif" || Extension == ".tiff") return WriteGridTiff(Path, Values, Width, Height);
-  throw EInvalidOperation("Cannot tell the grid format of \"" + Path + "\": use .csv, .npy, .tif or .tiff");
+  const TGridKind* Kind = GridKindOfPath(Path);
+  if (!Kind) {
+    throw EInvalidOperation("Cannot tell the grid format of \"" + Path + "\": use " + GridExtensionsText());
+  }
+  Kind->Write(Path, Values, Width, Height, Threads);
 }

@@ -4,8 +4,9 @@
 // Python module): a plan says where the bar and its range come from and what
 // to compute; ReadPicture applies it to a picture, a file or pixels in
 // memory, and returns everything read, or raises what stopped it
-// (pipeline/Errors.h, and the picture readers' own errors). Nothing here
-// names an option or a parameter of a face.
+// (pipeline/Errors.h, the range reader's ENoPrintedRange, and the picture
+// readers' own errors). Nothing here names an option or a parameter of a
+// face.
 //
 // TPlan, field by field:
 //   Bar         where the bar's colours come from:
@@ -123,8 +124,10 @@ struct TPlan {
 };
 
 // Pixels in memory: Height rows of Width pixels, each 3 bytes R, G, B, rows
-// Stride bytes apart (3 * Width when packed tightly). Read in place during
-// the call, never kept.
+// Stride bytes apart (3 * Width when packed tightly). Read during the call
+// only and never kept; they are turned into the core's raster once, as a
+// file's pixels are when decoded, which the finder, the range reader and the
+// grid's pass all read.
 struct TRgbPixels {
   int Width = 0;
   int Height = 0;
@@ -151,6 +154,12 @@ struct TBarUsed {
   TBarCut Cut;  // its colours, hottest first, and what the trim took off
   bool FromColorMap() const noexcept { return Source == TBarSource::Colors; }
   bool Found() const noexcept { return Source == TBarSource::Found; }
+  // The bar in the finder's words: along the box's longer side, hottest at
+  // its start (the top of a vertical bar, the left of a horizontal one) or
+  // at its end; "top", "bottom", "left" or "right" (HotEndName).
+  bool Horizontal() const noexcept { return IsHorizontal(Box); }
+  bool HotAtStart() const noexcept { return Horizontal() == Reversed; }
+  const char* HotSide() const noexcept { return HotEndName(Box, Reversed); }
 };
 
 struct TPointReading {

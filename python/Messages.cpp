@@ -2,6 +2,7 @@
 // option (--bar 1,2,3,4) this names the parameter as it was passed
 // (bar=(1, 2, 3, 4)); the rest of each message is thermal-grid's.
 #include <string>
+#include <string_view>
 
 #include "cli/ReaderMessages.h"
 #include "pipeline/Errors.h"
@@ -62,13 +63,13 @@ std::string HotEndText(const EHotEndDisagrees& Error) {
          " bar_reversed=True if the bar is hottest at its " + Error.PrintedHotEnd + ", or give top= and bottom=";
 }
 
-// The range reader's refusal keeps its account of what was seen; only what
-// to give instead is the face's.
+// The range reader's refusal keeps its account of what was seen; what to
+// give instead comes before it: "no range printed beside the bar: give top=
+// and bottom= (the top end's text ...)".
 std::string NoRangeText(const ENoPrintedRange& Error) {
   const std::string Text = Error.what();
-  const std::string Cli = SNoPrintedRange;
-  if (Text.rfind(Cli, 0) != 0) return Text;
-  return "no range printed beside the bar: give top= and bottom=" + Text.substr(Cli.size());
+  const std::size_t Prefix = std::string_view(SNoPrintedRange).size();
+  return Text.substr(0, Prefix) + ": give top= and bottom=" + Text.substr(Prefix);
 }
 
 }  // namespace

@@ -223,6 +223,15 @@ py::dict Read(const std::optional<std::string>& File, const std::optional<py::ar
 py::dict Region(const py::array_t<float, py::array::c_style>& Celsius,
                 const std::optional<py::array_t<std::uint8_t, py::array::c_style>>& Flags, int X, int Y, int Width,
                 int Height) {
+  // The package checks the box against the reading; this side still reads
+  // no pixel outside the planes whatever it is given.
+  if (Celsius.ndim() != 2 || (Flags && (Flags->ndim() != 2 || Flags->shape(0) != Celsius.shape(0) ||
+                                        Flags->shape(1) != Celsius.shape(1)))) {
+    throw py::value_error("region: celsius and flags must be planes of one size");
+  }
+  if (X < 0 || Y < 0 || Width < 1 || Height < 1 || X > Celsius.shape(1) - Width || Y > Celsius.shape(0) - Height) {
+    throw py::value_error("region: the box is not inside the planes");
+  }
   const float* Values = Celsius.data();
   const std::uint8_t* FlagValues = Flags ? Flags->data() : nullptr;
   const auto Stride = static_cast<std::size_t>(Celsius.shape(1));

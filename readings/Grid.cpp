@@ -218,7 +218,7 @@ TFrontTable& FrontOf(const TColorValues& Values) {
 // Box's rows in bands, each value written into Out (the box's own rows, when
 // given) and counted when Stats is given.
 void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads, float* Out,
-               TRegionStats* Stats) {
+               TRegionStats* Stats, const TRowHook& EachRow = {}) {
   std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
   const auto Width = static_cast<std::size_t>(Box.Width);
   OverBands(Box.Y, Box.Height, Threads, [&](int First, int Count, int Band) {
@@ -233,6 +233,7 @@ void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Bo
       } else {
         Front.ReadRow<true, true>(Values, Picture, Y, Box.X, Box.Width, Row);
       }
+      if (EachRow) EachRow(Y, Band);
     }
     if (Stats == nullptr) return;
     TValueTally Tally;
@@ -324,9 +325,10 @@ TGrid::TGrid(std::size_t Size) : FSize(Size) {
   AdviseHugePages(FValues.get(), Size * sizeof(float));
 }
 
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads, TRegionStats* Stats) {
+TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads, TRegionStats* Stats,
+                    const TRowHook& EachRow) {
   TGrid Grid(static_cast<std::size_t>(Picture.Width()) * static_cast<std::size_t>(Picture.Height()));
-  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats);
+  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, EachRow);
   return Grid;
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -126,12 +127,18 @@ private:
   std::size_t FSize = 0;
 };
 
+// Called with each row Y once the pass has read it, on its band's thread
+// (Band from 0, below the threads asked for): for more per-pixel results
+// from the same pass, while the row is in the processor's caches.
+using TRowHook = std::function<void(int Y, int Band)>;
+
 // The temperature of every pixel, NaN where there is no reading. With
 // Threads above 1 the rows are shared out in bands, each read on a thread of
 // its own through the one table. Each band's first write faults its part of
 // the grid in. With Stats, the statistics of the whole picture are counted in
-// the same pass.
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1, TRegionStats* Stats = nullptr);
+// the same pass, and EachRow is called in it.
+TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1, TRegionStats* Stats = nullptr,
+                    const TRowHook& EachRow = {});
 
 // The same, one thread, as a vector.
 std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);

@@ -197,7 +197,7 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
       ReadBarRange(Picture, Bar->Box, Bar->Orientation);
       ADD_FAILURE() << "a range was read where none is printed";
     } catch (const ENoPrintedRange& Error) {
-      EXPECT_EQ(Error.Message(), "no range printed beside the bar: give --top and --bottom");
+      EXPECT_EQ(Error.Message(), "no range printed beside the bar");
     }
   }
 }

@@ -14,12 +14,14 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "OutputTesting.h"
 #include "graphics/Errors.h"
 #include "outputs/GridFiles.h"
+#include "outputs/GridKinds.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -302,6 +304,25 @@ TEST_F(GridFiles, TheExtensionChoosesTheFormatWhateverItsCase) {
     }
   }
   EXPECT_EQ(Entries(Folder.Path()).size(), 5u);
+}
+
+// A file named for a picture in a --grid folder takes its kind's first
+// extension, which must choose that kind back, and no two rows may claim a
+// name or an extension.
+TEST_F(GridFiles, EachKindsNameAndExtensionsLeadBackToIt) {
+  std::set<std::string_view> Names, Extensions;
+  for (const TGridKind& Kind : GridKinds()) {
+    EXPECT_TRUE(Names.insert(Kind.Name).second) << Kind.Name;
+    EXPECT_EQ(FindGridKind(Kind.Name), &Kind);
+    ASSERT_FALSE(Kind.Extensions.empty()) << Kind.Name;
+    for (const std::string_view Extension : Kind.Extensions) {
+      EXPECT_TRUE(Extensions.insert(Extension).second) << Extension;
+      EXPECT_EQ(GridKindOfPath("grid." + std::string(Extension)), &Kind) << Extension;
+    }
+  }
+  EXPECT_EQ(FindGridKind("tiff"), nullptr);
+  EXPECT_EQ(GridKindNamesText(), "csv|npy|tif");
+  EXPECT_EQ(GridExtensionsText(), ".csv, .npy, .tif or .tiff");
 }
 
 TEST_F(GridFiles, ValuesThatDoNotFillTheGridAreRefused) {

@@ -72,22 +72,32 @@ TEST(Pipeline, PixelsInMemoryReadAsTheirFileTightOrStrided) {
     EXPECT_EQ(FromMemory.Points[0].Reading.Temperature, FromFile.Points[0].Reading.Temperature);
   }
   EXPECT_EQ(FromFile.Bar.HotEnd, TSource::Read);
+  EXPECT_FALSE(FromFile.Bar.Horizontal());
+  EXPECT_TRUE(FromFile.Bar.HotAtStart());
+  EXPECT_STREQ(FromFile.Bar.HotSide(), "top");
   EXPECT_EQ(FromFile.RangeSource, TSource::Read);
   EXPECT_EQ(FromFile.Top, 63.5);
   EXPECT_EQ(FromFile.Bottom, 21.2);
 }
 
-// Every pixel's planes say what the matcher says of its colour, and the
-// whole-picture region is the temperature plane's statistics.
+// Every pixel's planes say what the matcher says of its colour, whichever
+// band read it, and the whole-picture region is the pass's statistics.
 TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
   const TLoadedPicture Picture = LoadPicture(RealPictures + "/flir_i7_ducks.jpg");
   TPlan Plan = CameraPlan();
   Plan.PrintedUnit = TPrintedUnit::None;
   Plan.Match.MaxDistance = 12;  // a JPEG's noise leaves some pixels without a reading
-  const TPictureReading Reading = ReadPicture(Plan, Picture, TReadingContext{});
+  // In bands on three threads, each with its own colours matched.
+  TReadingContext Bands;
+  Bands.Threads = 3;
+  const TPictureReading Reading = ReadPicture(Plan, Picture, Bands);
   const TBarMatcher Matcher(Reading.Bar.Cut.Colors,
                             RowTemperatures(static_cast<int>(Reading.Bar.Cut.Colors.size()), Reading.Anchors),
                             Plan.Match);
+  // A horizontal bar, hottest at its right: the end of it.
+  EXPECT_TRUE(Reading.Bar.Horizontal());
+  EXPECT_FALSE(Reading.Bar.HotAtStart());
+  EXPECT_STREQ(Reading.Bar.HotSide(), "right");
   const TGridPlanes& Grid = Reading.Grid;
   ASSERT_EQ(Grid.Width, Picture.Raster.Width());
   const std::size_t Size = static_cast<std::size_t>(Grid.Width) * Grid.Height;

@@ -197,3 +197,16 @@ def test_help_documents_every_parameter_of_read_with_an_example():
     for function in (tg.load, tg.detect, tg.Reading.region):
         doc = inspect.getdoc(function)
         assert "e.g." in doc or ">>>" in doc, function.__name__
+
+
+def test_the_extension_reads_no_region_outside_the_planes():
+    r = tg.read(SAMPLE, bar=BOX)
+    from thermalgrid import _thermalgrid
+
+    for box in ((300, 0, 21, 10), (0, 230, 10, 11), (-1, 0, 5, 5), (0, 0, 0, 5)):
+        with pytest.raises(ValueError, match=r"^region: the box is not inside the planes"):
+            _thermalgrid.region(r.celsius, r.flags, *box)
+    with pytest.raises(ValueError, match=r"^region: celsius and flags must be planes of one size"):
+        _thermalgrid.region(r.celsius, r.flags[:10], 0, 0, 5, 5)
+    with pytest.raises(ValueError, match=r"^region \(300, 0, 21, 10\): the region is not inside the picture"):
+        r.region(300, 0, 21, 10)
