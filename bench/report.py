@@ -10,7 +10,8 @@ batch of JPEGs to NPY grids beside the lookup-table script (grid_lut.py) and
 beside decoding alone, with the colour table's size and the run's peak; the
 large picture's grid as NPY, TIFF and CSV beside the floor of each; the
 bar search and the range reading per picture; the Python module beside
-thermal-grid (python_bench.py).
+thermal-grid (python_bench.py), and over the batch of 500 JPEGs in a loop and
+on Dask's LocalClusters (dask_bench.py).
 
   report.py BUILD_FOLDER [--repetitions N] [--python-runs N] [--parts P,...]
 """
@@ -645,7 +646,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=9)
     parser.add_argument("--startup-runs", type=int, default=21)
     parser.add_argument("--python-runs", type=int, default=1)
-    parser.add_argument("--parts", default="load,move,startup,grid,batch,floors,bars,video,python")
+    parser.add_argument("--parts", default="load,move,startup,grid,batch,floors,bars,video,python,dask")
     arguments = parser.parse_args()
     parts = set(arguments.parts.split(","))
     load_before = os.getloadavg()[0]
@@ -690,6 +691,9 @@ def main():
         if "python" in parts:
             import python_bench
             rows += python_bench.rows(python_bench.measure(arguments.build.resolve(), scratch))
+        if "dask" in parts:
+            import dask_bench
+            rows += dask_bench.rows(dask_bench.measure(arguments.build.resolve(), scratch))
         if "bars" in parts:
             say("bar search and range reading")
             bars, _ = google_benchmark(bench / "barfind_bench", max(5, arguments.repetitions), scratch)

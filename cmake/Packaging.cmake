@@ -71,6 +71,9 @@ if(THERMAL_PYTHON)
   math(EXPR python_next "${python_minor} + 1")
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
     ", python3 (>= ${THERMAL_PYTHON_VERSION}), python3 (<< ${python_major}.${python_next}), python3-numpy")
+  # thermalgrid.dask, for surveys on Dask, imports these when it is imported;
+  # the rest of the module needs none of them.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-dask, python3-distributed, python3-pandas")
 endif()
 if(THERMAL_BUILD_UI)
   string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, ")

@@ -16,7 +16,7 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev ffmpeg
   dpkg-dev lintian man-db
   python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-  python3-dask python3-distributed python3-pandas python3-matplotlib
+  python3-dask python3-distributed python3-pandas python3-matplotlib python3-pil
   "$@"
 )
 
