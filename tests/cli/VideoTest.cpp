@@ -302,6 +302,43 @@ TEST_F(TVideoCli, TheJobsChangeNothingButTheSpeed) {
   EXPECT_EQ(CsvLines(A.Out).size(), 17u);
 }
 
+// Without a grid or a preview only the pixels read are converted: the
+// regions, the points, the bar's cut and the printed numbers' boxes. The
+// readings are those of the run that converts whole frames for its grid,
+// through the bar's moves and the range's changes, on one thread and on
+// several.
+TEST_F(TVideoCli, ReadingWhatIsAskedGivesTheWholeFramesReadings) {
+  struct TCase {
+    const char* Name;
+    TVideoRecipe Recipe;
+    std::vector<std::string> Range;
+  };
+  const TCase Cases[] = {
+      {"moving.mkv", Recipe("ffv1", "matroska"), {"--range", "auto"}},
+      {"moving.mp4", Recipe("libx264", "mp4"), {"--top", "37", "--bottom", "24"}},
+      {"moving.avi", Recipe("mjpeg", "avi"), {"--top", "37", "--bottom", "24", "--calibrate", "100,110=30"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Video = Write(Case.Name, Case.Recipe, 12, Vary);
+    for (const char* Jobs : {"1", "3"}) {
+      std::vector<std::string> Arguments{"--bar", "auto", "--region", "20,20,100,80", "--region", "150,200,33,7",
+                                         "--at", "3,3", "--at", "319,239", "--json", "--jobs", Jobs, Video};
+      Arguments.insert(Arguments.begin(), Case.Range.begin(), Case.Range.end());
+      std::vector<std::string> WithGrid = Arguments;
+      WithGrid.insert(WithGrid.begin(), {"--grid", Path("stack.npy")});
+      const TCommandResult Asked = RunProgram(Arguments), Whole = RunProgram(WithGrid);
+      ASSERT_EQ(Asked.ExitCode, 1) << Asked.Err;  // the frames without a bar
+      EXPECT_EQ(Asked.Err, Whole.Err);
+      nlohmann::json A = nlohmann::json::parse(Asked.Out)["videos"][0];
+      nlohmann::json B = nlohmann::json::parse(Whole.Out)["videos"][0];
+      B.erase("grid");
+      EXPECT_EQ(A, B);
+      EXPECT_EQ(A["frames"].size(), 10u);
+    }
+  }
+}
+
 TEST_F(TVideoCli, ProgressIsCountedInFramesOnATerminal) {
   const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 4);
   const TCommandResult Result = RunProgram({"--bar", BarBox(), "--at", "10,10", Video}, TErrTo::Terminal);
