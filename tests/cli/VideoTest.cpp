@@ -375,6 +375,28 @@ TEST_F(TVideoCli, BadVideosAreReportedAndTheRunGoesOn) {
   EXPECT_LT(FromCut, 12);
 }
 
+// A folder stands for its videos as for its pictures: those of a video's
+// name, in name order, other files left alone. One that holds both is read
+// as the two named together are, which is a usage error.
+TEST_F(TVideoCli, AFolderOfVideosReadsItsVideosInNameOrder) {
+  const std::filesystem::path Videos = Folder.Path() / "flights";
+  std::filesystem::create_directory(Videos);
+  ThermalVideo::WriteVideo((Videos / "b.MKV").string(), Recipe("ffv1", "matroska"), Layout, 3);
+  ThermalVideo::WriteVideo((Videos / "a.avi").string(), Recipe("mjpeg", "avi"), Layout, 2);
+  std::ofstream(Videos / "notes.txt") << "not read\n";
+  const TCommandResult Result = RunProgram({"--bar", BarBox(), "--top", "37", "--bottom", "24", "--at", "10,10", Videos.string()});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  std::vector<std::string> Read;
+  for (const auto& Line : CsvLines(Result.Out)) Read.push_back(Line[0] + " " + Line[1]);
+  const std::string A = (Videos / "a.avi").string(), B = (Videos / "b.MKV").string();
+  EXPECT_THAT(Read, ElementsAre("video frame", A + " 0", A + " 1", B + " 0", B + " 1", B + " 2"));
+
+  Folder.Write("flights/still.png", {});
+  const TCommandResult Mixed = RunProgram({"--bar", BarBox(), "--at", "10,10", Videos.string()});
+  EXPECT_EQ(Mixed.ExitCode, 2);
+  EXPECT_THAT(Mixed.Err, HasSubstr((Videos / "still.png").string() + ": pictures and videos are read in runs of their own"));
+}
+
 TEST_F(TVideoCli, OptionsThatDoNotFitVideosAreUsageErrors) {
   const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 2);
   const std::string Picture = Folder.Write("still.png", {});
