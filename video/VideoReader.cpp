@@ -504,7 +504,9 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
   const int Bottom = Y1 + 2 >= Height ? Height : std::min(Height, (Y1 + 2 + Align - 1) / Align * Align);
   if (Bottom == Height && (Bottom - Top) % Align != 0) Top = 0;
 
-  const std::ptrdiff_t ScratchStride = FFALIGN(static_cast<std::ptrdiff_t>(Width) * 4 + 64, 64);
+  // Rows of the window's width, with room for what is stored past them (a
+  // few pixels).
+  const std::ptrdiff_t ScratchStride = FFALIGN(static_cast<std::ptrdiff_t>(Right - Left) * 4 + 128, 64);
   const std::size_t ScratchBytes = static_cast<std::size_t>(ScratchStride) * static_cast<std::size_t>(Height);
   if (FScratchBytes < ScratchBytes) {
     av_freep(&FScratch);
@@ -527,7 +529,7 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
     FTarget->width = Right - Left;
     FTarget->height = Height;
     FTarget->buf[0] = av_buffer_create(FScratch, ScratchBytes, NoFree, nullptr, 0);
-    FTarget->data[0] = FScratch + static_cast<std::ptrdiff_t>(Left) * 4;
+    FTarget->data[0] = FScratch;
     FTarget->linesize[0] = static_cast<int>(ScratchStride);
     Result = FTarget->buf[0] == nullptr ? AVERROR(ENOMEM) : sws_frame_start(Scaler.Context, FTarget, FWindow);
     if (Result >= 0) {
@@ -543,7 +545,8 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
   Check(Result);
   const auto Bytes = static_cast<std::size_t>(X1 - X0) * 4;
   for (int Y = Y0; Y < Y1; ++Y) {
-    std::memcpy(Picture.Line(Y) + static_cast<std::ptrdiff_t>(X0) * 4, FScratch + Y * ScratchStride + X0 * 4, Bytes);
+    std::memcpy(Picture.Line(Y) + static_cast<std::ptrdiff_t>(X0) * 4, FScratch + Y * ScratchStride + (X0 - Left) * 4,
+                Bytes);
   }
 }
 
