@@ -21,6 +21,7 @@ import json
 import os
 import pathlib
 import re
+import resource
 import shutil
 import statistics
 import subprocess
@@ -569,7 +570,7 @@ def floors_rows(found):
 
 
 VIDEO_FRAMES = 900  # 30 s at 30 frames a second
-VIDEO_RUNS = 7
+VIDEO_RUNS = 5
 VIDEO_CORES = 8
 VIDEO_REGION = "40,40,400,300"
 
@@ -592,11 +593,22 @@ def video_measure(build, scratch):
     decode = pin + ["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", str(short), "-f", "null", "-"]
     found = dict(cores=len(cores), load=os.getloadavg()[0])
     say("video: the read and the decode, taking turns")
-    times = {"read": [], "decode": []}
+    times = {"read": [], "decode": [], "read_cpu": [], "decode_cpu": []}
+
+    def children_cpu():
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
+        return used.ru_utime + used.ru_stime
+
+    # The processor time beside the wall time: other work on the machine
+    # stretches the read's wall time more than the decode's, as the read
+    # keeps more cores busy, but leaves the processor time near alone.
     for _ in range(VIDEO_RUNS):
-        times["read"].append(wall_seconds(read + [str(short)], 1))
-        times["decode"].append(wall_seconds(decode, 1))
+        for name, command in (("read", read + [str(short)]), ("decode", decode)):
+            before = children_cpu()
+            times[name].append(wall_seconds(command, 1))
+            times[name + "_cpu"].append(children_cpu() - before)
     found.update({name: statistics.median(values) for name, values in times.items()})
+    found["load_end"] = os.getloadavg()[0]
     say("video: peak memory")
     found["rss"] = rss_of(read + [str(short)])
     found["rss_long"] = rss_of(read + [str(long)])
@@ -611,7 +623,9 @@ def video_rows(found):
              f"{read / decode:.2f}x decode", f"{rate:.0f} frames/s", "",
              f"{verdict(read <= 1.3 * decode)}: <= 1.3x decode, {verdict(rate >= 300)}: >= 300 frames/s"],
             [what, f"ffmpeg -i v.mp4 -f null - (decode alone), {found['cores']} cores", duration(decode),
-             f"load average {found['load']:.1f}", "", "", ""]]
+             f"load average {found['load']:.1f} .. {found['load_end']:.1f}", "", "", ""]]
+    rows.append([what, "processor time (user + system), the read beside the decode", duration(found["read_cpu"]),
+                 f"{found['read_cpu'] / found['decode_cpu']:.2f}x decode's {duration(found['decode_cpu'])}", "", "", ""])
     growth = found["rss_long"] / found["rss"]
     rows.append([what, "peak memory, 4x as long a video beside it", "",
                  f"{found['rss'] / 2**20:.0f} MB, {found['rss_long'] / 2**20:.0f} MB", f"{growth:.3f}x", "",

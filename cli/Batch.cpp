@@ -14,6 +14,7 @@
 #include "cli/ReaderMessages.h"
 #include "outputs/AtomicFile.h"
 #include "readings/Picture.h"
+#include "video/VideoSniff.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ double Now() {
 
 }  // namespace
 
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes) {
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes,
+                                      TFolderFiles Take) {
+  const bool Videos = Take == TFolderFiles::PicturesAndVideos;
   namespace fs = std::filesystem;
   std::vector<std::string> Files;
   for (const std::string& Input : Inputs) {
@@ -42,13 +45,15 @@ std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, st
       const std::string Name = Entry->path().string();
       std::error_code Unseen;
       const bool Folder = Entry->is_directory(Unseen);
-      if (IsPictureName(Name) && !Folder) Inside.push_back(Name);
+      if ((IsPictureName(Name) || (Videos && HasVideoName(Name))) && !Folder) Inside.push_back(Name);
     }
     if (Error) {
-      const char* Read = Inside.empty() ? "none of its pictures is read" : "only those listed before the failure are read";
+      const char* Read = Inside.empty() ? (Videos ? "none of its pictures or videos is read" : "none of its pictures is read")
+                                        : "only those listed before the failure are read";
       Notes.push_back(Input + ": cannot list the folder (" + Error.message() + "); " + Read);
     } else if (Inside.empty()) {
-      Notes.push_back(Input + ": no pictures (" + PictureExtensionsText() + ") in this folder");
+      Notes.push_back(Input + ": no pictures (" + PictureExtensionsText() + ")" +
+                      (Videos ? " or videos (" + VideoExtensionsText() + ")" : std::string()) + " in this folder");
     }
     std::sort(Inside.begin(), Inside.end());
     Files.insert(Files.end(), Inside.begin(), Inside.end());

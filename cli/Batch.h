@@ -7,10 +7,15 @@
 
 #include "cli/PictureJob.h"
 
-// The pictures named: files as given, folders as their pictures (those
-// IsPictureName takes, not descending further) sorted by name. A folder
-// without pictures adds a note.
-std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes);
+// What a folder given stands for: the pictures in it (IsPictureName), or
+// those and the videos (HasVideoName), for a command that reads both.
+enum class TFolderFiles { Pictures, PicturesAndVideos };
+
+// The files named: files as given, folders as the files in them that Take
+// takes (not descending further) sorted by name. A folder without any adds a
+// note.
+std::vector<std::string> ExpandInputs(const std::vector<std::string>& Inputs, std::vector<std::string>& Notes,
+                                      TFolderFiles Take = TFolderFiles::Pictures);
 
 // Runs Work for each of Count pictures on Jobs threads, each taking the next
 // picture not yet taken, and hands every result to Done in input order, on

@@ -127,7 +127,7 @@ int RunReadings(TOptions& Options, const TVideoOptions& VideoOptions) {
   const auto SayWarnings = [&RunWarnings, &Said] {
     for (; Said < RunWarnings.size(); ++Said) Say("warning: " + RunWarnings[Said]);
   };
-  const std::vector<std::string> Files = ExpandInputs(Options.Inputs, RunWarnings);
+  const std::vector<std::string> Files = ExpandInputs(Options.Inputs, RunWarnings, TFolderFiles::PicturesAndVideos);
   SayWarnings();
   if (Files.empty()) return Usage("no picture to read");
   if (AnyVideo(Files, Options.Jobs)) {

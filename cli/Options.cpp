@@ -8,6 +8,7 @@
 
 #include "outputs/GridKinds.h"
 #include "readings/Picture.h"
+#include "video/VideoSniff.h"
 
 namespace {
 
@@ -92,7 +93,9 @@ std::optional<TCalibrationPoint> ParseCalibration(const std::string& Text) {
 
 void AddReadingOptions(CLI::App& App, TOptions& Options) {
   App.add_option("PICTURE", Options.Inputs,
-                 "Pictures (" + PictureExtensionsText() + ") and folders of them, read in name order")
+                 "Pictures (" + PictureExtensionsText() + ") and videos (by their content: MP4, MOV, MKV, AVI, ...), "
+                 "and folders of them (their pictures and their " + VideoExtensionsText() +
+                     " videos), read in name order")
       ->type_name("");
 
   CLI::Option_group* Bar = App.add_option_group("The bar", "Where the colour bar comes from (one of the two)");

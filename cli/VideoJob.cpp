@@ -82,6 +82,12 @@ struct TLabelPixels {
   }
 };
 
+// Called with a box of the frame before its pixels are read, the whole
+// frame's before a search: frames are converted only as far as they are read.
+using TWantPixels = std::function<void(const TPixelBox&)>;
+
+TPixelBox WholeOf(const TRaster& Frame) { return {0, 0, Frame.Width(), Frame.Height()}; }
+
 struct TFrameBar {
   std::shared_ptr<const TBarMatcher> Matcher;
   double Top = 0;
@@ -98,9 +104,10 @@ public:
       : FOptions(Options), FContext(Context), FResult(Result) {}
 
   // This frame's bar and range, or nothing with the reason.
-  std::optional<TFrameBar> For(const TRaster& Frame, std::string& Reason) {
-    if (!Locate(Frame, Reason) || !ReadRange(Frame, Reason)) return std::nullopt;
+  std::optional<TFrameBar> For(const TRaster& Frame, const TWantPixels& Want, std::string& Reason) {
+    if (!Locate(Frame, Want, Reason) || !ReadRange(Frame, Want, Reason)) return std::nullopt;
     std::vector<TColor> Colors = FResult.Bar.Cut.Colors;
+    for (const TCalibrationPoint& Point : FOptions.Calibration) Want({Point.X, Point.Y, 1, 1});
     const std::vector<TAnchor> Anchors = CalibrationAnchors(Colors, Frame, FTop, FBottom, FOptions.Calibration);
     if (!FMatcher || Colors != FMatcher->Colors() || Anchors != FAnchors) {
       FMatcher = std::make_shared<const TBarMatcher>(
@@ -119,7 +126,7 @@ private:
     return CutPlacedBar(Frame, FResult.Bar, FCheck, FReversed);
   }
 
-  bool Locate(const TRaster& Frame, std::string& Reason) {
+  bool Locate(const TRaster& Frame, const TWantPixels& Want, std::string& Reason) {
     TBarUsed& Bar = FResult.Bar;
     if (!FOptions.ColorMap.empty()) {
       Bar = BarOfColors(FContext.ColorMapColors);
@@ -128,9 +135,10 @@ private:
     // While the bar at its place is the bar it was, give or take the
     // codec's noise, frames are read against it as it was cut there: one
     // matcher, whose table of colours carries over from frame to frame.
-    if (FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height()) && SameBar(Cut(Frame).Colors, FReference)) {
-      return true;
-    }
+    const bool InPlace = FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height());
+    if (InPlace) Want(FCheck ? FCheck->Strip : Bar.Box);  // what Cut reads
+    if (InPlace && SameBar(Cut(Frame).Colors, FReference)) return true;
+    Want(WholeOf(Frame));
     if (!FPlaced && !FOptions.BarAuto) {
       // The box given, on the first frame: a box off it is the options' fault.
       Bar.Box = *FOptions.Bar;
@@ -159,13 +167,17 @@ private:
     return true;
   }
 
-  bool ReadRange(const TRaster& Frame, std::string& Reason) {
+  bool ReadRange(const TRaster& Frame, const TWantPixels& Want, std::string& Reason) {
     if (FOptions.RangeSource != TSource::Read) {
       FTop = FOptions.Top;
       FBottom = FOptions.Bottom;
       return true;
     }
-    if (FRangeRead && !FLabels.ChangedOn(Frame)) return true;
+    if (FRangeRead) {
+      for (const TPixelBox& Box : FLabels.Boxes) Want(Box);
+      if (!FLabels.ChangedOn(Frame)) return true;
+    }
+    Want(WholeOf(Frame));
     ++FResult.RangeReads;
     FRangeRead = false;
     std::optional<bool> HotAtStart;
@@ -291,6 +303,23 @@ public:
     return Done;
   }
 
+  // The boxes Read reads of a frame of this size, or nothing for the whole
+  // frame. Each box is a libswscale call, and a window converted and copied
+  // out: past a dozen boxes, or half the frame, the whole frame is cheaper.
+  std::optional<std::vector<TPixelBox>> Reads(int Width, int Height) const {
+    if (FWantGrid || (FOptions.Regions.empty() && FOptions.Points.empty())) return std::nullopt;
+    if (FOptions.Regions.size() + FOptions.Points.size() > 12) return std::nullopt;
+    std::vector<TPixelBox> Boxes;
+    std::int64_t Area = 0;
+    for (const TOptions::TRegion& Region : FOptions.Regions) {
+      Boxes.push_back(Region.Box);
+      Area += std::int64_t{Region.Box.Width} * Region.Box.Height;
+    }
+    if (2 * Area > std::int64_t{Width} * Height) return std::nullopt;
+    for (const TPoint& Point : FOptions.Points) Boxes.push_back({Point.X, Point.Y, 1, 1});
+    return Boxes;
+  }
+
 private:
   const TOptions& FOptions;
   bool FWantGrid;
@@ -370,8 +399,22 @@ public:
 private:
   TDone Work(const TTask& Task, TFrameConverter& Converter, TFrameReader& Reader, TRaster& Frame) {
     std::string Failure;
+    // The frame is converted as far as it is read: the run's regions and
+    // points first, then what the tracker looks at, in its turn.
+    bool Whole = false;
+    const TWantPixels Want = [&](const TPixelBox& Box) {
+      if (Whole) return;
+      Converter.Convert(Task.Frame, Frame, Box);
+      Whole = Box == WholeOf(Frame);
+    };
     try {
-      Converter.Convert(Task.Frame, Frame);
+      const std::optional<std::vector<TPixelBox>> Boxes = Reader.Reads(Task.Frame.Width(), Task.Frame.Height());
+      if (Boxes) {
+        for (const TPixelBox& Box : *Boxes) Want(Box);
+      } else {
+        Converter.Convert(Task.Frame, Frame);
+        Whole = true;
+      }
     } catch (const std::exception& Error) {
       Failure = Error.what();
     }
@@ -382,7 +425,7 @@ private:
       TurnOf(Task.Sequence).wait(Hold, [&] { return FTurn == Task.Sequence || FAbandoned; });
       if (FAbandoned) return TDone();
       try {
-        if (Failure.empty()) Bar = FTracker.For(Frame, Reason);
+        if (Failure.empty()) Bar = FTracker.For(Frame, Want, Reason);
       } catch (const std::exception& Error) {
         Failure = OptionMessage(Error, FTracker.Options());
       }

@@ -361,35 +361,193 @@ TDecodedFrame& TDecodedFrame::operator=(TDecodedFrame&& Other) noexcept {
   return *this;
 }
 
-TFrameConverter::~TFrameConverter() { sws_freeContext(FScale); }
+int TDecodedFrame::Width() const noexcept { return FFrame != nullptr ? FFrame->width : 0; }
+int TDecodedFrame::Height() const noexcept { return FFrame != nullptr ? FFrame->height : 0; }
 
-void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture) {
-  const AVFrame* Frame = Decoded.FFrame;
-  const int Width = Frame->width;
-  const int Height = Frame->height;
-  // A raster of the frame's size is written over whole: no new one, whose
-  // pages the system would fault in and zero for every frame.
+TFrameConverter::~TFrameConverter() {
+  for (TScaler& Scaler : FScalers) sws_freeContext(Scaler.Context);
+  av_frame_free(&FWindow);
+  av_frame_free(&FTarget);
+  av_free(FScratch);
+}
+
+namespace {
+
+// libswscale's exact path: its fast one rounds each channel off by up to two
+// levels, which moves readings by a tenth of a row on average (tests/video's
+// figures).
+constexpr int ScaleFlags = SWS_BILINEAR | SWS_ACCURATE_RND;
+
+// Columns of a box are converted through a window of whole columns of the
+// frame, its edges on multiples of this many pixels. The window gives each
+// of its pixels what the whole frame's conversion does where libswscale
+// neither filters nor shifts the chroma across columns: planar YUV whose
+// chroma is at most halved across (4:2:0, 4:2:2, 4:4:4), an even frame
+// width (an odd one has its chroma upsampled across, and a window of even
+// width would not), and edges that keep chroma pairs whole and the planes
+// aligned as the decoder's are for libswscale's wide loads. Other formats
+// it converts pixel by pixel, without filters, but where the source's and
+// the target's rows are equally long in blocks that run from row to row:
+// past a window's edge, and past the frame's end from a window's last row.
+constexpr int WindowStep = 32;
+
+bool ConvertsByWindows(const AVFrame& Frame) {
+  const AVPixFmtDescriptor* Described = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(Frame.format));
+  if (Described == nullptr || Described->nb_components < 3) return false;
+  constexpr std::uint64_t NotPlanarYuv =
+      AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL;
+  if ((Described->flags & NotPlanarYuv) != 0 || (Described->flags & AV_PIX_FMT_FLAG_PLANAR) == 0) return false;
+  return Described->log2_chroma_w <= 1 && Frame.width % 2 == 0;
+}
+
+void NoFree(void*, std::uint8_t*) {}
+
+[[noreturn]] void RaiseConversionError(int Code) {
+  if (Code == AVERROR(ENOMEM)) RaiseSystemError(ENOMEM);
+  throw EVideoError("the frame cannot be converted to RGB (" + LibavErrorText(Code) + ")");
+}
+
+void Check(int Code) {
+  if (Code < 0) RaiseConversionError(Code);
+}
+
+}  // namespace
+
+TFrameConverter::TScaler& TFrameConverter::ScalerFor(const AVFrame& Frame, int Width) {
+  auto Found = std::find_if(FScalers.begin(), FScalers.end(), [&](const TScaler& Scaler) {
+    return Scaler.Format == Frame.format && Scaler.Width == Width && Scaler.Height == Frame.height;
+  });
+  if (Found == FScalers.end()) {
+    // A frame's own and the windows of a few boxes: more means the boxes
+    // or the frames' size changed, and the oldest are done with.
+    constexpr std::size_t Kept = 16;
+    if (FScalers.size() >= Kept) {
+      sws_freeContext(FScalers.front().Context);
+      FScalers.erase(FScalers.begin());
+    }
+    const auto Source = static_cast<AVPixelFormat>(Frame.format);
+    SwsContext* Context =
+        sws_getContext(Width, Frame.height, Source, Width, Frame.height, AV_PIX_FMT_BGRA, ScaleFlags, nullptr, nullptr, nullptr);
+    if (Context == nullptr) {
+      const char* Name = av_get_pix_fmt_name(Source);
+      throw EVideoError(std::string("frames of pixel format ") + (Name != nullptr ? Name : "unknown") +
+                        " cannot be converted to RGB");
+    }
+    FScalers.push_back({Context, Frame.format, Width, Frame.height});
+    Found = std::prev(FScalers.end());
+  }
+  const int Matrix = ColorMatrix(StatedValue(Frame.colorspace));
+  const int FullRange = StatedValue(Frame.color_range) == AVCOL_RANGE_JPEG || FullRangeFormat(Frame.format) ? 1 : 0;
+  if (Found->Matrix != Matrix || Found->FullRange != FullRange) {
+    // Fails harmlessly for RGB sources, which have no matrix.
+    sws_setColorspaceDetails(Found->Context, sws_getCoefficients(Matrix), FullRange, sws_getCoefficients(SWS_CS_DEFAULT),
+                             1, 0, 1 << 16, 1 << 16);
+    Found->Matrix = Matrix;
+    Found->FullRange = FullRange;
+  }
+  return *Found;
+}
+
+namespace {
+
+// A raster of the frame's size is written over: no new one, whose pages the
+// system would fault in and zero for every frame.
+void FitPicture(TRaster& Picture, int Width, int Height) {
   if (Picture.Width() != Width || Picture.Height() != Height || Picture.Format() != TPixelFormat::Rgb32) {
     Picture = TRaster::Allocate(TPixelFormat::Rgb32, Width, Height);
   }
-  const auto Source = static_cast<AVPixelFormat>(Frame->format);
-  // libswscale's exact path: its fast one rounds each channel off by up to
-  // two levels, which moves readings by a tenth of a row on average
-  // (tests/video's figures).
-  FScale = sws_getCachedContext(FScale, Width, Height, Source, Width, Height, AV_PIX_FMT_BGRA,
-                               SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  if (FScale == nullptr) {
-    const char* Name = av_get_pix_fmt_name(Source);
-    throw EVideoError(std::string("frames of pixel format ") + (Name != nullptr ? Name : "unknown") +
-                      " cannot be converted to RGB");
-  }
-  const bool FullRange = StatedValue(Frame->color_range) == AVCOL_RANGE_JPEG || FullRangeFormat(Frame->format);
-  // Fails harmlessly for RGB sources, which have no matrix.
-  sws_setColorspaceDetails(FScale, sws_getCoefficients(ColorMatrix(StatedValue(Frame->colorspace))), FullRange ? 1 : 0,
-                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+}
+
+}  // namespace
+
+void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture) {
+  const AVFrame* Frame = Decoded.FFrame;
+  FitPicture(Picture, Frame->width, Frame->height);
+  TScaler& Scaler = ScalerFor(*Frame, Frame->width);
   std::uint8_t* Target[4] = {Picture.Line(0), nullptr, nullptr, nullptr};
   const int TargetStride[4] = {static_cast<int>(Picture.Stride()), 0, 0, 0};
-  sws_scale(FScale, Frame->data, Frame->linesize, 0, Height, Target, TargetStride);
+  sws_scale(Scaler.Context, Frame->data, Frame->linesize, 0, Frame->height, Target, TargetStride);
+}
+
+void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, const TPixelBox& Box) {
+  const AVFrame* Frame = Decoded.FFrame;
+  const int Width = Frame->width;
+  const int Height = Frame->height;
+  FitPicture(Picture, Width, Height);
+  const int X0 = std::clamp(Box.X, 0, Width);
+  const int Y0 = std::clamp(Box.Y, 0, Height);
+  const int X1 = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{Box.X} + Box.Width, X0, Width));
+  const int Y1 = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{Box.Y} + Box.Height, Y0, Height));
+  if (X0 == X1 || Y0 == Y1) return;
+  if (X0 == 0 && Y0 == 0 && X1 == Width && Y1 == Height) {
+    Convert(Decoded, Picture);
+    return;
+  }
+
+  int Left = 0;
+  int Right = Width;
+  if (ConvertsByWindows(*Frame)) {
+    Left = X0 / WindowStep * WindowStep;
+    Right = std::min(Width, (X1 + WindowStep - 1) / WindowStep * WindowStep);
+  }
+  TScaler& Scaler = ScalerFor(*Frame, Right - Left);
+  // The window's rows are the box's, asked of libswscale as a slice of its
+  // output: each row comes of the same filters as in the whole frame. The
+  // last two rows of a slice it writes with other code than the rows before
+  // (its wide stores would run past the end), as it does the frame's last
+  // two: a slice reaches two rows past the box, unless it ends with the
+  // frame. The wide stores run past the window's right edge too. So the
+  // slice goes into scratch rows with room after them, and the box is copied
+  // out.
+  const int Align = static_cast<int>(std::max(1u, sws_receive_slice_alignment(Scaler.Context)));
+  int Top = Y0 / Align * Align;
+  const int Bottom = Y1 + 2 >= Height ? Height : std::min(Height, (Y1 + 2 + Align - 1) / Align * Align);
+  if (Bottom == Height && (Bottom - Top) % Align != 0) Top = 0;
+
+  // Rows of the window's width, with room for what is stored past them (a
+  // few pixels).
+  const std::ptrdiff_t ScratchStride = FFALIGN(static_cast<std::ptrdiff_t>(Right - Left) * 4 + 128, 64);
+  const std::size_t ScratchBytes = static_cast<std::size_t>(ScratchStride) * static_cast<std::size_t>(Height);
+  if (FScratchBytes < ScratchBytes) {
+    av_freep(&FScratch);
+    FScratchBytes = 0;
+    FScratch = static_cast<std::uint8_t*>(av_malloc(ScratchBytes));
+    if (FScratch == nullptr) RaiseSystemError(ENOMEM);
+    FScratchBytes = ScratchBytes;
+  }
+  if (FWindow == nullptr) FWindow = av_frame_alloc();
+  if (FTarget == nullptr) FTarget = av_frame_alloc();
+  if (FWindow == nullptr || FTarget == nullptr) RaiseSystemError(ENOMEM);
+
+  Check(av_frame_ref(FWindow, Frame));
+  FWindow->crop_top = FWindow->crop_bottom = 0;
+  FWindow->crop_left = static_cast<std::size_t>(Left);
+  FWindow->crop_right = static_cast<std::size_t>(Width - Right);
+  int Result = av_frame_apply_cropping(FWindow, AV_FRAME_CROP_UNALIGNED);
+  if (Result >= 0) {
+    FTarget->format = AV_PIX_FMT_BGRA;
+    FTarget->width = Right - Left;
+    FTarget->height = Height;
+    FTarget->buf[0] = av_buffer_create(FScratch, ScratchBytes, NoFree, nullptr, 0);
+    FTarget->data[0] = FScratch;
+    FTarget->linesize[0] = static_cast<int>(ScratchStride);
+    Result = FTarget->buf[0] == nullptr ? AVERROR(ENOMEM) : sws_frame_start(Scaler.Context, FTarget, FWindow);
+    if (Result >= 0) {
+      Result = sws_send_slice(Scaler.Context, 0, static_cast<unsigned>(Height));
+      if (Result >= 0) {
+        Result = sws_receive_slice(Scaler.Context, static_cast<unsigned>(Top), static_cast<unsigned>(Bottom - Top));
+      }
+      sws_frame_end(Scaler.Context);
+    }
+  }
+  av_frame_unref(FWindow);
+  av_frame_unref(FTarget);
+  Check(Result);
+  const auto Bytes = static_cast<std::size_t>(X1 - X0) * 4;
+  for (int Y = Y0; Y < Y1; ++Y) {
+    std::memcpy(Picture.Line(Y) + static_cast<std::ptrdiff_t>(X0) * 4, FScratch + Y * ScratchStride + (X0 - Left) * 4,
+                Bytes);
+  }
 }
 
 void TVideoReader::TState::Finish() {

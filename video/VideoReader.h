@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/Errors.h"
+#include "graphics/PixelBox.h"
 #include "graphics/Raster.h"
 
 // A file that cannot be read as a video at all: not one, no video stream in
@@ -70,14 +71,17 @@ public:
   std::int64_t Number = 0;  // as TVideoFrame's
   double Time = 0;
 
+  int Width() const noexcept;  // of the frame, 0 before one
+  int Height() const noexcept;
+
 private:
   friend class TVideoReader;
   friend class TFrameConverter;
   AVFrame* FFrame = nullptr;
 };
 
-// Turns decoded frames into Rgb32 rasters of their own size; each thread
-// that converts wants one of its own.
+// Turns decoded frames into Rgb32 rasters of their own size, whole or a box
+// at a time; each thread that converts wants one of its own.
 class TFrameConverter {
 public:
   TFrameConverter() = default;
@@ -90,8 +94,32 @@ public:
   // does not convert.
   void Convert(const TDecodedFrame& Frame, TRaster& Picture);
 
+  // The pixels of Box alone (the part of it on the frame), each the value
+  // Convert gives it; the raster's other pixels keep what they held. A
+  // reading that needs a few rows and regions of each frame pays for those.
+  // Picture is made of the frame's size first, as by Convert, even for a
+  // box off the frame.
+  void Convert(const TDecodedFrame& Frame, TRaster& Picture, const TPixelBox& Box);
+
 private:
-  SwsContext* FScale = nullptr;  // libswscale reuses or replaces it per frame
+  struct TScaler {
+    SwsContext* Context = nullptr;
+    int Format = -1;  // the source's pixel format
+    int Width = 0;
+    int Height = 0;
+    int Matrix = -1;  // the colour details set on it, -1 before any
+    int FullRange = -1;
+  };
+  TScaler& ScalerFor(const AVFrame& Frame, int Width);
+  // libswscale's contexts by the width of frame they convert: the frame's
+  // own and the column windows boxes were converted through.
+  std::vector<TScaler> FScalers;
+  // A box's window goes through these: the frame cropped to the window's
+  // columns, and the scratch rows libswscale writes it into.
+  AVFrame* FWindow = nullptr;
+  AVFrame* FTarget = nullptr;
+  std::uint8_t* FScratch = nullptr;
+  std::size_t FScratchBytes = 0;
 };
 
 // How a read ended.

@@ -56,15 +56,27 @@ bool IsStillPictureDemuxer(const char* Name) {
 
 bool LooksLikeVideo(std::span<const std::uint8_t> Head) { return Probe(Head) == TContent::Video; }
 
+namespace {
+
+constexpr const char* VideoExtensions[] = {"mp4", "mov", "m4v", "mkv", "webm", "avi"};
+
+}  // namespace
+
 bool HasVideoName(const std::string& FileName) {
   const std::size_t Dot = FileName.find_last_of('.');
   const std::size_t Slash = FileName.find_last_of('/');
   if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return false;
   const std::string Extension = Lowercase(FileName.substr(Dot + 1));
-  for (const char* Known : {"mp4", "mov", "m4v", "mkv", "webm", "avi"}) {
+  for (const char* Known : VideoExtensions) {
     if (Extension == Known) return true;
   }
   return false;
+}
+
+std::string VideoExtensionsText() {
+  std::string Text;
+  for (const char* Known : VideoExtensions) Text += (Text.empty() ? "." : " .") + std::string(Known);
+  return Text;
 }
 
 bool IsVideoFile(const std::string& FileName) {

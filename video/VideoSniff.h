@@ -10,8 +10,12 @@
 bool LooksLikeVideo(std::span<const std::uint8_t> Head);
 
 // Whether the name ends in a video's extension (mp4, mov, m4v, mkv, webm,
-// avi, in any case): a hint only, for a file whose content says nothing.
+// avi, in any case): a hint only, for a file whose content says nothing,
+// and the videos a folder is taken to hold.
 bool HasVideoName(const std::string& FileName);
+
+// Those extensions for messages and help: ".mp4 .mov .m4v .mkv .webm .avi".
+std::string VideoExtensionsText();
 
 // Whether the tool reads the file as a video: its first bytes look like one,
 // or they look like no picture and no video and its name is a video's, so

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -83,6 +84,8 @@ TVideoWriter::TVideoWriter(const std::string& FileName, const TVideoRecipe& Reci
   AVPixelFormat Pixels = AV_PIX_FMT_YUV420P;
   if (Name == "mjpeg") Pixels = AV_PIX_FMT_YUVJ420P;
   if (Name == "ffv1") Pixels = AV_PIX_FMT_BGR0;
+  if (!Recipe.PixelFormat.empty()) Pixels = av_get_pix_fmt(Recipe.PixelFormat.c_str());
+  if (Pixels == AV_PIX_FMT_NONE) S.Fail("the pixel format " + Recipe.PixelFormat, AVERROR(EINVAL));
   S.Codec->width = Recipe.Width;
   S.Codec->height = Recipe.Height;
   S.Codec->pix_fmt = Pixels;

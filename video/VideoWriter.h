@@ -14,6 +14,7 @@ struct TVideoRecipe {
   std::string Encoder = "libx264";
   std::string Container = "mp4";
   std::string Options;  // "key=value:key=value"
+  std::string PixelFormat;  // by libav's name ("yuv444p"); empty: the usual one, as above
   int Width = 0;
   int Height = 0;
   int FrameRate = 25;

@@ -91,7 +91,7 @@ TEST_F(CliErrors, UsageErrorsExitWithTwoAndSayWhatWasWrong) {
       {"no jobs", {"--bar", "{bar}", "--jobs", "0", "{png}"}, 2, "--jobs"},
       {"both bars", {"--bar", "{bar}", "--colormap", "{map}", "{png}"}, 2, "--colormap excludes --bar"},
       {"reversed colour map", {"--colormap", "{map}", "--bar-reversed", "{png}"}, 2, "--bar-reversed goes with --bar, not --colormap"},
-      {"a folder without pictures", {"--bar", "{bar}", "{dir}/empty"}, 2, "{dir}/empty: no pictures (.bmp .jpg .jpeg .png .tif .tiff) in this folder"},
+      {"a folder without pictures", {"--bar", "{bar}", "{dir}/empty"}, 2, "{dir}/empty: no pictures (.bmp .jpg .jpeg .png .tif .tiff) or videos (.mp4 .mov .m4v .mkv .webm .avi) in this folder"},
   });
 }
 

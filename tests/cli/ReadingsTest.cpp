@@ -269,7 +269,8 @@ TEST_F(CliReadings, FoldersGiveTheirPicturesInNameOrderWhateverTheJobs) {
   const TCommandResult WithEmpty =
       Run({"--bar", BarBox, "--top", "37", "--bottom", "24", "--at", "50,60", "--json", Empty, Png});
   EXPECT_EQ(WithEmpty.ExitCode, 0);
-  const std::string Note = Empty + ": no pictures (.bmp .jpg .jpeg .png .tif .tiff) in this folder";
+  const std::string Note =
+      Empty + ": no pictures (.bmp .jpg .jpeg .png .tif .tiff) or videos (.mp4 .mov .m4v .mkv .webm .avi) in this folder";
   EXPECT_EQ(WithEmpty.Err, "thermal-grid: warning: " + Note + "\n");
   EXPECT_EQ(TJson::parse(WithEmpty.Out)["warnings"], TJson::array({Note}));
 }

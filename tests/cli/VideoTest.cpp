@@ -302,6 +302,43 @@ TEST_F(TVideoCli, TheJobsChangeNothingButTheSpeed) {
   EXPECT_EQ(CsvLines(A.Out).size(), 17u);
 }
 
+// Without a grid or a preview only the pixels read are converted: the
+// regions, the points, the bar's cut and the printed numbers' boxes. The
+// readings are those of the run that converts whole frames for its grid,
+// through the bar's moves and the range's changes, on one thread and on
+// several.
+TEST_F(TVideoCli, ReadingWhatIsAskedGivesTheWholeFramesReadings) {
+  struct TCase {
+    const char* Name;
+    TVideoRecipe Recipe;
+    std::vector<std::string> Range;
+  };
+  const TCase Cases[] = {
+      {"moving.mkv", Recipe("ffv1", "matroska"), {"--range", "auto"}},
+      {"moving.mp4", Recipe("libx264", "mp4"), {"--top", "37", "--bottom", "24"}},
+      {"moving.avi", Recipe("mjpeg", "avi"), {"--top", "37", "--bottom", "24", "--calibrate", "100,110=30"}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Video = Write(Case.Name, Case.Recipe, 12, Vary);
+    for (const char* Jobs : {"1", "3"}) {
+      std::vector<std::string> Arguments{"--bar", "auto", "--region", "20,20,100,80", "--region", "150,200,33,7",
+                                         "--at", "3,3", "--at", "319,239", "--json", "--jobs", Jobs, Video};
+      Arguments.insert(Arguments.begin(), Case.Range.begin(), Case.Range.end());
+      std::vector<std::string> WithGrid = Arguments;
+      WithGrid.insert(WithGrid.begin(), {"--grid", Path("stack.npy")});
+      const TCommandResult Asked = RunProgram(Arguments), Whole = RunProgram(WithGrid);
+      ASSERT_EQ(Asked.ExitCode, 1) << Asked.Err;  // the frames without a bar
+      EXPECT_EQ(Asked.Err, Whole.Err);
+      nlohmann::json A = nlohmann::json::parse(Asked.Out)["videos"][0];
+      nlohmann::json B = nlohmann::json::parse(Whole.Out)["videos"][0];
+      B.erase("grid");
+      EXPECT_EQ(A, B);
+      EXPECT_EQ(A["frames"].size(), 10u);
+    }
+  }
+}
+
 TEST_F(TVideoCli, ProgressIsCountedInFramesOnATerminal) {
   const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 4);
   const TCommandResult Result = RunProgram({"--bar", BarBox(), "--at", "10,10", Video}, TErrTo::Terminal);
@@ -336,6 +373,28 @@ TEST_F(TVideoCli, BadVideosAreReportedAndTheRunGoesOn) {
   EXPECT_EQ(FromWhole, 12);
   EXPECT_GT(FromCut, 3);
   EXPECT_LT(FromCut, 12);
+}
+
+// A folder stands for its videos as for its pictures: those of a video's
+// name, in name order, other files left alone. One that holds both is read
+// as the two named together are, which is a usage error.
+TEST_F(TVideoCli, AFolderOfVideosReadsItsVideosInNameOrder) {
+  const std::filesystem::path Videos = Folder.Path() / "flights";
+  std::filesystem::create_directory(Videos);
+  ThermalVideo::WriteVideo((Videos / "b.MKV").string(), Recipe("ffv1", "matroska"), Layout, 3);
+  ThermalVideo::WriteVideo((Videos / "a.avi").string(), Recipe("mjpeg", "avi"), Layout, 2);
+  std::ofstream(Videos / "notes.txt") << "not read\n";
+  const TCommandResult Result = RunProgram({"--bar", BarBox(), "--top", "37", "--bottom", "24", "--at", "10,10", Videos.string()});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  std::vector<std::string> Read;
+  for (const auto& Line : CsvLines(Result.Out)) Read.push_back(Line[0] + " " + Line[1]);
+  const std::string A = (Videos / "a.avi").string(), B = (Videos / "b.MKV").string();
+  EXPECT_THAT(Read, ElementsAre("video frame", A + " 0", A + " 1", B + " 0", B + " 1", B + " 2"));
+
+  Folder.Write("flights/still.png", {});
+  const TCommandResult Mixed = RunProgram({"--bar", BarBox(), "--at", "10,10", Videos.string()});
+  EXPECT_EQ(Mixed.ExitCode, 2);
+  EXPECT_THAT(Mixed.Err, HasSubstr((Videos / "still.png").string() + ": pictures and videos are read in runs of their own"));
 }
 
 TEST_F(TVideoCli, OptionsThatDoNotFitVideosAreUsageErrors) {
