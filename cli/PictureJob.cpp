@@ -11,7 +11,7 @@
 namespace {
 
 // What the core read, with the options' own texts for the points and regions.
-void TakeReading(TPictureReading&& Reading, const TOptions& Options, bool WholePicture, TPictureResult& Result) {
+void TakeReading(TPictureReading&& Reading, const TOptions& Options, TPictureResult& Result) {
   Result.Bar = std::move(Reading.Bar);
   Result.Top = Reading.Top;
   Result.Bottom = Reading.Bottom;
@@ -20,14 +20,7 @@ void TakeReading(TPictureReading&& Reading, const TOptions& Options, bool WholeP
   Result.PrintedUnit = std::move(Reading.PrintedUnit);
   Result.Anchors = std::move(Reading.Anchors);
   Result.Warnings = std::move(Reading.Warnings);
-  for (std::size_t Index = 0; Index < Reading.Points.size(); ++Index) {
-    const TPointReading& Point = Reading.Points[Index];
-    Result.Points.push_back({Options.Points[Index], Point.Color, Point.Reading, Point.InFile});
-  }
-  for (std::size_t Index = 0; Index < Reading.Regions.size(); ++Index) {
-    const TRegionReading& Region = Reading.Regions[Index];
-    Result.Regions.push_back({WholePicture ? "all" : Options.Regions[Index].Given, Region.Box, Region.Stats});
-  }
+  TakePointsAndRegions(Reading, Options, Result.Points, Result.Regions);
 }
 
 void WriteOutputs(const TLoadedPicture& Picture, const TGrid& Grid, const TOutputNames& Outputs,
@@ -56,9 +49,8 @@ void Read(const std::string& File, const TOutputNames& Outputs, const TOptions& 
   // A warning stands even where the picture then fails.
   Result.Warnings = PictureWarnings(Picture);
   TPictureReading Reading = ReadPicture(Plan, Picture, Context.Reading());
-  const bool WholePicture = Options.Regions.empty() && Options.Points.empty();
   std::optional<TGrid> Grid = std::move(Reading.Grid.Temperature);
-  TakeReading(std::move(Reading), Options, WholePicture, Result);
+  TakeReading(std::move(Reading), Options, Result);
   if (Grid) WriteOutputs(Picture, *Grid, Outputs, Options, Context.PictureThreads, Result);
 }
 
@@ -89,6 +81,19 @@ TPlan PlanOf(const TOptions& Options, const TRunContext& Context, bool WantGrid)
   if (Options.Regions.empty() && Options.Points.empty()) Plan.Regions.push_back({});
   if (WantGrid) Plan.Planes = PlaneTemperature;
   return Plan;
+}
+
+void TakePointsAndRegions(const TPictureReading& Reading, const TOptions& Options, std::vector<TPointResult>& Points,
+                          std::vector<TRegionResult>& Regions) {
+  const bool WholePicture = Options.Regions.empty() && Options.Points.empty();
+  for (std::size_t Index = 0; Index < Reading.Points.size(); ++Index) {
+    const TPointReading& Point = Reading.Points[Index];
+    Points.push_back({Options.Points[Index], Point.Color, Point.Reading, Point.InFile});
+  }
+  for (std::size_t Index = 0; Index < Reading.Regions.size(); ++Index) {
+    const TRegionReading& Region = Reading.Regions[Index];
+    Regions.push_back({WholePicture ? "all" : Options.Regions[Index].Given, Region.Box, Region.Stats});
+  }
 }
 
 TPictureResult ReadPictureJob(const std::string& File, const TOutputNames& Outputs, const TOptions& Options,

@@ -66,6 +66,11 @@ struct TPictureResult {
 // WantGrid, the temperature plane for the grid and the preview.
 TPlan PlanOf(const TOptions& Options, const TRunContext& Context, bool WantGrid);
 
+// The core's points and regions with the options' own texts for them, the
+// whole picture's region named "all".
+void TakePointsAndRegions(const TPictureReading& Reading, const TOptions& Options, std::vector<TPointResult>& Points,
+                          std::vector<TRegionResult>& Regions);
+
 // Reads one picture as the options say, through the pipeline, and writes its
 // outputs. Every failure of it ends up in the result, in the command line's
 // words: this is the edge of one picture's work, and the batch goes on.

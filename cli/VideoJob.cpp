@@ -2,19 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <cstring>
-#include <limits>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <map>
+#include <limits>
 #include <memory>
-#include <mutex>
-#include <thread>
 
-#include "cli/Found.h"
 #include "cli/OptionError.h"
 #include "cli/OptionMessages.h"
 #include "cli/VideoReport.h"
@@ -22,477 +16,9 @@
 #include "outputs/GridKinds.h"
 #include "outputs/GridStack.h"
 #include "outputs/Preview.h"
-#include "readings/Calibration.h"
 #include "readings/Grid.h"
-#include "readings/RowTemperatures.h"
 
 namespace {
-
-// A bar the overlay still holds is the same bar give or take a lossy
-// codec's noise: the finder's bound for two pixels of one colour under JPEG
-// noise, 28 levels per channel. A bar that moved, vanished or changed its
-// palette moves some row by far more: a one-pixel move brings the frame or
-// the scene into an end row, a new palette every row.
-constexpr int BarNoiseLevels = 28;
-
-// Printed numbers are ink on a ground at least 100 levels apart (less and
-// the recogniser cannot read them), and noise moves a pixel by less than 28:
-// a label pixel that moved by more than 64, about halfway, is new text.
-constexpr int LabelChangeLevels = 64;
-
-bool Near(TColor A, TColor B, int Levels) {
-  return std::abs(RedOf(A) - RedOf(B)) <= Levels && std::abs(GreenOf(A) - GreenOf(B)) <= Levels &&
-         std::abs(BlueOf(A) - BlueOf(B)) <= Levels;
-}
-
-bool SameBar(const std::vector<TColor>& A, const std::vector<TColor>& B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I) {
-    if (!Near(A[I], B[I], BarNoiseLevels)) return false;
-  }
-  return true;
-}
-
-// The pixels of the printed numbers' boxes, as the range was read off them.
-struct TLabelPixels {
-  std::vector<TPixelBox> Boxes;
-  std::vector<TColor> Pixels;
-
-  static TLabelPixels Of(const TRaster& Frame, const TBarRange& Range) {
-    TLabelPixels Labels;
-    for (const TPixelBox& Box : {Range.Start.TextBox, Range.End.TextBox}) {
-      Labels.Boxes.push_back(Box);
-      for (int Y = Box.Y; Y < Box.Y + Box.Height; ++Y) {
-        for (int X = Box.X; X < Box.X + Box.Width; ++X) Labels.Pixels.push_back(Frame.Pixel(X, Y));
-      }
-    }
-    return Labels;
-  }
-
-  bool ChangedOn(const TRaster& Frame) const {
-    std::size_t At = 0;
-    for (const TPixelBox& Box : Boxes) {
-      for (int Y = Box.Y; Y < Box.Y + Box.Height; ++Y) {
-        for (int X = Box.X; X < Box.X + Box.Width; ++X) {
-          if (!Near(Frame.Pixel(X, Y), Pixels[At++], LabelChangeLevels)) return true;
-        }
-      }
-    }
-    return false;
-  }
-};
-
-// Called with a box of the frame before its pixels are read, the whole
-// frame's before a search: frames are converted only as far as they are read.
-using TWantPixels = std::function<void(const TPixelBox&)>;
-
-TPixelBox WholeOf(const TRaster& Frame) { return {0, 0, Frame.Width(), Frame.Height()}; }
-
-struct TFrameBar {
-  std::shared_ptr<const TBarMatcher> Matcher;
-  double Top = 0;
-  double Bottom = 0;
-};
-
-// The bar and the range from frame to frame, taken frame after frame: the
-// bar is cut again at the place it was last placed on and checked against
-// its cut there; it is looked for again where it is no longer the same, and
-// the range is read again where its printed numbers changed.
-class TBarTracker {
-public:
-  TBarTracker(const TOptions& Options, const TRunContext& Context, TVideoResult& Result)
-      : FOptions(Options), FContext(Context), FResult(Result) {}
-
-  // This frame's bar and range, or nothing with the reason.
-  std::optional<TFrameBar> For(const TRaster& Frame, const TWantPixels& Want, std::string& Reason) {
-    if (!Locate(Frame, Want, Reason) || !ReadRange(Frame, Want, Reason)) return std::nullopt;
-    std::vector<TColor> Colors = FResult.Bar.Cut.Colors;
-    for (const TCalibrationPoint& Point : FOptions.Calibration) Want({Point.X, Point.Y, 1, 1});
-    const std::vector<TAnchor> Anchors = CalibrationAnchors(Colors, Frame, FTop, FBottom, FOptions.Calibration);
-    if (!FMatcher || Colors != FMatcher->Colors() || Anchors != FAnchors) {
-      FMatcher = std::make_shared<const TBarMatcher>(
-          Colors, RowTemperatures(static_cast<int>(Colors.size()), Anchors), FOptions.Match);
-      FAnchors = Anchors;
-    }
-    return TFrameBar{FMatcher, FTop, FBottom};
-  }
-
-  const TOptions& Options() const noexcept { return FOptions; }
-
-private:
-  TBarCut Cut(const TRaster& Frame) const {
-    // A given box that passed the bar's tests loses the frame it was found
-    // to hold on the first frame; the overlay does not move within a box.
-    return CutPlacedBar(Frame, FResult.Bar, FCheck, FReversed);
-  }
-
-  bool Locate(const TRaster& Frame, const TWantPixels& Want, std::string& Reason) {
-    TBarUsed& Bar = FResult.Bar;
-    if (!FOptions.ColorMap.empty()) {
-      Bar = BarOfColors(FContext.ColorMapColors);
-      return true;
-    }
-    // While the bar at its place is the bar it was, give or take the
-    // codec's noise, frames are read against it as it was cut there: one
-    // matcher, whose table of colours carries over from frame to frame.
-    const bool InPlace = FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height());
-    if (InPlace) Want(FCheck ? FCheck->Strip : Bar.Box);  // what Cut reads
-    if (InPlace && SameBar(Cut(Frame).Colors, FReference)) return true;
-    Want(WholeOf(Frame));
-    if (!FPlaced && !FOptions.BarAuto) {
-      // The box given, on the first frame: a box off it is the options' fault.
-      Bar.Box = *FOptions.Bar;
-      FReversed = FOptions.BarReversed;
-      Bar.Source = FOptions.BarUnchecked ? TBarSource::Cut : TBarSource::Box;
-      if (!FOptions.BarUnchecked) FCheck = CheckGivenBar(Frame, Bar.Box);
-      Bar.Cut = Cut(Frame);
-      FReference = Bar.Cut.Colors;
-      FPlaced = true;
-      return true;
-    }
-    ++FResult.BarSearches;
-    const std::optional<TFoundBar> Found = FindColorBar(Frame);
-    if (!Found) {
-      Reason = FPlaced ? "the bar is no longer at " + BoxText(Bar.Box) + " and no colour bar was found on the frame"
-                       : "no colour bar found on the frame";
-      return false;
-    }
-    Bar.Box = Found->Box;
-    Bar.Source = TBarSource::Found;
-    FReversed = FOptions.BarReversed;
-    FRangeRead = false;  // a bar in a new place has its numbers beside it there
-    Bar.Cut = Cut(Frame);
-    FReference = Bar.Cut.Colors;
-    FPlaced = true;
-    return true;
-  }
-
-  bool ReadRange(const TRaster& Frame, const TWantPixels& Want, std::string& Reason) {
-    if (FOptions.RangeSource != TSource::Read) {
-      FTop = FOptions.Top;
-      FBottom = FOptions.Bottom;
-      return true;
-    }
-    if (FRangeRead) {
-      for (const TPixelBox& Box : FLabels.Boxes) Want(Box);
-      if (!FLabels.ChangedOn(Frame)) return true;
-    }
-    Want(WholeOf(Frame));
-    ++FResult.RangeReads;
-    FRangeRead = false;
-    std::optional<bool> HotAtStart;
-    if (!FResult.Bar.Found()) HotAtStart = IsHorizontal(FResult.Bar.Box) == FOptions.BarReversed;
-    try {
-      FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
-    } catch (const ENoPrintedRange& Error) {
-      Reason = OptionMessage(Error, FOptions);
-      return false;
-    }
-    const TBarRange& Printed = *FResult.Printed;
-    const bool Reversed = ReversedFor(FResult.Bar.Box, Printed.HotAtStart);
-    if (Reversed != FReversed) {
-      FReversed = Reversed;
-      FResult.Bar.Cut = Cut(Frame);
-      FReference = FResult.Bar.Cut.Colors;
-    }
-    FResult.Bar.Reversed = FReversed;
-    FTop = InRunUnit(Printed.Hot().Value, Printed.Unit, FOptions.Fahrenheit);
-    FBottom = InRunUnit(Printed.Cold().Value, Printed.Unit, FOptions.Fahrenheit);
-    FLabels = TLabelPixels::Of(Frame, Printed);
-    FRangeRead = true;
-    return true;
-  }
-
-  const TOptions& FOptions;
-  const TRunContext& FContext;
-  TVideoResult& FResult;
-  bool FPlaced = false;  // a box where the bar was last seen
-  bool FReversed = false;
-  std::optional<TBarCheck> FCheck;  // a given box's, from the first frame
-  std::vector<TColor> FReference;  // its colours when it was placed there
-  bool FRangeRead = false;
-  TLabelPixels FLabels;
-  double FTop = 0;
-  double FBottom = 0;
-  std::shared_ptr<const TBarMatcher> FMatcher;
-  std::vector<TAnchor> FAnchors;
-};
-
-struct TTask {
-  std::int64_t Sequence = 0;
-  TDecodedFrame Frame;
-};
-
-struct TDone {
-  int Width = 0;  // the frame's
-  int Height = 0;
-  TFrameReading Reading;
-  std::optional<TFrameLeftOut> LeftOut;
-  std::optional<TGrid> Grid;
-  std::optional<TRaster> Picture;  // the frame itself, for the preview
-  std::string Error;  // an option that does not fit the frame
-};
-
-// A colour table carried from frame to frame gathers every colour a lossy
-// video ever shows, hundreds of thousands over minutes. It starts afresh
-// past this many: several frames' worth (a 640 x 480 frame holds some
-// thousands), about 2 MB a thread, so that memory does not grow with the
-// video's length.
-constexpr std::size_t MaxTableColors = std::size_t{1} << 16;
-
-TRaster CopyOf(const TRaster& Frame) {
-  TRaster Copy = TRaster::Allocate(Frame.Format(), Frame.Width(), Frame.Height());
-  std::memcpy(Copy.Line(0), Frame.Bits(), static_cast<std::size_t>(Frame.Stride()) * Frame.Height());
-  return Copy;
-}
-
-std::string FrameSize(const TRaster& Frame) {
-  return std::to_string(Frame.Width()) + " x " + std::to_string(Frame.Height());
-}
-
-// One frame's readings, on a matching thread: the colour table is kept from
-// frame to frame while the bar stays the same, as most colours recur.
-class TFrameReader {
-public:
-  TFrameReader(const TOptions& Options, bool WantGrid, bool WantPicture)
-      : FOptions(Options), FWantGrid(WantGrid || WantPicture), FWantPicture(WantPicture) {}
-
-  TDone Read(const TDecodedFrame& Decoded, const TRaster& Frame, const std::optional<TFrameBar>& Bar,
-             const std::string& Reason) {
-    TDone Done;
-    Done.Width = Frame.Width();
-    Done.Height = Frame.Height();
-    Done.Reading.Number = Decoded.Number;
-    Done.Reading.Time = Decoded.Time;
-    if (!Bar) {
-      Done.LeftOut = TFrameLeftOut{Decoded.Number, Decoded.Time, Reason};
-      return Done;
-    }
-    try {
-      if (!FValues || &FValues->Matcher() != Bar->Matcher.get() || FValues->DistinctColors() > MaxTableColors) {
-        FValues.reset();
-        FMatcher = Bar->Matcher;
-        FValues = std::make_unique<TColorValues>(*FMatcher);
-      }
-      Done.Reading.Top = Bar->Top;
-      Done.Reading.Bottom = Bar->Bottom;
-      for (const TPoint& Point : FOptions.Points) {
-        if (Point.X >= Frame.Width() || Point.Y >= Frame.Height()) {
-          throw EOptionError("--at " + Point.Given + ": the point is not on the frame (" + FrameSize(Frame) + ")");
-        }
-        TPointResult Read;
-        Read.Point = Point;
-        Read.Color = Frame.Pixel(Point.X, Point.Y);
-        Read.Reading = FMatcher->Read(Read.Color);
-        Done.Reading.Points.push_back(Read);
-      }
-      std::vector<TOptions::TRegion> Regions = FOptions.Regions;
-      if (Regions.empty() && FOptions.Points.empty()) Regions.push_back({{0, 0, Frame.Width(), Frame.Height()}, "all"});
-      for (const TOptions::TRegion& Region : Regions) {
-        if (!BoxInside(Region.Box, Frame.Width(), Frame.Height())) {
-          throw EOptionError("--region " + Region.Given + ": the region is not inside the frame (" + FrameSize(Frame) +
-                             ")");
-        }
-        Done.Reading.Regions.push_back({Region.Given, Region.Box, ReadBoxStats(*FValues, Frame, Region.Box)});
-      }
-      if (FWantGrid) Done.Grid = ReadWholeGrid(*FValues, Frame);
-      if (FWantPicture) Done.Picture = CopyOf(Frame);
-    } catch (const std::exception& Error) {
-      Done.Error = OptionMessage(Error, FOptions);
-    }
-    return Done;
-  }
-
-  // The boxes Read reads of a frame of this size, or nothing for the whole
-  // frame. Each box is a libswscale call, and a window converted and copied
-  // out: past a dozen boxes, or half the frame, the whole frame is cheaper.
-  std::optional<std::vector<TPixelBox>> Reads(int Width, int Height) const {
-    if (FWantGrid || (FOptions.Regions.empty() && FOptions.Points.empty())) return std::nullopt;
-    if (FOptions.Regions.size() + FOptions.Points.size() > 12) return std::nullopt;
-    std::vector<TPixelBox> Boxes;
-    std::int64_t Area = 0;
-    for (const TOptions::TRegion& Region : FOptions.Regions) {
-      Boxes.push_back(Region.Box);
-      Area += std::int64_t{Region.Box.Width} * Region.Box.Height;
-    }
-    if (2 * Area > std::int64_t{Width} * Height) return std::nullopt;
-    for (const TPoint& Point : FOptions.Points) Boxes.push_back({Point.X, Point.Y, 1, 1});
-    return Boxes;
-  }
-
-private:
-  const TOptions& FOptions;
-  bool FWantGrid;
-  bool FWantPicture;
-  std::shared_ptr<const TBarMatcher> FMatcher;  // held while its table lives
-  std::unique_ptr<TColorValues> FValues;
-};
-
-// Decoded frames handed to the threads and their results taken back in
-// order, at most Capacity in flight, so that memory holds a few frames
-// whatever the video's length. Each thread converts its frame to RGB, takes
-// its turn at the bar tracker (frame after frame, as the tracker follows
-// the bar), and matches it.
-class TFramePipeline {
-public:
-  TFramePipeline(int Threads, const TOptions& Options, bool WantGrid, bool WantPicture, TBarTracker& Tracker)
-      : FCapacity(2 * Threads), FTracker(Tracker), FTurnTaken(static_cast<std::size_t>(FCapacity)) {
-    for (int I = 0; I < Threads; ++I) {
-      FThreads.emplace_back([this, &Options, WantGrid, WantPicture] {
-        TFrameReader Reader(Options, WantGrid, WantPicture);
-        TFrameConverter Converter;
-        TRaster Frame;  // this thread's, frame after frame
-        for (;;) {
-          TTask Task;
-          {
-            std::unique_lock Hold(FLock);
-            FWork.wait(Hold, [this] { return FClosing || !FTasks.empty(); });
-            if (FTasks.empty()) return;
-            Task = std::move(FTasks.front());
-            FTasks.pop_front();
-          }
-          TDone Done = Work(Task, Converter, Reader, Frame);
-          const std::lock_guard Hold(FLock);
-          FResults.emplace(Task.Sequence, std::move(Done));
-          FFinished.notify_all();
-        }
-      });
-    }
-  }
-
-  ~TFramePipeline() {
-    {
-      const std::lock_guard Hold(FLock);
-      FClosing = true;
-      FTasks.clear();
-    }
-    {
-      // The turns of the frames just dropped never come.
-      const std::lock_guard Hold(FTurnLock);
-      FAbandoned = true;
-    }
-    for (std::condition_variable& Turn : FTurnTaken) Turn.notify_all();
-    FWork.notify_all();
-    for (std::thread& Thread : FThreads) Thread.join();
-  }
-
-  // Hands the task over once there is room, giving Take each result that
-  // is next in order meanwhile.
-  template <class TTake>
-  void Submit(TTask Task, TTake Take) {
-    while (FSubmitted - FTaken >= FCapacity) TakeNext(Take, true);
-    {
-      const std::lock_guard Hold(FLock);
-      FTasks.push_back(std::move(Task));
-      ++FSubmitted;
-    }
-    FWork.notify_one();
-    while (TakeNext(Take, false)) {
-    }
-  }
-
-  template <class TTake>
-  void Finish(TTake Take) {
-    while (FTaken < FSubmitted) TakeNext(Take, true);
-  }
-
-private:
-  TDone Work(const TTask& Task, TFrameConverter& Converter, TFrameReader& Reader, TRaster& Frame) {
-    std::string Failure;
-    // The frame is converted as far as it is read: the run's regions and
-    // points first, then what the tracker looks at, in its turn.
-    bool Whole = false;
-    const TWantPixels Want = [&](const TPixelBox& Box) {
-      if (Whole) return;
-      Converter.Convert(Task.Frame, Frame, Box);
-      Whole = Box == WholeOf(Frame);
-    };
-    try {
-      const std::optional<std::vector<TPixelBox>> Boxes = Reader.Reads(Task.Frame.Width(), Task.Frame.Height());
-      if (Boxes) {
-        for (const TPixelBox& Box : *Boxes) Want(Box);
-      } else {
-        Converter.Convert(Task.Frame, Frame);
-        Whole = true;
-      }
-    } catch (const std::exception& Error) {
-      Failure = Error.what();
-    }
-    std::optional<TFrameBar> Bar;
-    std::string Reason;
-    {
-      std::unique_lock Hold(FTurnLock);
-      TurnOf(Task.Sequence).wait(Hold, [&] { return FTurn == Task.Sequence || FAbandoned; });
-      if (FAbandoned) return TDone();
-      try {
-        if (Failure.empty()) Bar = FTracker.For(Frame, Want, Reason);
-      } catch (const std::exception& Error) {
-        Failure = OptionMessage(Error, FTracker.Options());
-      }
-      ++FTurn;
-    }
-    TurnOf(Task.Sequence + 1).notify_one();
-    if (!Failure.empty()) {
-      TDone Done;
-      Done.Error = Failure;
-      return Done;
-    }
-    return Reader.Read(Task.Frame, Frame, Bar, Reason);
-  }
-
-  // Each frame in flight waits for its turn on a variable of its own, so
-  // that a turn wakes the one thread whose frame is next.
-  std::condition_variable& TurnOf(std::int64_t Sequence) {
-    return FTurnTaken[static_cast<std::size_t>(Sequence % FCapacity)];
-  }
-
-  template <class TTake>
-  bool TakeNext(TTake Take, bool Wait) {
-    TDone Done;
-    {
-      std::unique_lock Hold(FLock);
-      const auto Ready = [this] { return FResults.count(FTaken) != 0; };
-      if (Wait) {
-        FFinished.wait(Hold, Ready);
-      } else if (!Ready()) {
-        return false;
-      }
-      auto Found = FResults.find(FTaken);
-      Done = std::move(Found->second);
-      FResults.erase(Found);
-    }
-    ++FTaken;
-    Take(Done);
-    return true;
-  }
-
-  std::int64_t FCapacity;
-  TBarTracker& FTracker;
-  std::mutex FTurnLock;  // the tracker's, taken frame after frame
-  std::vector<std::condition_variable> FTurnTaken;
-  std::int64_t FTurn = 0;
-  bool FAbandoned = false;  // the read stopped with frames still queued
-  std::mutex FLock;
-  std::condition_variable FWork;
-  std::condition_variable FFinished;
-  std::deque<TTask> FTasks;
-  std::map<std::int64_t, TDone> FResults;
-  bool FClosing = false;
-  std::int64_t FSubmitted = 0;
-  std::int64_t FTaken = 0;
-  std::vector<std::thread> FThreads;
-};
-
-// About how many frames the selection will take, 0 when the file does not say.
-std::int64_t ExpectedFrames(const TVideoInfo& Info, const TFrameSelection& Selection) {
-  if (!(Info.FrameRate > 0)) return 0;
-  double Duration = Info.Frames > 0 ? static_cast<double>(Info.Frames) / Info.FrameRate : Info.Duration;
-  if (!std::isfinite(Duration)) return 0;
-  const double Window = std::max(0.0, std::min(Duration, Selection.End) - Selection.Start);
-  const double Step = Selection.EverySeconds > 0 ? std::max(1.0, Selection.EverySeconds * Info.FrameRate)
-                                                 : static_cast<double>(std::max(1, Selection.EveryFrames));
-  return static_cast<std::int64_t>(std::ceil(Window * Info.FrameRate / Step));
-}
 
 // Writes each frame's grid as it comes in order.
 class TGridOutput {
@@ -501,7 +27,7 @@ public:
     FStem = std::filesystem::path(Video).stem().string();
   }
 
-  void Write(const TFrameReading& Reading, const TGrid& Grid, int Width, int Height) {
+  void Write(const TFrameResult& Reading, const TGrid& Grid, int Width, int Height) {
     if (FOutputs.GridStack) {
       if (!FStack) {
         FStack = std::make_unique<TGridStack>(FOutputs.Grid, Width, Height);
@@ -544,15 +70,15 @@ private:
 // and points, kept as they come in order, for the preview.
 class TVideoPreview {
 public:
-  void Offer(TDone& Frame) {
-    const double Hottest = HottestOf(Frame.Reading);
+  void Offer(const TFrameResult& Frame, TRaster& Picture, TGrid& Grid) {
+    const double Hottest = HottestOf(Frame);
     if (!FFirst) {
-      FFirst = TKept{std::move(*Frame.Picture), std::move(*Frame.Grid), Frame.Reading, Hottest};
+      FFirst = TKept{std::move(Picture), std::move(Grid), Frame, Hottest};
       return;
     }
     // The first frame stands for itself where it is the hottest too.
     if (!(Hottest > (FBest ? FBest->Hottest : FFirst->Hottest))) return;
-    FBest = TKept{std::move(*Frame.Picture), std::move(*Frame.Grid), Frame.Reading, Hottest};
+    FBest = TKept{std::move(Picture), std::move(Grid), Frame, Hottest};
   }
 
   // The two frames one above the other beside their grids, the legend
@@ -585,13 +111,13 @@ private:
   struct TKept {
     TRaster Picture;
     TGrid Grid;
-    TFrameReading Reading;
+    TFrameResult Reading;
     double Hottest = 0;
   };
 
   // The highest of what the run reads: its regions' maxima and its points'
   // readings (a whole frame holds the bar, whose hot end reads the top).
-  static double HottestOf(const TFrameReading& Reading) {
+  static double HottestOf(const TFrameResult& Reading) {
     double Hottest = -std::numeric_limits<double>::infinity();
     for (const TRegionResult& Region : Reading.Regions) {
       if (Region.Stats.Max > Hottest) Hottest = Region.Stats.Max;  // NaN, no reading, never is
@@ -606,49 +132,70 @@ private:
   std::optional<TKept> FBest;
 };
 
-void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptions& Options,
-                const TFrameSelection& Selection, const TRunContext& Context,
+// A frame's error, as the options name it: a point or region off the frame
+// is off "the frame".
+std::string FrameMessage(const std::exception& Error, const TOptions& Options) {
+  if (const auto* Point = dynamic_cast<const EPointOffPicture*>(&Error)) {
+    return "--at " + Options.Points[static_cast<std::size_t>(Point->Index)].Given +
+           ": the point is not on the frame (" + SizeText(Point->Width, Point->Height) + ")";
+  }
+  if (const auto* Region = dynamic_cast<const ERegionOffPicture*>(&Error)) {
+    return "--region " + Options.Regions[static_cast<std::size_t>(Region->Index)].Given +
+           ": the region is not inside the frame (" + SizeText(Region->Width, Region->Height) + ")";
+  }
+  return OptionMessage(Error, Options);
+}
+
+// Why the video could not be read on, in the command line's words: the
+// cause alone, without its frame, since what stops a read is nearly always
+// an option that fits no frame of the video, the first one included.
+std::string VideoMessage(const std::exception& Error, const TOptions& Options) {
+  if (const auto* Frame = dynamic_cast<const EFrameFailed*>(&Error)) {
+    return Frame->Worded([&](const std::exception& Cause) { return FrameMessage(Cause, Options); });
+  }
+  return OptionMessage(Error, Options);
+}
+
+TLeftOutResult LeftOutResult(const TFrameLeftOut& Frame, const TOptions& Options) {
+  return {Frame.Number, Frame.Time,
+          Frame.Range ? OptionMessage(*Frame.Range, Options) : Frame.Message()};
+}
+
+TFrameResult FrameResult(const TFrameReading& Frame, const TOptions& Options) {
+  TFrameResult Result;
+  Result.Number = Frame.Number;
+  Result.Time = Frame.Time;
+  Result.Top = Frame.Reading.Top;
+  Result.Bottom = Frame.Reading.Bottom;
+  TakePointsAndRegions(Frame.Reading, Options, Result.Points, Result.Regions);
+  return Result;
+}
+
+void ReadFrames(TFrameReader& Frames, const TVideoOutputs& Outputs, const TOptions& Options,
                 const std::function<void(std::int64_t, std::int64_t)>& Progress, TVideoResult& Result) {
-  Result.Info = Reader.Info();
-  const std::int64_t Expected = ExpectedFrames(Result.Info, Selection);
-  TBarTracker Tracker(Options, Context, Result);
+  Result.Info = Frames.Info();
+  const std::int64_t Expected = Frames.ExpectedFrames();
   TGridOutput Grids(Outputs, Result.File);
   TVideoPreview Preview;
-  std::string Failure;
   std::int64_t Done = 0;
-  const auto Take = [&](TDone& Frame) {
-    if (!Failure.empty()) return;
-    if (!Frame.Error.empty()) {
-      Failure = Frame.Error;
-      return;
-    }
+  for (TFrame Frame; Frames.Next(Frame);) {
     if (Frame.LeftOut) {
-      Result.LeftOut.push_back(*Frame.LeftOut);
+      Result.LeftOut.push_back(LeftOutResult(*Frame.LeftOut, Options));
     } else {
-      if (Frame.Grid && !Outputs.Grid.empty()) Grids.Write(Frame.Reading, *Frame.Grid, Frame.Width, Frame.Height);
-      if (Frame.Picture) Preview.Offer(Frame);
+      TFrameReading& Read = *Frame.Read;
+      TFrameResult Reading = FrameResult(Read, Options);
+      std::optional<TGrid>& Grid = Read.Reading.Grid.Temperature;
+      if (Grid && !Outputs.Grid.empty()) Grids.Write(Reading, *Grid, Read.Reading.Width, Read.Reading.Height);
+      if (Read.Picture) Preview.Offer(Reading, *Read.Picture, *Grid);
       ++Result.FramesRead;
-      if (Outputs.EachFrame) Outputs.EachFrame(Frame.Reading);
-      if (Outputs.KeepFrames) Result.Frames.push_back(std::move(Frame.Reading));
+      if (Outputs.EachFrame) Outputs.EachFrame(Reading);
+      if (Outputs.KeepFrames) Result.Frames.push_back(std::move(Reading));
     }
     Progress(++Done, Expected);
-  };
-  {
-    TFramePipeline Pipeline(std::max(1, Options.Jobs), Options, !Outputs.Grid.empty(), !Outputs.Preview.empty(),
-                            Tracker);
-    TTask Task;
-    std::int64_t Sequence = 0;
-    while (Failure.empty() && Reader.NextDecoded(Task.Frame)) {
-      for (std::string& Warning : Reader.TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
-      Task.Sequence = Sequence++;
-      Pipeline.Submit(std::move(Task), Take);
-      Task = TTask();
-    }
-    Pipeline.Finish(Take);
+    Frame = TFrame();
   }
-  for (std::string& Warning : Reader.TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
-  if (!Failure.empty()) throw EOptionError(Failure);
-  Result.End = Reader.End();
+  for (std::string& Warning : Frames.TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
+  Result.End = Frames.End();
   if (Result.End.CutShort) Result.Warnings.push_back(Result.End.Text);
   if (!Grids.Commit()) Result.Warnings.push_back("no frame was read: no grid written");
   if (!Outputs.Grid.empty()) Result.GridPath = Outputs.Grid;
@@ -663,29 +210,35 @@ void ReadFrames(TVideoReader& Reader, const TVideoOutputs& Outputs, const TOptio
 
 }  // namespace
 
-std::string FrameText(std::int64_t Number, double Time) {
-  char Text[64];
-  std::snprintf(Text, sizeof Text, "frame %lld (%.3f s)", static_cast<long long>(Number), Time);
-  return Text;
-}
-
 TVideoResult ReadVideoJob(const std::string& File, const TVideoOutputs& Outputs, const TOptions& Options,
                           const TVideoOptions& VideoOptions, const TRunContext& Context,
                           const std::function<void(std::int64_t, std::int64_t)>& Progress) {
   TVideoResult Result;
   Result.File = File;
+  std::unique_ptr<TFrameReader> Frames;
   try {
-    TVideoLimits Limits;
-    Limits.Threads = std::max(1, Options.Jobs);
-    TVideoReader Reader(File, VideoOptions.Selection, Limits);
-    ReadFrames(Reader, Outputs, Options, VideoOptions.Selection, Context, Progress, Result);
+    TFramePlan Plan;
+    Plan.Selection = VideoOptions.Selection;
+    Plan.Threads = std::max(1, Options.Jobs);
+    Plan.KeepPictures = !Outputs.Preview.empty();
+    Frames = std::make_unique<TFrameReader>(
+        File, PlanOf(Options, Context, !Outputs.Grid.empty() || !Outputs.Preview.empty()), Plan);
+    ReadFrames(*Frames, Outputs, Options, Progress, Result);
     if (!Outputs.Plot.empty() && Outputs.KeepFrames) {
       WriteVideoPlot(Result, Outputs.Plot, Options.Unit());
       Result.PlotPath = Outputs.Plot;
     }
     Result.Ok = true;
   } catch (const std::exception& Error) {
-    Result.Error = OptionMessage(Error, Options);
+    Result.Error = VideoMessage(Error, Options);
+    // The damaged frames met before it stand.
+    if (Frames) {
+      for (std::string& Warning : Frames->TakeWarnings()) Result.Warnings.push_back(std::move(Warning));
+    }
+  }
+  if (Frames) {
+    Result.BarSearches = Frames->BarSearches();
+    Result.RangeReads = Frames->RangeReads();
   }
   return Result;
 }

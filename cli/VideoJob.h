@@ -9,10 +9,12 @@
 #include "cli/Options.h"
 #include "cli/PictureJob.h"
 #include "cli/VideoOptions.h"
+#include "pipeline/Frames.h"
 #include "video/VideoReader.h"
 
-// What was read off one frame.
-struct TFrameReading {
+// What the run reports of one frame read: its range and the options'
+// points and regions.
+struct TFrameResult {
   std::int64_t Number = 0;
   double Time = 0;
   double Top = 0;  // the range the frame was read with, in the run's unit
@@ -21,8 +23,8 @@ struct TFrameReading {
   std::vector<TRegionResult> Regions;
 };
 
-// A frame that was not read, and why: no bar on it, no range printed.
-struct TFrameLeftOut {
+// A frame that was not read, and why, in the command line's words.
+struct TLeftOutResult {
   std::int64_t Number = 0;
   double Time = 0;
   std::string Reason;
@@ -44,7 +46,7 @@ struct TVideoOutputs {
   // line. The result keeps the frames only for what needs them all at the
   // end (KeepFrames: the plot, a JSON document), so that memory does not
   // grow with the video otherwise.
-  std::function<void(const TFrameReading&)> EachFrame;
+  std::function<void(const TFrameResult&)> EachFrame;
   bool KeepFrames = true;
 };
 
@@ -53,13 +55,11 @@ struct TVideoResult {
   bool Ok = false;
   std::string Error;  // why the video could not be read at all
   TVideoInfo Info;
-  std::vector<TFrameReading> Frames;  // with KeepFrames
+  std::vector<TFrameResult> Frames;  // with KeepFrames
   std::int64_t FramesRead = 0;
-  std::vector<TFrameLeftOut> LeftOut;
+  std::vector<TLeftOutResult> LeftOut;
   std::vector<std::string> Warnings;  // damaged frames skipped, a cut-short end
   TVideoEnd End;
-  TBarUsed Bar;                      // as on the last frame read
-  std::optional<TBarRange> Printed;  // --range auto: as on the last frame read
   int BarSearches = 0;  // how often the bar was looked for, first frame included
   int RangeReads = 0;   // how often its printed numbers were read
   std::string GridPath;
@@ -68,17 +68,13 @@ struct TVideoResult {
   std::vector<std::int64_t> PreviewFrames;  // the first frame's number and the hottest one's
 };
 
-// "frame 12 (0.480 s)", as the reader names frames in its warnings.
-std::string FrameText(std::int64_t Number, double Time);
-
-// Reads the frames the selection takes, each as a picture is read: points,
-// regions and grids against the frame's own bar. The bar is found (or cut
-// from --bar) on the first frame and checked on every later one at its
-// place; where it is no longer there it is looked for again, and a frame
-// without one is left out. With --range auto the printed numbers are read
-// again only where their pixels changed. Frames are matched on Jobs threads
-// and reported in order; Progress(frames done, frames expected, 0 when
-// unknown) is called on the calling thread.
+// Reads the frames the selection takes through the core's frame reader
+// (pipeline/Frames.h), with the plan the options make for a picture, and
+// writes the grids, the plot and the preview. Frames are matched on --jobs
+// threads and reported in order; Progress(frames done, frames expected, 0
+// when unknown) is called on the calling thread. Every failure ends up in
+// the result, in the command line's words: this is the edge of one video's
+// work.
 TVideoResult ReadVideoJob(const std::string& File, const TVideoOutputs& Outputs, const TOptions& Options,
                           const TVideoOptions& VideoOptions, const TRunContext& Context,
                           const std::function<void(std::int64_t, std::int64_t)>& Progress);

@@ -65,7 +65,7 @@ void WriteVideoCsvHeader(std::ostream& Out, const TOptions& Options, bool Severa
   Out << Line << '\n';
 }
 
-void WriteVideoCsvLine(std::ostream& Out, const TFrameReading& Frame, const std::string& Video, bool SeveralVideos) {
+void WriteVideoCsvLine(std::ostream& Out, const TFrameResult& Frame, const std::string& Video, bool SeveralVideos) {
   std::string Line = SeveralVideos ? Field(Video) + "," : "";
   Line += std::to_string(Frame.Number) + "," + Fixed(Frame.Time, 3);
   for (const TPointResult& Point : Frame.Points) Line += "," + Fixed(Point.Reading.Temperature, 2);
@@ -97,7 +97,7 @@ void WriteVideoJson(std::ostream& Out, const TOptions& Options, const std::vecto
     Video["bar_searches"] = Result.BarSearches;
     Video["range_reads"] = Result.RangeReads;
     nlohmann::ordered_json LeftOut = nlohmann::ordered_json::array();
-    for (const TFrameLeftOut& Frame : Result.LeftOut) {
+    for (const TLeftOutResult& Frame : Result.LeftOut) {
       LeftOut.push_back({{"frame", Frame.Number}, {"time", Frame.Time}, {"reason", Frame.Reason}});
     }
     Video["left_out"] = LeftOut;
@@ -107,7 +107,7 @@ void WriteVideoJson(std::ostream& Out, const TOptions& Options, const std::vecto
       Video["preview"] = {{"file", Result.PreviewPath}, {"first", Result.PreviewFrames[0]}, {"hottest", Result.PreviewFrames[1]}};
     }
     nlohmann::ordered_json Frames = nlohmann::ordered_json::array();
-    for (const TFrameReading& Frame : Result.Frames) {
+    for (const TFrameResult& Frame : Result.Frames) {
       nlohmann::ordered_json One{{"frame", Frame.Number}, {"time", Frame.Time}, {"top", Frame.Top}, {"bottom", Frame.Bottom}};
       nlohmann::ordered_json Points = nlohmann::ordered_json::array();
       for (const TPointResult& Point : Frame.Points) {
@@ -145,11 +145,11 @@ void WriteVideoPlot(const TVideoResult& Result, const std::string& Path, const c
   // a gap in every line.
   struct TAt {
     double Time;
-    const TFrameReading* Frame;
+    const TFrameResult* Frame;
   };
   std::vector<TAt> Moments;
-  for (const TFrameReading& Frame : Result.Frames) Moments.push_back({Frame.Time, &Frame});
-  for (const TFrameLeftOut& Frame : Result.LeftOut) Moments.push_back({Frame.Time, nullptr});
+  for (const TFrameResult& Frame : Result.Frames) Moments.push_back({Frame.Time, &Frame});
+  for (const TLeftOutResult& Frame : Result.LeftOut) Moments.push_back({Frame.Time, nullptr});
   std::stable_sort(Moments.begin(), Moments.end(), [](const TAt& A, const TAt& B) { return A.Time < B.Time; });
   std::vector<double> Times;
   for (const TAt& Moment : Moments) Times.push_back(Moment.Time);

@@ -13,7 +13,7 @@
 // deviation, two decimals, empty for no reading. With several videos the
 // first column names the video. Written line by line as frames are read.
 void WriteVideoCsvHeader(std::ostream& Out, const TOptions& Options, bool SeveralVideos);
-void WriteVideoCsvLine(std::ostream& Out, const TFrameReading& Frame, const std::string& Video, bool SeveralVideos);
+void WriteVideoCsvLine(std::ostream& Out, const TFrameResult& Frame, const std::string& Video, bool SeveralVideos);
 
 // One JSON document: per video its stream, how the read ended, the frames
 // left out with their reasons, the warnings, and per frame the range and

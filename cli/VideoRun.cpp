@@ -112,7 +112,7 @@ int RunVideos(const char* Program, const std::vector<std::string>& Files, const 
       std::cerr << Program << ": " << File << ": " << Text << '\n';
     };
     if (!Options.Json) {
-      Outputs.EachFrame = [&](const TFrameReading& Frame) {
+      Outputs.EachFrame = [&](const TFrameResult& Frame) {
         Progress.Clear();
         WriteVideoCsvLine(std::cout, Frame, File, Several);
       };
@@ -124,7 +124,7 @@ int RunVideos(const char* Program, const std::vector<std::string>& Files, const 
                                        });
     Progress.Clear();
     for (const std::string& Warning : Result.Warnings) Report("warning: " + Warning);
-    for (const TFrameLeftOut& Frame : Result.LeftOut) {
+    for (const TLeftOutResult& Frame : Result.LeftOut) {
       Report(FrameText(Frame.Number, Frame.Time) + " left out: " + Frame.Reason);
     }
     if (!Result.Ok) Report(Result.Error);

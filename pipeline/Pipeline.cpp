@@ -28,6 +28,8 @@ void CheckHotEnd(const TPixelBox& Box, bool Reversed, const TBarRange& Printed) 
                          Reversed);
 }
 
+}  // namespace
+
 void CheckPlan(const TPlan& Plan) {
   if (Plan.Bar == TBarSource::Colors && Plan.BarColors.size() < 2) {
     throw EBadPlan("BarColors", "a bar of colours needs at least two, hottest first");
@@ -39,6 +41,8 @@ void CheckPlan(const TPlan& Plan) {
     throw EBadPlan("Top", "the top and bottom must be finite numbers");
   }
 }
+
+namespace {
 
 // The bar of one picture and its range: the colours given, the box cut, or
 // the bar found on it; the range given, assumed, or read beside the bar.
@@ -220,6 +224,15 @@ TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, co
   Result.Anchors = CalibrationAnchors(Colors, Raster, Result.Top, Result.Bottom, Plan.Calibration);
   const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors), Plan.Match);
   const std::shared_ptr<TColorValues> Values = Context.Tables->For(Matcher);
+  ReadAgainstBar(Plan, Picture, Matcher, *Values, Context.Threads, Result);
+  return Result;
+}
+
+void ReadAgainstBar(const TPlan& Plan, const TLoadedPicture& Picture, const TBarMatcher& Matcher,
+                    TColorValues& Values, int Threads, TPictureReading& Result) {
+  const TRaster& Raster = Picture.Raster;
+  Result.Width = Raster.Width();
+  Result.Height = Raster.Height();
   ReadPoints(Picture, Matcher, Plan, Result);
   // The planes asked for and the whole picture's statistics from one pass
   // (the temperature plane is read for it even when not asked for).
@@ -230,14 +243,13 @@ TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, co
     TRowHook EachRow;
     std::optional<TOtherPlanes> Others;
     if (Plan.Planes & (PlaneDistance | PlaneRow | PlaneFlags)) {
-      Others.emplace(Picture, Matcher, Plan.Planes, Context.Threads, Result.Grid);
+      Others.emplace(Picture, Matcher, Plan.Planes, Threads, Result.Grid);
       EachRow = [&Others](int Y, int Band) { Others->Row(Y, Band); };
     }
-    TGrid Temperature = ReadWholeGrid(*Values, Raster, Context.Threads, &Whole.emplace(), EachRow);
+    TGrid Temperature = ReadWholeGrid(Values, Raster, Threads, &Whole.emplace(), EachRow);
     if (Plan.Planes & PlaneTemperature) Result.Grid.Temperature.emplace(std::move(Temperature));
   }
-  ReadRegions(Raster, *Values, Plan, Context.Threads, Whole, Result);
-  return Result;
+  ReadRegions(Raster, Values, Plan, Threads, Whole, Result);
 }
 
 TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TReadingContext& Context) {

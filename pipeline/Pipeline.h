@@ -201,6 +201,11 @@ struct TPictureReading {
   TGridPlanes Grid;
 };
 
+// EBadPlan for a plan that does not hold together, whatever the picture:
+// fewer than two colours for a bar of colours, a range to read beside one,
+// a range given that is not finite. ReadPicture checks its plan so.
+void CheckPlan(const TPlan& Plan);
+
 // The pieces of the bar's resolution that a face reading frame after frame
 // (thermal-grid's videos) shares with ReadPicture:
 // a bar of given colours, hottest first, as the Colors plan uses it;
@@ -209,6 +214,14 @@ TBarUsed BarOfColors(const std::vector<TColor>& Colors);
 // without its frame, any other box (found, or given unchecked) whole.
 TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
                      bool Reversed);
+
+// ReadPicture's last step, for a face that settles the bar and its range
+// itself (a video's frames, pipeline/Frames.h): Result holds the bar, the
+// range and the anchors, Matcher reads against them and Values is a table of
+// Matcher's bar; the points, regions and planes the plan asks for are read
+// into Result, on Threads threads.
+void ReadAgainstBar(const TPlan& Plan, const TLoadedPicture& Picture, const TBarMatcher& Matcher,
+                    TColorValues& Values, int Threads, TPictureReading& Result);
 
 // What a reading of the picture warns of before anything is read: a file
 // cut short. ReadPicture's warnings begin with these.

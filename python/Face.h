@@ -6,6 +6,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -16,10 +17,17 @@
 namespace py = pybind11;
 
 // A picture that could not be read, in the Python face's words: raised as
-// thermalgrid.PictureError.
+// thermalgrid.PictureError, or for a file that is no video where one was
+// asked for, as its subclass thermalgrid.VideoError.
 struct TPictureFailure {
+  TPictureFailure(std::string Said, std::optional<std::string> Of)
+      : Message(std::move(Said)), File(std::move(Of)) {}
   std::string Message;
   std::optional<std::string> File;  // nothing for pixels given as an array
+  bool NotAVideo = false;
+  // A video's frame that stopped the read: its number and time.
+  std::optional<std::int64_t> Frame;
+  double Time = 0;
 };
 
 // Text that came from the file system (a name, or a message naming it), in
@@ -64,3 +72,4 @@ py::dict PrintedValueDict(const TPrintedValue& Value);
 
 void AddLoadAndDetect(py::module_& Module);
 void AddRead(py::module_& Module);
+void AddReadVideo(py::module_& Module);

@@ -6,9 +6,10 @@
 
 namespace {
 
-// The exception class thermalgrid.PictureError, made with the module and
-// kept for the process's life.
+// The exception classes thermalgrid.PictureError and VideoError, made with
+// the module and kept for the process's life.
 py::handle PictureErrorType;
+py::handle VideoErrorType;
 
 }  // namespace
 
@@ -19,19 +20,27 @@ PYBIND11_MODULE(_thermalgrid, Module) {
   PictureErrorType = py::exception<TPictureFailure>(Module, "PictureError").inc_ref();
   PictureErrorType.attr("__doc__") =
       "A picture that could not be read. message is thermal-grid's for it, file the picture's name (None for\n"
-      "pixels given as an array); str() gives both.";
+      "pixels given as an array); str() gives both. For a video's frame that stopped the read, frame and time\n"
+      "are its number and time in seconds (None for a picture).";
+  VideoErrorType = py::exception<TPictureFailure>(Module, "VideoError", PictureErrorType).inc_ref();
+  VideoErrorType.attr("__doc__") =
+      "A file that is no video read_video() reads: not a video, no video stream in it, or no decoder for it.\n"
+      "message says so in thermal-grid's words, with the decoding library's own text in brackets.";
   py::register_exception_translator([](std::exception_ptr Raised) {
     try {
       if (Raised) std::rethrow_exception(Raised);
     } catch (const TPictureFailure& Failure) {
-      py::object Error =
-          PictureErrorType(FileText(Failure.File ? *Failure.File + ": " + Failure.Message : Failure.Message));
+      const py::handle Type = Failure.NotAVideo ? VideoErrorType : PictureErrorType;
+      py::object Error = Type(FileText(Failure.File ? *Failure.File + ": " + Failure.Message : Failure.Message));
       Error.attr("message") = FileText(Failure.Message);
       Error.attr("file") = Failure.File ? py::object(FileText(*Failure.File)) : py::object(py::none());
-      PyErr_SetObject(PictureErrorType.ptr(), Error.ptr());
+      Error.attr("frame") = Failure.Frame ? py::object(py::int_(*Failure.Frame)) : py::object(py::none());
+      Error.attr("time") = Failure.Frame ? py::object(py::float_(Failure.Time)) : py::object(py::none());
+      PyErr_SetObject(Type.ptr(), Error.ptr());
     }
   });
 
   AddLoadAndDetect(Module);
   AddRead(Module);
+  AddReadVideo(Module);
 }

@@ -1,5 +1,6 @@
 // tg.read: one picture's reading through the core's pipeline, as
-// thermal-grid reads it, and the statistics of its regions.
+// thermal-grid reads it, and the statistics of its regions; the plan and
+// the reading's dict that tg.read_video shares.
 #include "python/Read.h"
 
 #include <pybind11/stl.h>
@@ -36,8 +37,7 @@ TPictureReading Reading(const TPlan& Plan, const std::optional<std::string>& Fil
     py::gil_scoped_release Unlocked;
     return Read();
   } catch (const std::exception& Error) {
-    const std::string Said = PlanMessage(Error, Plan);
-    throw TPictureFailure{Said == Error.what() ? FaceMessage(Error, File) : Said, File};
+    throw PlanFailure(Error, Plan, File);
   }
 }
 
@@ -71,8 +71,6 @@ TPrintedUnit UnitOf(const std::string& Letter) {
   if (Letter == "F") return TPrintedUnit::Fahrenheit;
   return TPrintedUnit::None;
 }
-
-using TColorArray = py::array_t<std::uint8_t, py::array::c_style | py::array::forcecast>;
 
 std::vector<TColor> ColorsOf(const TColorArray& Colors) {
   const auto View = Colors.unchecked<2>();
@@ -157,6 +155,8 @@ py::object PlaneArray(const std::shared_ptr<TPictureReading>& Reading, TValue* D
                      {Reading->Grid.Height, Reading->Grid.Width});
 }
 
+}  // namespace
+
 py::dict ReadingDict(TPictureReading&& Read) {
   const auto Reading = std::make_shared<TPictureReading>(std::move(Read));
   TGridPlanes& Grid = Reading->Grid;
@@ -174,13 +174,16 @@ py::dict ReadingDict(TPictureReading&& Read) {
   return Out;
 }
 
-using TCalibrationArgument = std::tuple<int, int, double, std::string>;
+TPictureFailure PlanFailure(const std::exception& Error, const TPlan& Plan, const std::optional<std::string>& File) {
+  const std::string Said = PlanMessage(Error, Plan);
+  return {Said == Error.what() ? FaceMessage(Error, File) : Said, File};
+}
 
-py::dict Read(const std::optional<std::string>& File, const std::optional<py::array>& Pixels, const std::string& Bar,
-              const std::optional<std::tuple<int, int, int, int>>& BarBox, const std::optional<TColorArray>& BarColors,
-              std::optional<bool> Reversed, const std::string& Range, double Top, double Bottom,
-              const std::string& PrintedUnit, bool Fahrenheit, const std::vector<TCalibrationArgument>& Calibrate,
-              bool Interpolate, double MaxDistance, unsigned Planes, int Threads) {
+TPlan PlanOf(const std::string& Bar, const std::optional<TBoxArgument>& BarBox,
+             const std::optional<TColorArray>& BarColors, std::optional<bool> Reversed, const std::string& Range,
+             double Top, double Bottom, const std::string& PrintedUnit, bool Fahrenheit,
+             const std::vector<TCalibrationArgument>& Calibrate, bool Interpolate, double MaxDistance,
+             unsigned Planes) {
   TPlan Plan;
   Plan.Bar = BarSourceOf(Bar);
   if (BarBox) Plan.BarBox = {std::get<0>(*BarBox), std::get<1>(*BarBox), std::get<2>(*BarBox), std::get<3>(*BarBox)};
@@ -197,8 +200,24 @@ py::dict Read(const std::optional<std::string>& File, const std::optional<py::ar
   // The whole picture's statistics come from the grid's own pass.
   Plan.Regions.push_back({});
   Plan.Planes = Planes;
+  return Plan;
+}
+
+int ThreadsOf(int Threads) {
+  return Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+py::dict Read(const std::optional<std::string>& File, const std::optional<py::array>& Pixels, const std::string& Bar,
+              const std::optional<TBoxArgument>& BarBox, const std::optional<TColorArray>& BarColors,
+              std::optional<bool> Reversed, const std::string& Range, double Top, double Bottom,
+              const std::string& PrintedUnit, bool Fahrenheit, const std::vector<TCalibrationArgument>& Calibrate,
+              bool Interpolate, double MaxDistance, unsigned Planes, int Threads) {
+  const TPlan Plan = PlanOf(Bar, BarBox, BarColors, Reversed, Range, Top, Bottom, PrintedUnit, Fahrenheit, Calibrate,
+                            Interpolate, MaxDistance, Planes);
   TReadingContext Context;
-  Context.Threads = Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  Context.Threads = ThreadsOf(Threads);
   Context.Tables = Tables();
   if (File) return ReadingDict(Reading(Plan, File, [&] { return ReadPicture(Plan, *File, Context); }));
   // (H, W, 3) bytes whose pixels and channels lie packed, read where they

@@ -11,11 +11,14 @@ rows: the same numbers as the thermal-grid program, as numpy arrays.
 >>> r.region(110, 70, 100, 70).mean       # the statistics thermal-grid prints
 >>> found = tg.detect("pic.jpg")          # the bar and the range printed beside it
 >>> pixels = tg.load("pic.jpg")           # (H, W, 3) uint8, red first
+>>> for frame in tg.read_video("flight.mp4", every="0.5s"):   # a video's frames, each a Reading
+...     print(frame.frame, frame.time, frame.region().mean)
 
 The keyword arguments of read() are thermal-grid's options without their
 dashes (--max-distance is max_distance=). A picture that cannot be read raises
-PictureError with thermal-grid's message; an argument that is wrong whatever
-the picture raises ValueError or TypeError naming it.
+PictureError with thermal-grid's message (a file that is no video, given to
+read_video(), its subclass VideoError); an argument that is wrong whatever the
+picture raises ValueError or TypeError naming it.
 """
 
 from __future__ import annotations
@@ -23,12 +26,13 @@ from __future__ import annotations
 import math
 import numbers
 import os
+import threading
 from typing import Iterable, NamedTuple, Optional, Sequence, Union
 
 import numpy as np
 
 from . import _thermalgrid
-from ._thermalgrid import PictureError, __version__
+from ._thermalgrid import PictureError, VideoError, __version__
 
 __all__ = [
     "FLAG_FAR",
@@ -40,6 +44,8 @@ __all__ = [
     "Detection",
     "EndSearch",
     "FoundBar",
+    "FrameReading",
+    "LeftOutFrame",
     "PictureError",
     "PrintedRange",
     "PrintedValue",
@@ -47,10 +53,15 @@ __all__ = [
     "Reading",
     "RegionStats",
     "UnitUsed",
+    "Video",
+    "VideoEnd",
+    "VideoError",
+    "VideoInfo",
     "__version__",
     "detect",
     "load",
     "read",
+    "read_video",
 ]
 
 # Bits of Reading.flags.
@@ -392,80 +403,30 @@ def _colormap(colormap, warnings: list[str]) -> np.ndarray:
     return colors
 
 
-def read(
-    source,
-    *,
-    bar=None,
-    range: Optional[str] = None,
-    colormap=None,
-    top: Optional[float] = None,
-    bottom: Optional[float] = None,
-    printed_unit: Optional[str] = None,
-    fahrenheit: bool = False,
-    calibrate: Iterable[tuple[int, int, float]] = (),
-    interpolate: bool = False,
-    max_distance: Optional[float] = None,
-    bar_reversed: bool = False,
-    bar_unchecked: bool = False,
-    planes: Iterable[str] = _PLANES,
-    threads: Optional[int] = None,
-) -> Reading:
-    """Read every pixel's temperature off a false-colour thermal picture, as thermal-grid does.
+class _Plan(NamedTuple):
+    """The arguments of read() and read_video() checked, named as the extension takes them."""
 
-    The keyword arguments are thermal-grid's options without their dashes; the
-    numbers are thermal-grid's to the last bit.
+    bar: str  # "found", "box", "cut" or "colors"
+    bar_box: Optional[tuple[int, int, int, int]]
+    bar_colors: Optional[np.ndarray]
+    reversed: Optional[bool]
+    range: str  # "read", "given" or "default"
+    top: float
+    bottom: float
+    printed_unit: str  # "C", "F" or ""
+    fahrenheit: bool
+    calibrate: list[tuple[int, int, float, str]]
+    interpolate: bool
+    max_distance: float
+    planes: int
 
-    source         a picture file (BMP, JPEG, PNG or TIFF), e.g. ``tg.read("pic.jpg")``, or its
-                   pixels, an (H, W, 3) uint8 array, red first, e.g. ``tg.read(tg.load("pic.jpg"))``;
-                   an array whose pixels lie packed (any C-contiguous one) is read in place
-    bar            where the colour bar is: "auto" finds it on the picture (the default without
-                   colormap), e.g. ``bar="auto"``; or its box, e.g. ``bar=(289, 77, 20, 100)``,
-                   which must hold a bar by the tests "auto" finds one by, its frame trimmed
-    range          "auto": read the numbers printed beside the bar's ends (what a bar on the
-                   picture does without top and bottom), e.g. ``range="auto"``
-    colormap       the bar as a colour map in the window's form instead of one on the picture: a
-                   BMP with one pixel row per temperature step, hottest at the top, e.g.
-                   ``colormap="ColorMap.bmp"``, or its rows as a (rows, 3) uint8 array; without
-                   top and bottom it reads with the window's 37 .. 24 °C, and says so in warnings
-    top, bottom    the temperatures of the bar's hot and cold ends, both or neither, in the
-                   reading's unit, e.g. ``top=40, bottom=20``
-    printed_unit   "C" or "F": the unit of printed numbers that carry none, e.g. ``printed_unit="F"``
-    fahrenheit     read in °F: top, bottom, calibrate and every output, e.g. ``fahrenheit=True``
-    calibrate      points of known temperature, (x, y, temperature) each: the row-to-temperature
-                   map runs piecewise linear through them, e.g. ``calibrate=[(120, 40, 31.5)]``
-    interpolate    read between the matched bar row and its nearer neighbour, e.g.
-                   ``interpolate=True``
-    max_distance   a pixel farther than this from every bar row (RGB units) has no reading (NaN,
-                   FLAG_NO_READING), e.g. ``max_distance=30``
-    bar_reversed   the bar's hot end is the bottom (or the left), e.g. ``bar_reversed=True``
-    bar_unchecked  read the box given as bar as it is, every row, without the tests of a bar,
-                   e.g. ``bar=(289, 77, 20, 100), bar_unchecked=True``
-    planes         the planes to compute, of "celsius", "distance", "row" and "flags" (all by
-                   default), e.g. ``planes=("celsius",)`` for the temperatures alone
-    threads        the threads one picture is read on (all the machine's by default, as
-                   thermal-grid reads one picture); 1 when reading many pictures on threads of
-                   your own, e.g. ``threads=1``
+    @property
+    def unit(self) -> str:
+        return "°F" if self.fahrenheit else "°C"
 
-    Returns a Reading: .celsius, .distance, .row, .flags, .bar, .range, .unit, .warnings and
-    .region(x, y, w, h). Raises PictureError (thermal-grid's message) for a picture that cannot
-    be read as asked, ValueError or TypeError naming the argument for one that is wrong.
 
-    >>> r = tg.read("pic.jpg", bar="auto", range="auto")
-    >>> r.celsius[135, 130], r.range.top, r.range.bottom, r.unit
-    >>> tg.read("pic.bmp", bar=(289, 77, 20, 100), top=37, bottom=24, max_distance=30).region(110, 70, 100, 70)
-    """
-    warnings: list[str] = []
-    path = pixels = None
-    if isinstance(source, np.ndarray):
-        pixels = _pixels(source, "source")
-    else:
-        try:
-            path = os.fsencode(source)
-        except TypeError:
-            raise TypeError(
-                "source: expected a file name (str, bytes or os.PathLike) or an (H, W, 3) uint8 array, "
-                f"got {type(source).__name__}"
-            ) from None
+def _plan(bar, range, colormap, top, bottom, printed_unit, fahrenheit, calibrate, interpolate, max_distance,
+          bar_reversed, bar_unchecked, planes, warnings: list[str]) -> _Plan:
     fahrenheit = _flag(fahrenheit, "fahrenheit")
     bar_reversed = _flag(bar_reversed, "bar_reversed")
     bar_unchecked = _flag(bar_unchecked, "bar_unchecked")
@@ -560,15 +521,361 @@ def read(
         if name not in _thermalgrid.PLANES:
             raise ValueError(f"planes: {name!r} is none of {', '.join(_PLANES)}")
         plane_bits |= _thermalgrid.PLANES[name]
-    if threads is None:
-        threads = 0
-    else:
-        threads = _integer(threads, "threads")
-        if threads < 1:
-            raise ValueError(f"threads: expected at least 1, got {threads}")
+    return _Plan(bar_source, bar_box, bar_colors, True if bar_reversed else None, range_source, top, bottom,
+                 printed_unit or "", fahrenheit, points, interpolate, limit, plane_bits)
 
-    raw = _thermalgrid.read(
-        path, pixels, bar_source, bar_box, bar_colors, True if bar_reversed else None, range_source, top, bottom,
-        printed_unit or "", fahrenheit, points, interpolate, limit, plane_bits, threads,
-    )
-    return Reading(raw, None if path is None else os.fsdecode(path), "°F" if fahrenheit else "°C", warnings)
+
+def _threads(threads) -> int:
+    if threads is None:
+        return 0
+    threads = _integer(threads, "threads")
+    if threads < 1:
+        raise ValueError(f"threads: expected at least 1, got {threads}")
+    return threads
+
+
+def read(
+    source,
+    *,
+    bar=None,
+    range: Optional[str] = None,
+    colormap=None,
+    top: Optional[float] = None,
+    bottom: Optional[float] = None,
+    printed_unit: Optional[str] = None,
+    fahrenheit: bool = False,
+    calibrate: Iterable[tuple[int, int, float]] = (),
+    interpolate: bool = False,
+    max_distance: Optional[float] = None,
+    bar_reversed: bool = False,
+    bar_unchecked: bool = False,
+    planes: Iterable[str] = _PLANES,
+    threads: Optional[int] = None,
+) -> Reading:
+    """Read every pixel's temperature off a false-colour thermal picture, as thermal-grid does.
+
+    The keyword arguments are thermal-grid's options without their dashes; the
+    numbers are thermal-grid's to the last bit.
+
+    source         a picture file (BMP, JPEG, PNG or TIFF), e.g. ``tg.read("pic.jpg")``, or its
+                   pixels, an (H, W, 3) uint8 array, red first, e.g. ``tg.read(tg.load("pic.jpg"))``;
+                   an array whose pixels lie packed (any C-contiguous one) is read in place
+    bar            where the colour bar is: "auto" finds it on the picture (the default without
+                   colormap), e.g. ``bar="auto"``; or its box, e.g. ``bar=(289, 77, 20, 100)``,
+                   which must hold a bar by the tests "auto" finds one by, its frame trimmed
+    range          "auto": read the numbers printed beside the bar's ends (what a bar on the
+                   picture does without top and bottom), e.g. ``range="auto"``
+    colormap       the bar as a colour map in the window's form instead of one on the picture: a
+                   BMP with one pixel row per temperature step, hottest at the top, e.g.
+                   ``colormap="ColorMap.bmp"``, or its rows as a (rows, 3) uint8 array; without
+                   top and bottom it reads with the window's 37 .. 24 °C, and says so in warnings
+    top, bottom    the temperatures of the bar's hot and cold ends, both or neither, in the
+                   reading's unit, e.g. ``top=40, bottom=20``
+    printed_unit   "C" or "F": the unit of printed numbers that carry none, e.g. ``printed_unit="F"``
+    fahrenheit     read in °F: top, bottom, calibrate and every output, e.g. ``fahrenheit=True``
+    calibrate      points of known temperature, (x, y, temperature) each: the row-to-temperature
+                   map runs piecewise linear through them, e.g. ``calibrate=[(120, 40, 31.5)]``
+    interpolate    read between the matched bar row and its nearer neighbour, e.g.
+                   ``interpolate=True``
+    max_distance   a pixel farther than this from every bar row (RGB units) has no reading (NaN,
+                   FLAG_NO_READING), e.g. ``max_distance=30``
+    bar_reversed   the bar's hot end is the bottom (or the left), e.g. ``bar_reversed=True``
+    bar_unchecked  read the box given as bar as it is, every row, without the tests of a bar,
+                   e.g. ``bar=(289, 77, 20, 100), bar_unchecked=True``
+    planes         the planes to compute, of "celsius", "distance", "row" and "flags" (all by
+                   default), e.g. ``planes=("celsius",)`` for the temperatures alone
+    threads        the threads one picture is read on (all the machine's by default, as
+                   thermal-grid reads one picture); 1 when reading many pictures on threads of
+                   your own, e.g. ``threads=1``
+
+    Returns a Reading: .celsius, .distance, .row, .flags, .bar, .range, .unit, .warnings and
+    .region(x, y, w, h). Raises PictureError (thermal-grid's message) for a picture that cannot
+    be read as asked, ValueError or TypeError naming the argument for one that is wrong.
+
+    >>> r = tg.read("pic.jpg", bar="auto", range="auto")
+    >>> r.celsius[135, 130], r.range.top, r.range.bottom, r.unit
+    >>> tg.read("pic.bmp", bar=(289, 77, 20, 100), top=37, bottom=24, max_distance=30).region(110, 70, 100, 70)
+    """
+    warnings: list[str] = []
+    path = pixels = None
+    if isinstance(source, np.ndarray):
+        pixels = _pixels(source, "source")
+    else:
+        try:
+            path = os.fsencode(source)
+        except TypeError:
+            raise TypeError(
+                "source: expected a file name (str, bytes or os.PathLike) or an (H, W, 3) uint8 array, "
+                f"got {type(source).__name__}"
+            ) from None
+    plan = _plan(bar, range, colormap, top, bottom, printed_unit, fahrenheit, calibrate, interpolate, max_distance,
+                 bar_reversed, bar_unchecked, planes, warnings)
+    threads = _threads(threads)
+    raw = _thermalgrid.read(path, pixels, **plan._asdict(), threads=threads)
+    return Reading(raw, None if path is None else os.fsdecode(path), plan.unit, warnings)
+
+
+# --- read_video ---------------------------------------------------------------
+
+class FrameReading(Reading):
+    """One frame's reading: a Reading (its planes, bar, range, region()) with the frame's number and time.
+
+    frame  the frame's number, 0 for the video's first, counted by the frame rate
+    time   seconds from the video's first frame
+    """
+
+    __slots__ = ("frame", "time")
+
+    def __init__(self, raw: dict, file: Optional[str], unit: str, warnings: list[str]):
+        super().__init__(raw, file, unit, warnings)
+        self.frame: int = raw["frame"]
+        self.time: float = raw["time"]
+
+    def __repr__(self) -> str:
+        return (
+            f"<thermalgrid.FrameReading of {self.file} frame {self.frame} ({self.time:.3f} s): "
+            f"{self.width} x {self.height}, {self.range.top:g} .. {self.range.bottom:g} {self.unit} "
+            f"({self.range.source}), bar {self.bar.source}>"
+        )
+
+
+class LeftOutFrame(NamedTuple):
+    """A frame that was not read, and why: thermal-grid's reason for it.
+
+    why is "no_bar" (no bar found, none placed before), "bar_gone" (the bar is
+    no longer at box, and none was found) or "no_range" (the numbers beside
+    the bar could not be read).
+    """
+
+    frame: int
+    time: float
+    why: str
+    box: Optional[Box]
+    reason: str
+
+
+class VideoInfo(NamedTuple):
+    """The video stream as its file states it; duration is NaN and frames 0 where the file does not say."""
+
+    container: str
+    codec: str
+    width: int
+    height: int
+    frame_rate: float
+    duration: float
+    frames: int
+    expected: int  # about how many frames the selection takes, 0 when the file does not say
+
+
+class VideoEnd(NamedTuple):
+    """How the read ended: the end of the file or the end time, or a file cut short, and where, in words."""
+
+    cut_short: bool
+    text: str
+
+
+class Video:
+    """A video's frame readings, one at a time: iterate over it for FrameReadings, in order.
+
+    Frames that could not be read are not yielded; they are in left_out as
+    they are met. warnings holds the damaged frames skipped and, once the
+    last frame is read, a cut-short end; end says how the read ended (None
+    until then). A frame that stops the read (the bar's box off it, say)
+    raises PictureError, with its frame and time, and ends the iteration.
+    close() (or leaving a with block) stops the reading threads early.
+    """
+
+    def __init__(self, video, file: str, unit: str, warnings: list[str]):
+        self._video = video
+        self.file = file
+        self.unit = unit
+        self._plan_warnings = list(warnings)
+        self.info = VideoInfo(**video.info())
+        self.warnings: list[str] = list(warnings)
+        self.left_out: list[LeftOutFrame] = []
+        self.end: Optional[VideoEnd] = None
+        self._closed = False
+        self._ending = threading.Lock()  # the end is taken once, whichever thread meets it
+
+    def __iter__(self) -> "Video":
+        return self
+
+    def __next__(self) -> FrameReading:
+        while not self._closed:
+            try:
+                got = self._video.next()
+            finally:
+                self.warnings += self._video.take_warnings()
+            if got is None:
+                self._finish()
+                raise StopIteration
+            kind, raw = got
+            if kind == "read":
+                return FrameReading(raw, self.file, self.unit, self._plan_warnings)
+            box = raw["box"]
+            self.left_out.append(LeftOutFrame(raw["frame"], raw["time"], raw["why"],
+                                              None if box is None else Box(*box), raw["reason"]))
+        raise StopIteration
+
+    def _finish(self) -> None:
+        with self._ending:
+            if self.end is not None or self._closed:
+                return
+            self.end = VideoEnd(*self._video.end())
+            if self.end.cut_short:
+                self.warnings.append(self.end.text)
+
+    @property
+    def bar_searches(self) -> int:
+        """How often the bar was looked for so far, the first frame's search included."""
+        return self._video.searches()[0]
+
+    @property
+    def range_reads(self) -> int:
+        """How often the numbers printed beside the bar were read so far."""
+        return self._video.searches()[1]
+
+    def close(self) -> None:
+        """Stops reading: the threads end and the file is let go; no frame comes after (end stays as it was)."""
+        self._closed = True
+        self._video.close()
+
+    def __enter__(self) -> "Video":
+        return self
+
+    def __exit__(self, *exception) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        info = self.info
+        return f"<thermalgrid.Video {self.file}: {info.codec} {info.width} x {info.height}, {info.frame_rate:g} fps>"
+
+
+def _every(every) -> tuple[int, float]:
+    """every= as (frames, seconds): an integer of frames, or a time step "0.5s" as thermal-grid's --every takes."""
+    if isinstance(every, str):
+        text = every[:-1] if every.endswith("s") else None
+        try:
+            step = float(text) if text is not None else None
+        except ValueError:
+            step = None
+        if step is not None and math.isfinite(step) and step > 0:
+            return 1, step
+        try:
+            frames = int(every, 10)
+        except ValueError:
+            frames = 0
+        if frames < 1:
+            raise ValueError(f"every: expected a frame count like 5 or a time step like \"0.5s\", got {every!r}")
+        return frames, 0.0
+    if isinstance(every, bool) or not isinstance(every, numbers.Integral):
+        raise TypeError(f"every: expected a frame count like 5 or a time step like \"0.5s\", got {every!r}")
+    if every < 1:
+        raise ValueError(f"every: expected a frame count of at least 1, got {every!r}")
+    return int(every), 0.0
+
+
+def _seconds(value, parameter: str, default: float) -> float:
+    if value is None:
+        return default
+    seconds = _number(value, parameter)
+    if seconds < 0:
+        raise ValueError(f"{parameter}: expected a time of at least 0 seconds, got {value!r}")
+    return seconds
+
+
+def read_video(
+    source: Path,
+    *,
+    bar=None,
+    range: Optional[str] = None,
+    colormap=None,
+    top: Optional[float] = None,
+    bottom: Optional[float] = None,
+    fahrenheit: bool = False,
+    calibrate: Iterable[tuple[int, int, float]] = (),
+    interpolate: bool = False,
+    max_distance: Optional[float] = None,
+    bar_reversed: bool = False,
+    bar_unchecked: bool = False,
+    every=1,
+    start: Optional[float] = None,
+    end: Optional[float] = None,
+    planes: Iterable[str] = _PLANES,
+    threads: Optional[int] = None,
+) -> Video:
+    """Read a false-colour thermal video frame by frame, as thermal-grid reads one: an iterator of FrameReadings.
+
+    Each frame is read as read() reads a picture, with the same keyword
+    arguments, thermal-grid's options without their dashes, and the same
+    numbers as thermal-grid's on the same video, to the last bit. The bar is
+    found (or cut from the box given) on the first frame read and checked on
+    every later one at its place: where it moved, vanished or changed its
+    colours it is looked for again, and a frame on which it is not found is
+    left out, never read against a stale bar. A range read off the frames is
+    read again where its printed numbers changed; a frame whose range cannot
+    be read is left out. The numbers are taken in the unit printed beside the
+    bar, and as printed where none is: there is no printed_unit.
+
+    source         a video file (MP4, MOV, MKV, AVI; whatever FFmpeg's libraries decode), chosen by
+                   its content, e.g. ``tg.read_video("flight.mp4")``
+    bar            "auto" finds the bar on the first frame (the default without colormap), e.g.
+                   ``bar="auto"``; or its box, e.g. ``bar=(304, 72, 10, 96)``, as read()'s
+    range          "auto": read the numbers printed beside the bar's ends, on the first frame and
+                   again where they change, e.g. ``range="auto"``
+    colormap       the bar as a colour map instead of one on the frames, as read()'s, e.g.
+                   ``colormap="ColorMap.bmp"``
+    top, bottom    the temperatures of the bar's hot and cold ends, both or neither, e.g.
+                   ``top=37, bottom=24``
+    fahrenheit     read in °F, e.g. ``fahrenheit=True``
+    calibrate      points of known temperature, (x, y, temperature) each, as read()'s, e.g.
+                   ``calibrate=[(120, 40, 31.5)]``
+    interpolate    read between the matched bar row and its nearer neighbour, e.g.
+                   ``interpolate=True``
+    max_distance   no reading farther than this from every bar row (RGB units), e.g.
+                   ``max_distance=30``
+    bar_reversed   the bar's hot end is the bottom (or the left), e.g. ``bar_reversed=True``
+    bar_unchecked  read the box given as bar as it is, e.g. ``bar=(304, 72, 10, 96), bar_unchecked=True``
+    every          read every Nth frame, e.g. ``every=5``, or the first frame at or after every step
+                   of T seconds from start, e.g. ``every="0.5s"`` (default: every frame)
+    start          read from this time on, in seconds, e.g. ``start=12.5``
+    end            read up to this time, in seconds, e.g. ``end=90``
+    planes         the planes of each frame, of "celsius", "distance", "row" and "flags" (all by
+                   default), e.g. ``planes=("celsius",)``
+    threads        the frames read at once, each on a thread of its own (all the machine's by
+                   default), e.g. ``threads=4``
+
+    Returns a Video: iterate over it for FrameReadings (.frame, .time, and all of a Reading:
+    .celsius, .distance, .row, .flags, .bar, .range, .region(x, y, w, h)); each owns its arrays.
+    Video.left_out lists the frames not read with thermal-grid's reasons, Video.warnings the
+    damaged frames skipped and a file cut short, Video.end how the read ended, Video.info the
+    stream. The interpreter's lock is released while a frame is read. Raises VideoError (a
+    PictureError) for a file that is no video, PictureError for one that cannot be read and for
+    a frame that stops the read, ValueError or TypeError naming the argument for one that is
+    wrong.
+
+    >>> video = tg.read_video("flight.mp4", bar="auto", range="auto", every="0.5s")
+    >>> for frame in video:
+    ...     print(frame.frame, frame.time, frame.region(40, 30, 120, 90).mean)
+    >>> video.left_out, video.warnings, video.end
+    >>> stack = np.stack([f.celsius for f in tg.read_video("flight.mp4", bar=(304, 72, 10, 96), top=37, bottom=24)])
+    """
+    try:
+        path = os.fsencode(source)
+    except TypeError:
+        raise TypeError(
+            f"source: expected a video file's name (str, bytes or os.PathLike), got {type(source).__name__}"
+        ) from None
+    warnings: list[str] = []
+    plan = _plan(bar, range, colormap, top, bottom, None, fahrenheit, calibrate, interpolate, max_distance,
+                 bar_reversed, bar_unchecked, planes, warnings)
+    every_frames, every_seconds = _every(every)
+    start = _seconds(start, "start", 0.0)
+    end = _seconds(end, "end", math.inf)
+    if not end > start:
+        raise ValueError(f"end must be after start (they are {end:g} and {start:g} s)")
+    arguments = plan._asdict()
+    del arguments["printed_unit"]
+    video = _thermalgrid.read_video(path, **arguments, every_frames=every_frames, every_seconds=every_seconds,
+                                    start=start, end=end, threads=_threads(threads))
+    return Video(video, os.fsdecode(path), plan.unit, warnings)

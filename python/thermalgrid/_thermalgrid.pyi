@@ -11,6 +11,18 @@ PLANES: dict[str, int]  # "celsius", "distance", "row", "flags": the bits of rea
 class PictureError(Exception):
     message: str
     file: Optional[str]
+    frame: Optional[int]  # a video's frame that stopped the read
+    time: Optional[float]
+
+class VideoError(PictureError): ...
+
+class Video:
+    def next(self) -> Optional[tuple[str, dict]]: ...  # ("read", reading) or ("left_out", why)
+    def take_warnings(self) -> list[str]: ...
+    def info(self) -> dict: ...
+    def end(self) -> tuple[bool, str]: ...  # (cut short, how the read ended)
+    def searches(self) -> tuple[int, int]: ...  # (bar searches, range reads)
+    def close(self) -> None: ...
 
 def load(path: bytes) -> npt.NDArray[np.uint8]: ...
 def detect(path: bytes) -> dict: ...
@@ -41,3 +53,23 @@ def region(
     height: int,
 ) -> dict: ...
 def colormap(path: bytes) -> tuple[npt.NDArray[np.uint8], Optional[str]]: ...
+def read_video(
+    path: bytes,
+    bar: str,  # as read()'s
+    bar_box: Optional[tuple[int, int, int, int]],
+    bar_colors: Optional[npt.NDArray[np.uint8]],
+    reversed: Optional[bool],
+    range: str,
+    top: float,
+    bottom: float,
+    fahrenheit: bool,
+    calibrate: list[tuple[int, int, float, str]],
+    interpolate: bool,
+    max_distance: float,
+    planes: int,
+    every_frames: int,
+    every_seconds: float,  # above 0: a time step instead of every_frames
+    start: float,
+    end: float,
+    threads: int,  # 0: the machine's hardware threads
+) -> Video: ...
