@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "barfind/ColorBar.h"
@@ -97,7 +98,8 @@ public:
       : TReadingError(FrameText(FrameNumber, FrameTime) + ": " + Text), Number(FrameNumber), Time(FrameTime),
         Cause(std::move(TheCause)) {}
 
-  // What Word(the cause, as the exception it is) gives.
+  // What Word(the cause, as the exception it is) gives; the cause is always
+  // a std::exception, as the frames' threads carry no other.
   template <class TWord>
   auto Worded(TWord&& Word) const {
     try {

@@ -154,7 +154,9 @@ TEST(Frames, FramesLeftOutSayWhyWithTheirData) {
       EXPECT_EQ(Out.Number, Case.Why == TWhy::NoBar ? 0 : 1);
       EXPECT_DOUBLE_EQ(Out.Time, Out.Number * 0.1);
       EXPECT_EQ(Out.Message().substr(0, Case.Message.size()), Case.Message);
-      if (Case.Why == TWhy::BarGone) EXPECT_EQ(Out.Box, Strip);
+      if (Case.Why == TWhy::BarGone) {
+        EXPECT_EQ(Out.Box, Strip);
+      }
       EXPECT_EQ(Out.Range != nullptr, Case.Why == TWhy::NoRange);
     }
     EXPECT_EQ(LeftOut, 1);
