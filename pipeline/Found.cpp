@@ -25,14 +25,14 @@ TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box) {
   return CheckGivenBar(Picture, PlaneOf(Picture), Box);
 }
 
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPlane& Plane, const TPixelBox& Box) {
+TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box) {
   RefuseUnfitBox(Picture, Box);
   const TBarCheck Check = CheckColorBar(Plane, Box);
   if (!Check.Failed.empty()) throw ENotABar(Box, Check.Failed);
   return Check;
 }
 
-TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed) {
+TBarCut CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed) {
   TBarCut Cut = CutBar(Picture, Check.Strip, Reversed);
   Cut.RowsCut = std::max(Box.Width, Box.Height);
   // CutBar's hot end is the top of a vertical bar and the right of a

@@ -11,6 +11,7 @@
 #include "barfind/ColorBar.h"
 #include "barfind/Plane.h"
 #include "graphics/PixelBox.h"
+#include "graphics/PixelView.h"
 #include "graphics/Raster.h"
 #include "readings/Bar.h"
 
@@ -28,11 +29,11 @@ TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
 // ENotABar with the test it failed unless it holds a bar; EUnfitBarBox for
 // a box off the picture or one row long.
 TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box);
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPlane& Plane, const TPixelBox& Box);
+TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box);
 
 // The bar a checked box holds: its strip cut (CutBar), with the box's rows
 // and what the trim took off its ends, and why.
-TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed);
+TBarCut CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed);
 
 // Cut bars run along their longer side (CutBar's rule).
 inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }

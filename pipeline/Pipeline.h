@@ -55,6 +55,7 @@
 
 #include "barfind/ColorBar.h"
 #include "graphics/PixelBox.h"
+#include "graphics/PixelView.h"
 #include "graphics/TColor.h"
 #include "pipeline/Errors.h"
 #include "pipeline/Found.h"
@@ -124,10 +125,10 @@ struct TPlan {
 };
 
 // Pixels in memory: Height rows of Width pixels, each 3 bytes R, G, B, rows
-// Stride bytes apart (3 * Width when packed tightly). Read during the call
-// only and never kept; they are turned into the core's raster once, as a
-// file's pixels are when decoded, which the finder, the range reader and the
-// grid's pass all read.
+// Stride bytes apart (3 * Width when packed tightly). Read in place during
+// the call only, never copied whole nor kept: the finder's plane, the bar's
+// cut and the grid's pass read them where they lie, as they read a decoded
+// file's raster.
 struct TRgbPixels {
   int Width = 0;
   int Height = 0;
@@ -207,7 +208,7 @@ struct TPictureReading {
 TBarUsed BarOfColors(const std::vector<TColor>& Colors);
 // and the bar at its placed box cut with its hot end: a checked box's strip
 // without its frame, any other box (found, or given unchecked) whole.
-TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
+TBarCut CutPlacedBar(const TPixelView& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
                      bool Reversed);
 
 // What a reading of the picture warns of before anything is read: a file

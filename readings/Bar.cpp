@@ -19,7 +19,7 @@ int MedianOf(std::vector<int>& Values) {
 
 // The colours along the bar's length, in picture order (top to bottom or left
 // to right), each the median across the bar.
-std::vector<TColor> MedianRows(const TRaster& Picture, const TPixelBox& Box, bool Horizontal) {
+std::vector<TColor> MedianRows(const TPixelView& Picture, const TPixelBox& Box, bool Horizontal) {
   const int Length = Horizontal ? Box.Width : Box.Height;
   const int Across = Horizontal ? Box.Height : Box.Width;
   std::vector<TColor> Rows(static_cast<std::size_t>(Length));
@@ -76,7 +76,7 @@ std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   return Result;
 }
 
-void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Origin) {
+void RefuseUnfitBox(const TPixelView& Picture, const TPixelBox& Box, TBoxOrigin Origin) {
   const auto Refuse = [&](EUnfitBarBox::TWhy Why) {
     throw EUnfitBarBox(Box, Why, Picture.Width(), Picture.Height(), Origin == TBoxOrigin::Found);
   };
@@ -84,7 +84,7 @@ void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Ori
   if (std::max(Box.Width, Box.Height) < 2) Refuse(EUnfitBarBox::TWhy::OneRow);
 }
 
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin) {
+TBarCut CutBar(const TPixelView& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin) {
   RefuseUnfitBox(Picture, Box, Origin);
   TBarCut Cut;
   Cut.Horizontal = Box.Width > Box.Height;

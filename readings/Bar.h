@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/PixelBox.h"
-#include "graphics/Raster.h"
+#include "graphics/PixelView.h"
 #include "graphics/TColor.h"
 
 std::string BoxText(const TPixelBox& Box);  // "X,Y,W,H"
@@ -34,10 +34,10 @@ struct TBarCut {
 // picture or is one row long; Origin says whether the box was given or is
 // the finder's, for the message a face makes of it.
 enum class TBoxOrigin { Given, Found };
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin = TBoxOrigin::Given);
+TBarCut CutBar(const TPixelView& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin = TBoxOrigin::Given);
 
 // The refusals of CutBar alone, for a box to be judged before it is cut.
-void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Origin = TBoxOrigin::Given);
+void RefuseUnfitBox(const TPixelView& Picture, const TPixelBox& Box, TBoxOrigin Origin = TBoxOrigin::Given);
 
 // The bar resampled to Rows rows (at least 2), hottest first: row i takes
 // the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel
