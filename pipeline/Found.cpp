@@ -32,12 +32,12 @@ TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TP
   return Check;
 }
 
-TBarCut CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed) {
-  TBarCut Cut = CutBar(Picture, Check.Strip, Reversed);
+TBar CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, THotEnd HotEnd) {
+  TBar Cut = CutBar(Picture, Check.Strip, HotEnd);
+  Cut.Box = Box;
   Cut.RowsCut = std::max(Box.Width, Box.Height);
-  // CutBar's hot end is the top of a vertical bar and the right of a
-  // horizontal one, the trim's Start its top or left.
-  const bool HotAtStart = Cut.Horizontal == Reversed;
+  // The trim's Start is the bar's top or left, as the hot end's.
+  const bool HotAtStart = Cut.HotAtStart();
   const TBarTrim& Trim = Check.Trim;
   Cut.TrimmedHot = HotAtStart ? Trim.Start : Trim.End;
   Cut.TrimmedCold = HotAtStart ? Trim.End : Trim.Start;
@@ -62,7 +62,7 @@ TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::opt
 
 TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart) {
   const TBarRange Range =
-      ReadBarRange(Plane, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
+      ReadBarRange(Plane, Box, AxisOf(Box) == TBarAxis::Horizontal ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
   if (HotAtStart && Range.HotAtStart != *HotAtStart) {
     const TBarEnd Given = *HotAtStart ? Range.StartSearch.End : Range.EndSearch.End;
     throw ENoPrintedRange(Range.StartSearch, Range.EndSearch, Given, TPairFault::HotEndGiven);
@@ -122,17 +122,6 @@ TUnitUsed ResolvePrintedUnit(const TPlane& Plane, const TPixelBox& Bar, const TB
                        TPrintedUnit::None, First.Unit, SightingText(First), Other->Unit, SightingText(*Other));
   }
   throw EPrintedUnit(TKind::NonePrinted, "the numbers beside the bar carry no unit and the picture prints none");
-}
-
-bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept {
-  // CutBar takes a vertical bar hottest at the top, a horizontal one hottest
-  // at the right.
-  return IsHorizontal(Box) ? HotAtStart : !HotAtStart;
-}
-
-const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept {
-  if (IsHorizontal(Box)) return Reversed ? "left" : "right";
-  return Reversed ? "bottom" : "top";
 }
 
 double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept {

@@ -31,12 +31,9 @@ TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
 TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box);
 TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box);
 
-// The bar a checked box holds: its strip cut (CutBar), with the box's rows
-// and what the trim took off its ends, and why.
-TBarCut CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed);
-
-// Cut bars run along their longer side (CutBar's rule).
-inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }
+// The bar a checked box holds: its strip cut (CutBar), with the box itself,
+// its rows and what the trim took off its ends, and why.
+TBar CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, THotEnd HotEnd);
 
 // The numbers printed beside the bar in Box. With HotAtStart given (a bar
 // placed by the caller) the hot end must be that one: the top of a vertical
@@ -45,13 +42,10 @@ inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box
 TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
 TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart);
 
-// "top", "bottom", "left" or "right": where the hot end of the bar in Box
-// is, as CutBar takes it with Reversed.
-const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept;
-
-// Whether CutBar must be told the bar runs the other way for the hot end to
-// be the start (top / left) or not.
-bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept;
+// The end whose printed number is the larger.
+inline THotEnd PrintedHotEnd(const TBarRange& Range) noexcept {
+  return Range.HotAtStart ? THotEnd::Start : THotEnd::End;
+}
 
 // The unit the numbers read beside a bar are in, and where it came from.
 struct TUnitUsed {

@@ -29,11 +29,11 @@ struct TPictureInHand {
 // A box the caller placed keeps the hot end the plan gives it: numbers
 // printed the other way round are either a bar that runs the other way or a
 // misread, and only the caller can tell which.
-void CheckHotEnd(const TPixelBox& Box, bool Reversed, const TBarRange& Printed) {
-  const bool PrintedReversed = ReversedFor(Box, Printed.HotAtStart);
-  if (PrintedReversed == Reversed) return;
-  throw EHotEndDisagrees(Box, Printed.Hot().Text, HotEndName(Box, PrintedReversed), HotEndName(Box, Reversed),
-                         Reversed);
+void CheckHotEnd(const TBar& Bar, const TBarRange& Printed) {
+  const THotEnd PrintedEnd = PrintedHotEnd(Printed);
+  if (PrintedEnd == Bar.HotEnd) return;
+  throw EHotEndDisagrees(Bar.Box, Printed.Hot().Text, HotSideName(Bar.Axis, PrintedEnd), Bar.HotSide(),
+                         Bar.Reversed());
 }
 
 void CheckPlan(const TPlan& Plan) {
@@ -69,26 +69,27 @@ void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& R
   };
   const bool Found = Plan.Bar == TBarSource::Found;
   Bar.Box = Found ? FindBarOrFail(Plane(), Plan.Range == TSource::Read).Box : Plan.BarBox;
+  Bar.Axis = AxisOf(Bar.Box);
   // A given box must hold a bar, as a found one does, unless the caller says
   // that it does.
   std::optional<TBarCheck> Checked;
   if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Plane(), Bar.Box);
-  bool Reversed = Plan.Reversed.value_or(false);
-  Bar.HotEnd = Plan.Reversed ? TSource::Given : TSource::Default;
+  Bar.HotEnd = HotEndOf(Bar.Axis, Plan.Reversed.value_or(false));
+  Bar.HotEndSource = Plan.Reversed ? TSource::Given : TSource::Default;
+  const auto Cut = [&] { static_cast<TBar&>(Bar) = CutPlacedBar(Picture, Bar, Checked); };
   // An unchecked box is cut first, for the cut checks it is on the picture;
   // a given box's hot end does not move.
-  if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, std::nullopt, Reversed);
+  if (Plan.Bar == TBarSource::Cut) Cut();
   if (Plan.Range == TSource::Read) {
     Result.Printed = ReadRangeOrFail(Plane(), Bar.Box, std::nullopt);
-    if (!Found) CheckHotEnd(Bar.Box, Reversed, *Result.Printed);
-    Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
-    Bar.HotEnd = TSource::Read;
+    if (!Found) CheckHotEnd(Bar, *Result.Printed);
+    Bar.HotEnd = PrintedHotEnd(*Result.Printed);
+    Bar.HotEndSource = TSource::Read;
     Result.PrintedUnit = ResolvePrintedUnit(Plane(), Bar.Box, *Result.Printed, Plan.PrintedUnit);
     Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
   }
-  Bar.Reversed = Reversed;
-  if (Plan.Bar != TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, Checked, Reversed);
+  if (Plan.Bar != TBarSource::Cut) Cut();
 }
 
 void ReadPoints(const TPictureInHand& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
@@ -197,7 +198,7 @@ TPictureReading ReadInHand(const TPlan& Plan, const TPictureInHand& Picture, con
   if (Picture.File != nullptr) Result.Warnings = PictureWarnings(*Picture.File);
   if (Pixels.Empty()) throw EEmptyPicture();
   ResolveBar(Pixels, Plan, Result);
-  const std::vector<TColor>& Colors = Result.Bar.Cut.Colors;
+  const std::vector<TColor>& Colors = Result.Bar.Colors;
   Result.Anchors = CalibrationAnchors(Colors, Pixels, Result.Top, Result.Bottom, Plan.Calibration);
   const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors), Plan.Match);
   const std::shared_ptr<TColorValues> Values = Context.Tables->For(Matcher);
@@ -226,16 +227,15 @@ TPictureReading ReadInHand(const TPlan& Plan, const TPictureInHand& Picture, con
 TBarUsed BarOfColors(const std::vector<TColor>& Colors) {
   TBarUsed Bar;
   Bar.Source = TBarSource::Colors;
-  Bar.Cut.Colors = Colors;
-  Bar.Cut.RowsCut = static_cast<int>(Colors.size());
+  Bar.Colors = Colors;
+  Bar.RowsCut = static_cast<int>(Colors.size());
   return Bar;
 }
 
-TBarCut CutPlacedBar(const TPixelView& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
-                     bool Reversed) {
+TBar CutPlacedBar(const TPixelView& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked) {
   // A found strip is the bar already; a checked box loses its frame.
-  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Reversed);
-  return CutBar(Picture, Bar.Box, Reversed, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
+  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Bar.HotEnd);
+  return CutBar(Picture, Bar.Box, Bar.HotEnd, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
 }
 
 std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {

@@ -84,13 +84,30 @@ void RefuseUnfitBox(const TPixelView& Picture, const TPixelBox& Box, TBoxOrigin 
   if (std::max(Box.Width, Box.Height) < 2) Refuse(EUnfitBarBox::TWhy::OneRow);
 }
 
-TBarCut CutBar(const TPixelView& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin) {
+TBarAxis AxisOf(const TPixelBox& Box) noexcept {
+  return Box.Width > Box.Height ? TBarAxis::Horizontal : TBarAxis::Vertical;
+}
+
+THotEnd HotEndOf(TBarAxis Axis, bool Reversed) noexcept {
+  const bool UsualAtStart = Axis == TBarAxis::Vertical;
+  return UsualAtStart != Reversed ? THotEnd::Start : THotEnd::End;
+}
+
+const char* HotSideName(TBarAxis Axis, THotEnd HotEnd) noexcept {
+  const bool Start = HotEnd == THotEnd::Start;
+  if (Axis == TBarAxis::Horizontal) return Start ? "left" : "right";
+  return Start ? "top" : "bottom";
+}
+
+TBar CutBar(const TPixelView& Picture, const TPixelBox& Box, THotEnd HotEnd, TBoxOrigin Origin) {
   RefuseUnfitBox(Picture, Box, Origin);
-  TBarCut Cut;
-  Cut.Horizontal = Box.Width > Box.Height;
-  Cut.Colors = MedianRows(Picture, Box, Cut.Horizontal);
-  // Hottest first: the top of a vertical bar, the right of a horizontal one.
-  if (Cut.Horizontal != Reversed) std::reverse(Cut.Colors.begin(), Cut.Colors.end());
-  Cut.RowsCut = static_cast<int>(Cut.Colors.size());
-  return Cut;
+  TBar Bar;
+  Bar.Box = Box;
+  Bar.Axis = AxisOf(Box);
+  Bar.HotEnd = HotEnd;
+  Bar.Colors = MedianRows(Picture, Box, Bar.Horizontal());
+  // Picture order is start first.
+  if (HotEnd == THotEnd::End) std::reverse(Bar.Colors.begin(), Bar.Colors.end());
+  Bar.RowsCut = static_cast<int>(Bar.Colors.size());
+  return Bar;
 }

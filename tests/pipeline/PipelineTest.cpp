@@ -99,7 +99,7 @@ TEST(Pipeline, PixelsInMemoryReadAsTheirFileTightOrStrided) {
       const TPictureReading FromMemory = ReadPicture(Case.Plan, Pixels, TReadingContext{});
       SCOPED_TRACE(std::string(Case.File) + ", pad " + std::to_string(Pad));
       EXPECT_EQ(FromMemory.Bar.Box, FromFile.Bar.Box);
-      EXPECT_EQ(FromMemory.Bar.Cut.Colors, FromFile.Bar.Cut.Colors);
+      EXPECT_EQ(FromMemory.Bar.Colors, FromFile.Bar.Colors);
       EXPECT_EQ(FromMemory.Top, FromFile.Top);
       EXPECT_EQ(FromMemory.Bottom, FromFile.Bottom);
       EXPECT_EQ(FromMemory.Anchors, FromFile.Anchors);
@@ -124,7 +124,7 @@ TEST(Pipeline, PixelsInMemoryReadAsTheirFileTightOrStrided) {
 
 TEST(Pipeline, AFoundBarAndItsRangeReadOffACameraPicture) {
   const TPictureReading FromFile = ReadPicture(CameraPlan(), RealPictures + "/unit_IMG_ROI.bmp", TReadingContext{});
-  EXPECT_EQ(FromFile.Bar.HotEnd, TSource::Read);
+  EXPECT_EQ(FromFile.Bar.HotEndSource, TSource::Read);
   EXPECT_FALSE(FromFile.Bar.Horizontal());
   EXPECT_TRUE(FromFile.Bar.HotAtStart());
   EXPECT_STREQ(FromFile.Bar.HotSide(), "top");
@@ -185,8 +185,8 @@ TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
   TReadingContext Bands;
   Bands.Threads = 3;
   const TPictureReading Reading = ReadPicture(Plan, Picture, Bands);
-  const TBarMatcher Matcher(Reading.Bar.Cut.Colors,
-                            RowTemperatures(static_cast<int>(Reading.Bar.Cut.Colors.size()), Reading.Anchors),
+  const TBarMatcher Matcher(Reading.Bar.Colors,
+                            RowTemperatures(static_cast<int>(Reading.Bar.Colors.size()), Reading.Anchors),
                             Plan.Match);
   // A horizontal bar, hottest at its right: the end of it.
   EXPECT_TRUE(Reading.Bar.Horizontal());
