@@ -59,11 +59,7 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Found.Height = Picture->Raster.Height();
     // The finder and the range reader search one plane of the picture.
     const TPlane Plane = PlaneOf(Picture->Raster);
-    const TPixelBox Box = FindBarOrFail(Plane, true).Box;
-    TBar& Bar = Found.Bar.emplace();
-    Bar.Box = Box;
-    Bar.Axis = AxisOf(Bar.Box);
-    Bar.HotEnd = HotEndOf(Bar.Axis, false);
+    TBar& Bar = Found.Bar.emplace(FindBarOrFail(Plane, true));
     try {
       Found.Range = ReadRangeOrFail(Plane, Bar.Box, std::nullopt);
       Found.StartSearch = Found.Range->StartSearch;
@@ -73,7 +69,7 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
       Found.StartSearch = Error.StartSearch();
       Found.EndSearch = Error.EndSearch();
     }
-    if (Found.Range) Bar.HotEnd = PrintedHotEnd(*Found.Range);
+    if (Found.Range) Bar.HotEnd = Found.Range->HotEnd;
     Bar = CutBar(Picture->Raster, Bar.Box, Bar.HotEnd, TBoxOrigin::Found);
     if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
   } catch (const std::exception& Error) {

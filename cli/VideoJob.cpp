@@ -152,7 +152,7 @@ private:
       return true;
     }
     ++FResult.BarSearches;
-    const std::optional<TFoundBar> Found = FindColorBar(Frame);
+    const std::optional<TBar> Found = FindColorBar(Frame);
     if (!Found) {
       Reason = FPlaced ? "the bar is no longer at " + BoxText(Bar.Box) + " and no colour bar was found on the frame"
                        : "no colour bar found on the frame";
@@ -174,17 +174,17 @@ private:
     if (FRangeRead && !FLabels.ChangedOn(Frame)) return true;
     ++FResult.RangeReads;
     FRangeRead = false;
-    std::optional<bool> HotAtStart;
-    if (!FResult.Bar.Found()) HotAtStart = HotEndOf(FResult.Bar.Axis, FOptions.BarReversed) == THotEnd::Start;
+    std::optional<THotEnd> HotEnd;
+    if (!FResult.Bar.Found()) HotEnd = HotEndOf(FResult.Bar.Axis, FOptions.BarReversed);
     try {
-      FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
+      FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotEnd);
     } catch (const ENoPrintedRange& Error) {
       Reason = OptionMessage(Error, FOptions);
       return false;
     }
     const TBarRange& Printed = *FResult.Printed;
-    if (PrintedHotEnd(Printed) != FResult.Bar.HotEnd) {
-      FResult.Bar.HotEnd = PrintedHotEnd(Printed);
+    if (Printed.HotEnd != FResult.Bar.HotEnd) {
+      FResult.Bar.HotEnd = Printed.HotEnd;
       Cut(Frame);
     }
     FTop = InRunUnit(Printed.Hot().Value, Printed.Unit, FOptions.Fahrenheit);

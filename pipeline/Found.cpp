@@ -4,15 +4,15 @@
 
 #include "pipeline/Errors.h"
 
-TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange) { return FindBarOrFail(PlaneOf(Picture), ForRange); }
+TBar FindBarOrFail(const TRaster& Picture, bool ForRange) { return FindBarOrFail(PlaneOf(Picture), ForRange); }
 
-TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
-  const std::vector<TFoundBar> Bars = FindColorBars(Plane);
+TBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
+  const std::vector<TBar> Bars = FindColorBars(Plane);
   if (Bars.empty()) throw ENoBarFound();
   if (ForRange) {
-    for (const TFoundBar& Bar : Bars) {
+    for (const TBar& Bar : Bars) {
       try {
-        ReadBarRange(Plane, Bar.Box, Bar.Orientation);
+        ReadBarRange(Plane, Bar.Box, Bar.Axis);
         return Bar;
       } catch (const ENoPrintedRange&) {
       }
@@ -56,15 +56,14 @@ TBar CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCh
   return Cut;
 }
 
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart) {
-  return ReadRangeOrFail(PlaneOf(Picture), Box, HotAtStart);
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<THotEnd> HotEnd) {
+  return ReadRangeOrFail(PlaneOf(Picture), Box, HotEnd);
 }
 
-TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart) {
-  const TBarRange Range =
-      ReadBarRange(Plane, Box, AxisOf(Box) == TBarAxis::Horizontal ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
-  if (HotAtStart && Range.HotAtStart != *HotAtStart) {
-    const TBarEnd Given = *HotAtStart ? Range.StartSearch.End : Range.EndSearch.End;
+TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<THotEnd> HotEnd) {
+  const TBarRange Range = ReadBarRange(Plane, Box, AxisOf(Box));
+  if (HotEnd && Range.HotEnd != *HotEnd) {
+    const TBarEnd Given = *HotEnd == THotEnd::Start ? Range.StartSearch.End : Range.EndSearch.End;
     throw ENoPrintedRange(Range.StartSearch, Range.EndSearch, Given, TPairFault::HotEndGiven);
   }
   return Range;

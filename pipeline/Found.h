@@ -19,11 +19,11 @@
 // beside it are to be read, and are evidence: the best strip with a range
 // that reads comes before a better one without (the first strip when none
 // reads, for the range reader to say why).
-TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
+TBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
 
 // Each piece that searches the picture also takes its plane (barfind/Plane.h),
 // for a caller that runs several on one picture to make it once.
-TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
+TBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
 
 // A box given as the bar, judged by the finder's tests (CheckColorBar):
 // ENotABar with the test it failed unless it holds a bar; EUnfitBarBox for
@@ -35,17 +35,12 @@ TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TP
 // its rows and what the trim took off its ends, and why.
 TBar CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, THotEnd HotEnd);
 
-// The numbers printed beside the bar in Box. With HotAtStart given (a bar
-// placed by the caller) the hot end must be that one: the top of a vertical
-// bar, the left of a horizontal one; a larger number at the other end is no
-// range (ENoPrintedRange), as is anything ReadBarRange cannot read.
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
-TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart);
-
-// The end whose printed number is the larger.
-inline THotEnd PrintedHotEnd(const TBarRange& Range) noexcept {
-  return Range.HotAtStart ? THotEnd::Start : THotEnd::End;
-}
+// The numbers printed beside the bar in Box, along the box's longer side.
+// With HotEnd given (a bar placed by the caller) the hot end must be that
+// one; a larger number at the other end is no range (ENoPrintedRange), as is
+// anything ReadBarRange cannot read.
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<THotEnd> HotEnd);
+TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<THotEnd> HotEnd);
 
 // The unit the numbers read beside a bar are in, and where it came from.
 struct TUnitUsed {

@@ -30,7 +30,7 @@ struct TPictureInHand {
 // printed the other way round are either a bar that runs the other way or a
 // misread, and only the caller can tell which.
 void CheckHotEnd(const TBar& Bar, const TBarRange& Printed) {
-  const THotEnd PrintedEnd = PrintedHotEnd(Printed);
+  const THotEnd PrintedEnd = Printed.HotEnd;
   if (PrintedEnd == Bar.HotEnd) return;
   throw EHotEndDisagrees(Bar.Box, Printed.Hot().Text, HotSideName(Bar.Axis, PrintedEnd), Bar.HotSide(),
                          Bar.Reversed());
@@ -83,7 +83,7 @@ void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& R
   if (Plan.Range == TSource::Read) {
     Result.Printed = ReadRangeOrFail(Plane(), Bar.Box, std::nullopt);
     if (!Found) CheckHotEnd(Bar, *Result.Printed);
-    Bar.HotEnd = PrintedHotEnd(*Result.Printed);
+    Bar.HotEnd = Result.Printed->HotEnd;
     Bar.HotEndSource = TSource::Read;
     Result.PrintedUnit = ResolvePrintedUnit(Plane(), Bar.Box, *Result.Printed, Plan.PrintedUnit);
     Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);

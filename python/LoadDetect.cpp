@@ -95,11 +95,7 @@ struct TDetection {
 TDetection Detect(const TRaster& Raster) {
   TDetection Found;
   try {
-    const TPixelBox Box = FindBarOrFail(Raster, true).Box;
-    TBar& Bar = Found.Bar.emplace();
-    Bar.Box = Box;
-    Bar.Axis = AxisOf(Bar.Box);
-    Bar.HotEnd = HotEndOf(Bar.Axis, false);
+    TBar& Bar = Found.Bar.emplace(FindBarOrFail(Raster, true));
     try {
       Found.Range = ReadRangeOrFail(Raster, Bar.Box, std::nullopt);
       Found.StartSearch = Found.Range->StartSearch;
@@ -109,7 +105,7 @@ TDetection Detect(const TRaster& Raster) {
       Found.StartSearch = Error.StartSearch();
       Found.EndSearch = Error.EndSearch();
     }
-    if (Found.Range) Bar.HotEnd = PrintedHotEnd(*Found.Range);
+    if (Found.Range) Bar.HotEnd = Found.Range->HotEnd;
     Bar = CutBar(Raster, Bar.Box, Bar.HotEnd, TBoxOrigin::Found);
   } catch (const TReadingError& Error) {
     Found.Error = PlanMessage(Error, TPlan());
