@@ -34,14 +34,12 @@ struct TDetection {
   std::string Preview;
 };
 
-TPreviewRect RectOf(const TPixelBox& Box) { return {Box.X, Box.Y, Box.Width, Box.Height}; }
-
 void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& Path) {
   std::vector<TPictureMark> Marks;
-  if (Found.Bar) Marks.push_back({RectOf(Found.Bar->Box), BarMark, ""});
+  if (Found.Bar) Marks.push_back({Found.Bar->Box, BarMark, ""});
   if (Found.Range) {
-    Marks.push_back({RectOf(Found.Range->Hot().TextBox), HotMark, Found.Range->Hot().Text});
-    Marks.push_back({RectOf(Found.Range->Cold().TextBox), ColdMark, Found.Range->Cold().Text});
+    Marks.push_back({Found.Range->Hot().TextBox, HotMark, Found.Range->Hot().Text});
+    Marks.push_back({Found.Range->Cold().TextBox, ColdMark, Found.Range->Cold().Text});
   }
   WriteMarkedPng(Path, Picture, Marks);
   Found.Preview = Path;
