@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "pipeline/Errors.h"
@@ -51,13 +50,6 @@ bool BoxInside(const TPixelBox& Box, int Width, int Height) noexcept {
   return Box.X >= 0 && Box.Y >= 0 && Box.Width > 0 && Box.Height > 0 &&
          std::int64_t{Box.X} + Box.Width <= Width && std::int64_t{Box.Y} + Box.Height <= Height;
 }
-
-int SquaredColorDistance(TColor A, TColor B) noexcept {
-  const int R = RedOf(A) - RedOf(B), G = GreenOf(A) - GreenOf(B), Bl = BlueOf(A) - BlueOf(B);
-  return R * R + G * G + Bl * Bl;
-}
-
-double ColorDistance(TColor A, TColor B) noexcept { return std::sqrt(SquaredColorDistance(A, B)); }
 
 std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   std::vector<TColor> Result;

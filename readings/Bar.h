@@ -70,8 +70,3 @@ void RefuseUnfitBox(const TPixelView& Picture, const TPixelBox& Box, TBoxOrigin 
 // the colour at i (n - 1) / (Rows - 1) along the n given rows, each channel
 // linear between the two rows around it and rounded to the nearest level.
 std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows);
-
-// The squared distance the nearest-colour search compares (top bytes
-// ignored), and the distance in RGB units, its square root.
-int SquaredColorDistance(TColor A, TColor B) noexcept;
-double ColorDistance(TColor A, TColor B) noexcept;
