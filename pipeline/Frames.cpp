@@ -124,7 +124,7 @@ public:
   // This frame's bar and range, or nothing with why the frame is left out.
   std::shared_ptr<const TSettledBar> For(const TRaster& Frame, const TWantPixels& Want, TFrameLeftOut& LeftOut) {
     if (!Locate(Frame, Want, LeftOut) || !ReadRange(Frame, Want, LeftOut)) return nullptr;
-    const std::vector<TColor>& Colors = FBar.Cut.Colors;
+    const std::vector<TColor>& Colors = FBar.Colors;
     for (const TCalibrationPoint& Point : FPlan.Calibration) Want({Point.X, Point.Y, 1, 1});
     std::vector<TAnchor> Anchors = CalibrationAnchors(Colors, Frame, FTop, FBottom, FPlan.Calibration);
     if (!FMatcher || Colors != FMatcher->Colors() || Anchors != FAnchors) {
@@ -145,23 +145,24 @@ public:
   std::atomic<int> RangeReads{0};
 
 private:
-  TBarCut Cut(const TRaster& Frame) const {
+  TBar Cut(const TRaster& Frame) const {
     // A given box that passed the bar's tests loses the frame it was found
     // to hold on the first frame; the overlay does not move within a box.
-    return CutPlacedBar(Frame, FBar, FCheck, FBar.Reversed);
+    return CutPlacedBar(Frame, FBar, FCheck);
   }
 
   // The bar cut at its box, hottest where the plan has it until its printed
   // numbers say otherwise.
   void Place(const TRaster& Frame) {
-    FBar.Reversed = FPlan.Reversed.value_or(false);
-    FBar.HotEnd = FPlan.Reversed ? TSource::Given : TSource::Default;
+    FBar.Axis = AxisOf(FBar.Box);
+    FBar.HotEnd = HotEndOf(FBar.Axis, FPlan.Reversed.value_or(false));
+    FBar.HotEndSource = FPlan.Reversed ? TSource::Given : TSource::Default;
     Recut(Frame);
   }
 
   void Recut(const TRaster& Frame) {
-    FBar.Cut = Cut(Frame);
-    FReference = FBar.Cut.Colors;
+    static_cast<TBar&>(FBar) = Cut(Frame);
+    FReference = FBar.Colors;
     FPlaced = true;
     FSettled.reset();
   }
@@ -190,7 +191,7 @@ private:
       return true;
     }
     ++Searches;
-    const std::optional<TFoundBar> Found = FindColorBar(Frame);
+    const std::optional<TBar> Found = FindColorBar(Frame);
     if (!Found) {
       // The bar keeps its place and its cut there: where it comes back as
       // it was, it is the same bar.
@@ -219,10 +220,10 @@ private:
     ++RangeReads;
     FRangeRead = false;
     FSettled.reset();
-    std::optional<bool> HotAtStart;
-    if (!FBar.Found()) HotAtStart = IsHorizontal(FBar.Box) == FPlan.Reversed.value_or(false);
+    std::optional<THotEnd> HotEnd;
+    if (!FBar.Found()) HotEnd = HotEndOf(FBar.Axis, FPlan.Reversed.value_or(false));
     try {
-      FPrinted = ReadRangeOrFail(Frame, FBar.Box, HotAtStart);
+      FPrinted = ReadRangeOrFail(Frame, FBar.Box, HotEnd);
     } catch (const ENoPrintedRange& Error) {
       // Not a failure of the read: this frame is left out, and the next one
       // has its numbers read again.
@@ -230,10 +231,9 @@ private:
       LeftOut.Range = std::make_shared<const ENoPrintedRange>(Error);
       return false;
     }
-    const bool Reversed = ReversedFor(FBar.Box, FPrinted->HotAtStart);
-    FBar.HotEnd = TSource::Read;
-    if (Reversed != FBar.Reversed) {
-      FBar.Reversed = Reversed;
+    FBar.HotEndSource = TSource::Read;
+    if (FPrinted->HotEnd != FBar.HotEnd) {
+      FBar.HotEnd = FPrinted->HotEnd;
       Recut(Frame);
     }
     FTop = InRunUnit(FPrinted->Hot().Value, FPrinted->Unit, FPlan.Fahrenheit);

@@ -18,14 +18,22 @@ const char* SourceName(TSource Source) noexcept {
 
 namespace {
 
+// A picture in hand: its pixels where they lie, and what of them its file
+// held.
+struct TPictureInHand {
+  TPixelView Pixels;
+  const TLoadedPicture* File = nullptr;  // nothing: pixels in memory, every one real
+  bool Holds(int X, int Y) const noexcept { return File == nullptr || File->Holds(X, Y); }
+};
+
 // A box the caller placed keeps the hot end the plan gives it: numbers
 // printed the other way round are either a bar that runs the other way or a
 // misread, and only the caller can tell which.
-void CheckHotEnd(const TPixelBox& Box, bool Reversed, const TBarRange& Printed) {
-  const bool PrintedReversed = ReversedFor(Box, Printed.HotAtStart);
-  if (PrintedReversed == Reversed) return;
-  throw EHotEndDisagrees(Box, Printed.Hot().Text, HotEndName(Box, PrintedReversed), HotEndName(Box, Reversed),
-                         Reversed);
+void CheckHotEnd(const TBar& Bar, const TBarRange& Printed) {
+  const THotEnd PrintedEnd = Printed.HotEnd;
+  if (PrintedEnd == Bar.HotEnd) return;
+  throw EHotEndDisagrees(Bar.Box, Printed.Hot().Text, HotSideName(Bar.Axis, PrintedEnd), Bar.HotSide(),
+                         Bar.Reversed());
 }
 
 }  // namespace
@@ -46,7 +54,7 @@ namespace {
 
 // The bar of one picture and its range: the colours given, the box cut, or
 // the bar found on it; the range given, assumed, or read beside the bar.
-void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Result) {
+void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& Result) {
   TBarUsed& Bar = Result.Bar;
   Bar.Source = Plan.Bar;
   Result.Top = Plan.Top;
@@ -65,31 +73,32 @@ void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Resu
   };
   const bool Found = Plan.Bar == TBarSource::Found;
   Bar.Box = Found ? FindBarOrFail(Plane(), Plan.Range == TSource::Read).Box : Plan.BarBox;
+  Bar.Axis = AxisOf(Bar.Box);
   // A given box must hold a bar, as a found one does, unless the caller says
   // that it does.
   std::optional<TBarCheck> Checked;
   if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Plane(), Bar.Box);
-  bool Reversed = Plan.Reversed.value_or(false);
-  Bar.HotEnd = Plan.Reversed ? TSource::Given : TSource::Default;
+  Bar.HotEnd = HotEndOf(Bar.Axis, Plan.Reversed.value_or(false));
+  Bar.HotEndSource = Plan.Reversed ? TSource::Given : TSource::Default;
+  const auto Cut = [&] { static_cast<TBar&>(Bar) = CutPlacedBar(Picture, Bar, Checked); };
   // An unchecked box is cut first, for the cut checks it is on the picture;
   // a given box's hot end does not move.
-  if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, std::nullopt, Reversed);
+  if (Plan.Bar == TBarSource::Cut) Cut();
   if (Plan.Range == TSource::Read) {
     Result.Printed = ReadRangeOrFail(Plane(), Bar.Box, std::nullopt);
-    if (!Found) CheckHotEnd(Bar.Box, Reversed, *Result.Printed);
-    Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
-    Bar.HotEnd = TSource::Read;
+    if (!Found) CheckHotEnd(Bar, *Result.Printed);
+    Bar.HotEnd = Result.Printed->HotEnd;
+    Bar.HotEndSource = TSource::Read;
     Result.PrintedUnit = ResolvePrintedUnit(Plane(), Bar.Box, *Result.Printed, Plan.PrintedUnit);
     Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
   }
-  Bar.Reversed = Reversed;
-  if (Plan.Bar != TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, Checked, Reversed);
+  if (Plan.Bar != TBarSource::Cut) Cut();
 }
 
-void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
+void ReadPoints(const TPictureInHand& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
                 TPictureReading& Result) {
-  const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
+  const int Width = Picture.Pixels.Width(), Height = Picture.Pixels.Height();
   for (std::size_t Index = 0; Index < Plan.Points.size(); ++Index) {
     const TPlanPoint& Point = Plan.Points[Index];
     if (Point.X < 0 || Point.Y < 0 || Point.X >= Width || Point.Y >= Height) {
@@ -97,7 +106,7 @@ void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const
     }
     TPointReading Read;
     Read.Point = Point;
-    Read.Color = Picture.Raster.Pixel(Point.X, Point.Y);
+    Read.Color = Picture.Pixels.Pixel(Point.X, Point.Y);
     Read.Reading = Matcher.Read(Read.Color);
     Read.InFile = Picture.Holds(Point.X, Point.Y);
     Result.Points.push_back(Read);
@@ -105,7 +114,7 @@ void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const
 }
 
 // Whole: the whole picture's statistics when they are read already.
-void ReadRegions(const TRaster& Picture, TColorValues& Values, const TPlan& Plan, int Threads,
+void ReadRegions(const TPixelView& Picture, TColorValues& Values, const TPlan& Plan, int Threads,
                  const std::optional<TRegionStats>& Whole, TPictureReading& Result) {
   const TPixelBox All{0, 0, Picture.Width(), Picture.Height()};
   for (std::size_t Index = 0; Index < Plan.Regions.size(); ++Index) {
@@ -122,7 +131,7 @@ void ReadRegions(const TRaster& Picture, TColorValues& Values, const TPlan& Plan
 // matches it.
 class TOtherPlanes {
 public:
-  TOtherPlanes(const TLoadedPicture& Picture, const TBarMatcher& Matcher, unsigned Planes, int Threads,
+  TOtherPlanes(const TPictureInHand& Picture, const TBarMatcher& Matcher, unsigned Planes, int Threads,
                TGridPlanes& Grid)
       : FPicture(Picture), FMatcher(Matcher), FPlanes(Planes), FGrid(Grid),
         FMatched(static_cast<std::size_t>(std::max(Threads, 1))) {
@@ -135,8 +144,8 @@ public:
   void Row(int Y, int Band) {
     std::unordered_map<TColor, TMatch>& Matched = FMatched[static_cast<std::size_t>(Band)];
     std::size_t At = static_cast<std::size_t>(Y) * static_cast<std::size_t>(FGrid.Width);
-    for (int X = 0; X < FGrid.Width; ++X, ++At) {
-      const TColor Color = FPicture.Raster.Pixel(X, Y);
+    FPicture.Pixels.ForEachKey(Y, 0, FGrid.Width, [&](int X, std::uint32_t Key) {
+      const TColor Color = ColorFromArgb(Key);
       auto Known = Matched.find(Color);
       if (Known == Matched.end()) Known = Matched.emplace(Color, Match(Color)).first;
       const TMatch& Match = Known->second;
@@ -145,7 +154,8 @@ public:
       if (FPlanes & PlaneFlags) {
         FGrid.Flags[At] = static_cast<std::uint8_t>(Match.Flags | (FPicture.Holds(X, Y) ? 0 : FlagNotInFile));
       }
-    }
+      ++At;
+    });
   }
 
 private:
@@ -165,74 +175,31 @@ private:
     return {static_cast<float>(ColorDistance(Color, Nearest)), Row, Flags};
   }
 
-  const TLoadedPicture& FPicture;
+  const TPictureInHand& FPicture;
   const TBarMatcher& FMatcher;
   unsigned FPlanes;
   TGridPlanes& FGrid;
   std::vector<std::unordered_map<TColor, TMatch>> FMatched;  // one per band
 };
 
-TLoadedPicture PictureOf(const TRgbPixels& Pixels) {
+// The caller's pixels as they lie. Their grid and planes take as much
+// memory as a raster of them would, and are held to the same cap.
+TPixelView ViewOf(const TRgbPixels& Pixels) {
   if (Pixels.Width < 0 || Pixels.Height < 0) throw EBadPlan("Pixels", "the pixels' width and height must not be negative");
   const std::ptrdiff_t Stride = Pixels.Stride == 0 ? std::ptrdiff_t{3} * Pixels.Width : Pixels.Stride;
   if (Stride < std::ptrdiff_t{3} * Pixels.Width) throw EBadPlan("Pixels", "the rows overlap: the stride is below 3 x width");
   if (Pixels.Rgb == nullptr && Pixels.Width > 0 && Pixels.Height > 0) throw EBadPlan("Pixels", "no pixels given");
-  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Pixels.Width, Pixels.Height);
-  for (int Y = 0; Y < Pixels.Height; ++Y) {
-    const std::uint8_t* From = Pixels.Rgb + Y * Stride;
-    auto* To = reinterpret_cast<std::uint32_t*>(Raster.Line(Y));
-    for (int X = 0; X < Pixels.Width; ++X, From += 3) {
-      To[X] = 0xFF000000u | std::uint32_t{From[0]} << 16 | std::uint32_t{From[1]} << 8 | From[2];
-    }
-  }
-  return {std::move(Raster), {0, Pixels.Height}, {0, Pixels.Width}};
+  TRaster::CheckSize(TPixelFormat::Rgb32, Pixels.Width, Pixels.Height);
+  return TPixelView::OfRgbBytes(Pixels.Rgb, Pixels.Width, Pixels.Height, Stride);
 }
 
-}  // namespace
-
-TBarUsed BarOfColors(const std::vector<TColor>& Colors) {
-  TBarUsed Bar;
-  Bar.Source = TBarSource::Colors;
-  Bar.Cut.Colors = Colors;
-  Bar.Cut.RowsCut = static_cast<int>(Colors.size());
-  return Bar;
-}
-
-TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
-                     bool Reversed) {
-  // A found strip is the bar already; a checked box loses its frame.
-  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Reversed);
-  return CutBar(Picture, Bar.Box, Reversed, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
-}
-
-std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {
-  if (!Picture.CutShort()) return {};
-  return {"the file ends early: it holds " + DescribeWholeRows(Picture) +
-          " whole; the readings of the others are not real"};
-}
-
-TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, const TReadingContext& Context) {
-  CheckPlan(Plan);
-  TPictureReading Result;
-  const TRaster& Raster = Picture.Raster;
-  Result.Width = Raster.Width();
-  Result.Height = Raster.Height();
-  Result.Warnings = PictureWarnings(Picture);
-  if (Raster.Empty()) throw EEmptyPicture();
-  ResolveBar(Raster, Plan, Result);
-  const std::vector<TColor>& Colors = Result.Bar.Cut.Colors;
-  Result.Anchors = CalibrationAnchors(Colors, Raster, Result.Top, Result.Bottom, Plan.Calibration);
-  const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors), Plan.Match);
-  const std::shared_ptr<TColorValues> Values = Context.Tables->For(Matcher);
-  ReadAgainstBar(Plan, Picture, Matcher, *Values, Context.Threads, Result);
-  return Result;
-}
-
-void ReadAgainstBar(const TPlan& Plan, const TLoadedPicture& Picture, const TBarMatcher& Matcher,
-                    TColorValues& Values, int Threads, TPictureReading& Result) {
-  const TRaster& Raster = Picture.Raster;
-  Result.Width = Raster.Width();
-  Result.Height = Raster.Height();
+// The points, regions and planes the plan asks for, against the bar that
+// Result holds.
+void ReadInHandAgainstBar(const TPlan& Plan, const TPictureInHand& Picture, const TBarMatcher& Matcher,
+                          TColorValues& Values, int Threads, TPictureReading& Result) {
+  const TPixelView& Pixels = Picture.Pixels;
+  Result.Width = Pixels.Width();
+  Result.Height = Pixels.Height();
   ReadPoints(Picture, Matcher, Plan, Result);
   // The planes asked for and the whole picture's statistics from one pass
   // (the temperature plane is read for it even when not asked for).
@@ -246,10 +213,58 @@ void ReadAgainstBar(const TPlan& Plan, const TLoadedPicture& Picture, const TBar
       Others.emplace(Picture, Matcher, Plan.Planes, Threads, Result.Grid);
       EachRow = [&Others](int Y, int Band) { Others->Row(Y, Band); };
     }
-    TGrid Temperature = ReadWholeGrid(Values, Raster, Threads, &Whole.emplace(), EachRow);
+    TGrid Temperature = ReadWholeGrid(Values, Pixels, Threads, &Whole.emplace(), EachRow);
     if (Plan.Planes & PlaneTemperature) Result.Grid.Temperature.emplace(std::move(Temperature));
   }
-  ReadRegions(Raster, Values, Plan, Threads, Whole, Result);
+  ReadRegions(Pixels, Values, Plan, Threads, Whole, Result);
+}
+
+TPictureReading ReadInHand(const TPlan& Plan, const TPictureInHand& Picture, const TReadingContext& Context) {
+  CheckPlan(Plan);
+  TPictureReading Result;
+  const TPixelView& Pixels = Picture.Pixels;
+  Result.Width = Pixels.Width();
+  Result.Height = Pixels.Height();
+  if (Picture.File != nullptr) Result.Warnings = PictureWarnings(*Picture.File);
+  if (Pixels.Empty()) throw EEmptyPicture();
+  ResolveBar(Pixels, Plan, Result);
+  const std::vector<TColor>& Colors = Result.Bar.Colors;
+  Result.Anchors = CalibrationAnchors(Colors, Pixels, Result.Top, Result.Bottom, Plan.Calibration);
+  const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors), Plan.Match);
+  const std::shared_ptr<TColorValues> Values = Context.Tables->For(Matcher);
+  ReadInHandAgainstBar(Plan, Picture, Matcher, *Values, Context.Threads, Result);
+  return Result;
+}
+
+}  // namespace
+
+void ReadAgainstBar(const TPlan& Plan, const TLoadedPicture& Picture, const TBarMatcher& Matcher,
+                    TColorValues& Values, int Threads, TPictureReading& Result) {
+  ReadInHandAgainstBar(Plan, {Picture.Raster, &Picture}, Matcher, Values, Threads, Result);
+}
+
+TBarUsed BarOfColors(const std::vector<TColor>& Colors) {
+  TBarUsed Bar;
+  Bar.Source = TBarSource::Colors;
+  Bar.Colors = Colors;
+  Bar.RowsCut = static_cast<int>(Colors.size());
+  return Bar;
+}
+
+TBar CutPlacedBar(const TPixelView& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked) {
+  // A found strip is the bar already; a checked box loses its frame.
+  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Bar.HotEnd);
+  return CutBar(Picture, Bar.Box, Bar.HotEnd, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
+}
+
+std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {
+  if (!Picture.CutShort()) return {};
+  return {"the file ends early: it holds " + DescribeWholeRows(Picture) +
+          " whole; the readings of the others are not real"};
+}
+
+TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, const TReadingContext& Context) {
+  return ReadInHand(Plan, {Picture.Raster, &Picture}, Context);
 }
 
 TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TReadingContext& Context) {
@@ -257,7 +272,7 @@ TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TR
 }
 
 TPictureReading ReadPicture(const TPlan& Plan, const TRgbPixels& Pixels, const TReadingContext& Context) {
-  return ReadPicture(Plan, PictureOf(Pixels), Context);
+  return ReadInHand(Plan, {ViewOf(Pixels), nullptr}, Context);
 }
 
 TRegionStats RegionOf(const TGridPlanes& Grid, const TPixelBox& Box) {

@@ -9,13 +9,6 @@
 
 namespace {
 
-// 0x00RRGGBB of a raster word, the order it holds its channels in.
-std::uint32_t KeyOfWord(const std::uint8_t* Word) noexcept {
-  std::uint32_t Value;
-  std::memcpy(&Value, Word, sizeof Value);
-  return Value & 0x00FFFFFFu;
-}
-
 // Rows First .. First + Count split into at most Threads bands of whole rows,
 // band 0 on this thread, each other on a thread of its own:
 // Work(FirstRow, RowCount, Band). A band's error is raised here once all are
@@ -119,15 +112,8 @@ public:
   // Count pixels of row Y from X: their values into Out when Write (Out is
   // not used otherwise), and their colours counted when Count.
   template <bool Write, bool Count>
-  void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, float* Out) {
-    const std::uint8_t* Line = Picture.Line(Y);
-    if (Picture.Format() == TPixelFormat::Indexed8) {
-      const std::uint32_t* Palette = Picture.Palette().data();
-      for (int I = 0; I < Pixels; ++I) Visit<Write, Count>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Out, I);
-      return;
-    }
-    const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
-    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count>(Values, KeyOfWord(Word), Out, I);
+  void ReadRow(TColorValues& Values, const TPixelView& Picture, int Y, int X, int Pixels, float* Out) {
+    Picture.ForEachKey(Y, X, Pixels, [&](int I, std::uint32_t Key) { Visit<Write, Count>(Values, Key, Out, I); });
   }
 
   void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
@@ -217,7 +203,7 @@ TFrontTable& FrontOf(const TColorValues& Values) {
 
 // Box's rows in bands, each value written into Out (the box's own rows, when
 // given) and counted when Stats is given.
-void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads, float* Out,
+void ReadBands(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads, float* Out,
                TRegionStats* Stats, const TRowHook& EachRow = {}) {
   std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
   const auto Width = static_cast<std::size_t>(Box.Width);
@@ -325,24 +311,24 @@ TGrid::TGrid(std::size_t Size) : FSize(Size) {
   AdviseHugePages(FValues.get(), Size * sizeof(float));
 }
 
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads, TRegionStats* Stats,
+TGrid ReadWholeGrid(TColorValues& Values, const TPixelView& Picture, int Threads, TRegionStats* Stats,
                     const TRowHook& EachRow) {
   TGrid Grid(static_cast<std::size_t>(Picture.Width()) * static_cast<std::size_t>(Picture.Height()));
   ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, EachRow);
   return Grid;
 }
 
-std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture) {
+std::vector<float> ReadGrid(TColorValues& Values, const TPixelView& Picture) {
   return ReadBox(Values, Picture, {0, 0, Picture.Width(), Picture.Height()});
 }
 
-std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box) {
+std::vector<float> ReadBox(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box) {
   std::vector<float> Result(static_cast<std::size_t>(Box.Width) * static_cast<std::size_t>(Box.Height));
   ReadBands(Values, Picture, Box, 1, Result.data(), nullptr);
   return Result;
 }
 
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads) {
+TRegionStats ReadBoxStats(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads) {
   TRegionStats Stats;
   ReadBands(Values, Picture, Box, Threads, nullptr, &Stats);
   return Stats;

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "graphics/Raster.h"
+#include "graphics/PixelView.h"
 #include "readings/Bar.h"
 #include "readings/Matcher.h"
 #include "readings/Stats.h"
@@ -137,15 +137,15 @@ using TRowHook = std::function<void(int Y, int Band)>;
 // its own through the one table. Each band's first write faults its part of
 // the grid in. With Stats, the statistics of the whole picture are counted in
 // the same pass, and EachRow is called in it.
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1, TRegionStats* Stats = nullptr,
+TGrid ReadWholeGrid(TColorValues& Values, const TPixelView& Picture, int Threads = 1, TRegionStats* Stats = nullptr,
                     const TRowHook& EachRow = {});
 
 // The same, one thread, as a vector.
-std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
+std::vector<float> ReadGrid(TColorValues& Values, const TPixelView& Picture);
 
 // The values of the pixels in Box, which lies on the picture, row by row.
-std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box);
+std::vector<float> ReadBox(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box);
 
 // RegionStats(ReadBox(...)) without a value per pixel held at once, its rows
 // shared out as ReadWholeGrid's are, and with the far readings counted.
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads = 1);
+TRegionStats ReadBoxStats(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads = 1);

@@ -83,9 +83,9 @@ TEST(Frames, EachFrameReadsAsItsPictureDoes) {
         AsPicture, TLoadedPicture{std::move(Decoded.Picture), {0, Height}, {0, Width}}, TReadingContext{});
     const TPictureReading& Got = One.Reading;
     EXPECT_EQ(Got.Bar.Box, Expected.Bar.Box);
-    EXPECT_EQ(Got.Bar.Cut.Colors, Expected.Bar.Cut.Colors);
-    EXPECT_EQ(Got.Bar.Reversed, Expected.Bar.Reversed);
-    EXPECT_EQ(Got.Bar.HotEnd, TSource::Read);
+    EXPECT_EQ(Got.Bar.Colors, Expected.Bar.Colors);
+    EXPECT_EQ(Got.Bar.HotEnd, Expected.Bar.HotEnd);
+    EXPECT_EQ(Got.Bar.HotEndSource, TSource::Read);
     EXPECT_EQ(Got.Top, Expected.Top);
     EXPECT_EQ(Got.Bottom, Expected.Bottom);
     EXPECT_EQ(Got.Top, One.Number >= 3 ? 36 : 37);
