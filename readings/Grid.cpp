@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -15,6 +16,15 @@ std::uint32_t KeyOfWord(const std::uint8_t* Word) noexcept {
   std::memcpy(&Value, Word, sizeof Value);
   return Value & 0x00FFFFFFu;
 }
+
+// Where one row's values go: the temperatures, and the other planes asked
+// for (TOtherPlanes, at the row's start).
+struct TRowOut {
+  float* Temperature = nullptr;
+  float* Distance = nullptr;
+  std::int32_t* Row = nullptr;
+  std::uint8_t* Flags = nullptr;
+};
 
 // Rows First .. First + Count split into at most Threads bands of whole rows,
 // band 0 on this thread, each other on a thread of its own:
@@ -103,31 +113,41 @@ private:
 // together never push it out of the processor's nearer caches (which cost
 // more time than the refill, measured) nor hold memory per job. While a
 // region is counted, each slot counts its pixels, which the tally folds by
-// value.
+// value. The other planes' results (row, distance, flags) are kept in a
+// second array beside the first, slot for slot, made on the first pass that
+// asks for them, so that a pass of temperatures alone moves no more memory.
 class TFrontTable {
 public:
   // Ready for Values: emptied when the thread last read another table, or
-  // holds more than it keeps.
-  void Attach(const TColorValues& Values) {
-    if (FSerial == Values.Serial() && FCount <= KeptColors) return;
-    FSerial = Values.Serial();
-    FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
-    FBits = FirstBits;
-    FCount = 0;
+  // holds more than it keeps; with Others, the other planes' results kept
+  // for every colour it holds.
+  void Attach(TColorValues& Values, bool Others) {
+    if (FSerial != Values.Serial() || FCount > KeptColors) {
+      FSerial = Values.Serial();
+      FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
+      FMore.clear();
+      FBits = FirstBits;
+      FCount = 0;
+    }
+    if (Others && FMore.empty()) MakeMore(Values);
   }
 
-  // Count pixels of row Y from X: their values into Out when Write (Out is
-  // not used otherwise), and their colours counted when Count.
-  template <bool Write, bool Count>
-  void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, float* Out) {
+  // Count pixels of row Y from X: their values into Out's planes, the
+  // temperatures when Write and the others (those not null) when Others,
+  // and their colours counted when Count.
+  template <bool Write, bool Count, bool Others>
+  void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, const TRowOut& Out) {
+    const TRowOut Into = Out;  // held apart from what the rows' writes may reach
     const std::uint8_t* Line = Picture.Line(Y);
     if (Picture.Format() == TPixelFormat::Indexed8) {
       const std::uint32_t* Palette = Picture.Palette().data();
-      for (int I = 0; I < Pixels; ++I) Visit<Write, Count>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Out, I);
+      for (int I = 0; I < Pixels; ++I) {
+        Visit<Write, Count, Others>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Into, I);
+      }
       return;
     }
     const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
-    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count>(Values, KeyOfWord(Word), Out, I);
+    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count, Others>(Values, KeyOfWord(Word), Into, I);
   }
 
   void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
@@ -148,16 +168,28 @@ private:
     std::uint32_t Key;  // 0x00RRGGBB with FarBit for a far reading, or Empty
     float Value;
   };
+  // What the other planes hold for the colour of the same slot.
+  struct TMore {
+    float Distance;
+    std::int32_t Row;
+    std::uint8_t Flags;
+  };
   static constexpr std::uint32_t FarBit = 0x01000000u;
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
   static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
 
-  template <bool Write, bool Count>
-  void Visit(TColorValues& Values, std::uint32_t Key, float* Out, int I) {
+  template <bool Write, bool Count, bool Others>
+  void Visit(TColorValues& Values, std::uint32_t Key, const TRowOut& Out, int I) {
     std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
     if ((FTable[Slot].Key & ~FarBit) != Key) [[unlikely]] Slot = Probe(Values, Key, Slot);
-    if constexpr (Write) Out[I] = FTable[Slot].Value;
+    if constexpr (Write) Out.Temperature[I] = FTable[Slot].Value;
+    if constexpr (Others) {
+      const TMore& More = FMore[Slot];
+      if (Out.Distance != nullptr) Out.Distance[I] = More.Distance;
+      if (Out.Row != nullptr) Out.Row[I] = More.Row;
+      if (Out.Flags != nullptr) Out.Flags[I] = More.Flags;
+    }
     // Neighbouring pixels often share a colour: the even and the odd ones
     // count apart, so that one count's increment need not wait for the last.
     if constexpr (Count) ++FPixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
@@ -173,17 +205,37 @@ private:
     }
     const TColorResult Result = Values.ResultOfKey(Key);
     FTable[Slot] = {Result.Far ? Key | FarBit : Key, Result.Value};
+    if (!FMore.empty()) FMore[Slot] = MoreOf(Values.Matcher(), Key, Result);
     if (++FCount * 4 <= FTable.size()) return Slot;
     Grow();
     return Probe(Values, Key, 0);
   }
 
+  static TMore MoreOf(const TBarMatcher& Matcher, std::uint32_t Key, TColorResult Result) {
+    const int Row = Matcher.DistinctRow(Result.Distinct);
+    const double Distance = ColorDistance(ColorFromArgb(Key), Matcher.Colors()[static_cast<std::size_t>(Row)]);
+    const auto Flags = static_cast<std::uint8_t>((std::isnan(Result.Value) ? FlagNoReading : 0) |
+                                                 (Result.Far ? FlagFar : 0));
+    return {static_cast<float>(Distance), Row, Flags};
+  }
+
+  // The other planes' results for the colours held so far.
+  void MakeMore(TColorValues& Values) {
+    FMore.resize(FTable.size());
+    for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
+      const std::uint32_t Key = FTable[Slot].Key & ~FarBit;
+      if (FTable[Slot].Key != Empty) FMore[Slot] = MoreOf(Values.Matcher(), Key, Values.ResultOfKey(Key));
+    }
+  }
+
   void Grow() {
     const std::vector<TEntry> Old = std::move(FTable);
     const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
+    const std::vector<TMore> OldMore = std::move(FMore);
     ++FBits;
     FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
     if (!OldPixels.empty()) FPixels.assign(2 * FTable.size(), 0);
+    if (!OldMore.empty()) FMore.resize(FTable.size());
     const std::size_t Mask = FTable.size() - 1;
     for (std::size_t From = 0; From < Old.size(); ++From) {
       if (Old[From].Key == Empty) continue;
@@ -191,6 +243,7 @@ private:
       std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
       while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
       FTable[Slot] = Old[From];
+      if (!OldMore.empty()) FMore[Slot] = OldMore[From];
       if (!OldPixels.empty()) {
         FPixels[2 * Slot] = OldPixels[2 * From];
         FPixels[2 * Slot + 1] = OldPixels[2 * From + 1];
@@ -200,6 +253,7 @@ private:
 
   std::uint64_t FSerial = 0;  // of the table attached, 0 for none
   std::vector<TEntry> FTable;
+  std::vector<TMore> FMore;  // empty until a pass asks for the other planes
   // Two per slot while a region is counted, the even pixels' and the odd
   // ones'. A picture holds at most
   // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
@@ -209,31 +263,51 @@ private:
   int FBits = FirstBits;
 };
 
-TFrontTable& FrontOf(const TColorValues& Values) {
+TFrontTable& FrontOf(TColorValues& Values, bool Others) {
   thread_local TFrontTable Front;
-  Front.Attach(Values);
+  Front.Attach(Values, Others);
   return Front;
 }
 
+bool Within(int At, TRowSpan Span) noexcept { return At >= Span.First && At - Span.First < Span.Count; }
+
+// The pixels of row Y of Box that the file did not hold, flagged so.
+void MarkNotInFile(const TPixelBox& Box, int Y, const TOtherPlanes& Others, std::uint8_t* Flags) {
+  if (Within(Y, Others.WholeRows)) return;
+  for (int X = Box.X; X < Box.X + Box.Width; ++X) {
+    if (!Within(X, Others.WholeColumns)) Flags[X - Box.X] |= FlagNotInFile;
+  }
+}
+
 // Box's rows in bands, each value written into Out (the box's own rows, when
-// given) and counted when Stats is given.
+// given) with the Others asked for (their planes the box's rows too, and Out
+// given with them), and counted when Stats is given.
 void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads, float* Out,
-               TRegionStats* Stats, const TRowHook& EachRow = {}) {
+               TRegionStats* Stats, const TOtherPlanes& Others = {}) {
   std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
   const auto Width = static_cast<std::size_t>(Box.Width);
+  const bool More = Others.Distance != nullptr || Others.Row != nullptr || Others.Flags != nullptr;
   OverBands(Box.Y, Box.Height, Threads, [&](int First, int Count, int Band) {
-    TFrontTable& Front = FrontOf(Values);
+    TFrontTable& Front = FrontOf(Values, More);
     if (Stats != nullptr) Front.StartCounting();
     for (int Y = First; Y < First + Count; ++Y) {
-      float* Row = Out == nullptr ? nullptr : Out + Width * static_cast<std::size_t>(Y - Box.Y);
-      if (Stats == nullptr) {
-        Front.ReadRow<true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
+      const std::size_t At = Width * static_cast<std::size_t>(Y - Box.Y);
+      const auto Place = [At](auto* Plane) { return Plane == nullptr ? nullptr : Plane + At; };
+      const TRowOut Row{Place(Out), Place(Others.Distance), Place(Others.Row), Place(Others.Flags)};
+      if (More) {
+        if (Stats == nullptr) {
+          Front.ReadRow<true, false, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        } else {
+          Front.ReadRow<true, true, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        }
+        if (Row.Flags != nullptr) MarkNotInFile(Box, Y, Others, Row.Flags);
+      } else if (Stats == nullptr) {
+        Front.ReadRow<true, false, false>(Values, Picture, Y, Box.X, Box.Width, Row);
       } else if (Out == nullptr) {
-        Front.ReadRow<false, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        Front.ReadRow<false, true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
       } else {
-        Front.ReadRow<true, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        Front.ReadRow<true, true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
       }
-      if (EachRow) EachRow(Y, Band);
     }
     if (Stats == nullptr) return;
     TValueTally Tally;
@@ -262,7 +336,8 @@ TColorValues::~TColorValues() {
 }
 
 TColorResult TColorValues::Decode(std::uint64_t Entry) noexcept {
-  return {std::bit_cast<float>(static_cast<std::uint32_t>(Entry)), (Entry & FarFlag) != 0};
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(Entry)), (Entry & FarFlag) != 0,
+          static_cast<std::int32_t>(Entry >> DistinctShift)};
 }
 
 TColorResult TColorValues::Miss(std::uint32_t Key) {
@@ -276,7 +351,8 @@ TColorResult TColorValues::Miss(std::uint32_t Key) {
     }
   }
   const TColorResult Result = FMatcher.Result(ColorFromArgb(Key));
-  const std::uint64_t Entry = Known | (Result.Far ? FarFlag : 0) | std::bit_cast<std::uint32_t>(Result.Value);
+  const std::uint64_t Entry = Known | (Result.Far ? FarFlag : 0) | std::bit_cast<std::uint32_t>(Result.Value) |
+                              static_cast<std::uint64_t>(Result.Distinct) << DistinctShift;
   std::uint64_t Unknown = 0;
   if (Cell->Entries[SlotOf(Key)].compare_exchange_strong(Unknown, Entry, std::memory_order_relaxed)) {
     FColors.fetch_add(1, std::memory_order_relaxed);
@@ -326,9 +402,9 @@ TGrid::TGrid(std::size_t Size) : FSize(Size) {
 }
 
 TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads, TRegionStats* Stats,
-                    const TRowHook& EachRow) {
+                    const TOtherPlanes& Others) {
   TGrid Grid(static_cast<std::size_t>(Picture.Width()) * static_cast<std::size_t>(Picture.Height()));
-  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, EachRow);
+  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, Others);
   return Grid;
 }
 
