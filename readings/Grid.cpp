@@ -138,16 +138,17 @@ public:
   template <bool Write, bool Count, bool Others>
   void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, const TRowOut& Out) {
     const TRowOut Into = Out;  // held apart from what the rows' writes may reach
+    TView Held = View();
     const std::uint8_t* Line = Picture.Line(Y);
     if (Picture.Format() == TPixelFormat::Indexed8) {
       const std::uint32_t* Palette = Picture.Palette().data();
       for (int I = 0; I < Pixels; ++I) {
-        Visit<Write, Count, Others>(Values, Palette[Line[X + I]] & 0x00FFFFFFu, Into, I);
+        Visit<Write, Count, Others>(Values, Held, Palette[Line[X + I]] & 0x00FFFFFFu, Into, I);
       }
       return;
     }
     const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
-    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count, Others>(Values, KeyOfWord(Word), Into, I);
+    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count, Others>(Values, Held, KeyOfWord(Word), Into, I);
   }
 
   void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
@@ -179,20 +180,36 @@ private:
   static constexpr int FirstBits = 12;
   static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
 
+  // The arrays as a row's loop holds them: in its registers, where the
+  // table's own fields would be read again after each write of the row (a
+  // byte's write may reach any of them) and, in a shared library, the
+  // thread's table found again by a call. Taken again when a probe has
+  // grown the table.
+  struct TView {
+    TEntry* Entries;
+    TMore* More;
+    std::uint32_t* Pixels;
+    int Shift;
+  };
+  TView View() noexcept { return {FTable.data(), FMore.data(), FPixels.data(), 32 - FBits}; }
+
   template <bool Write, bool Count, bool Others>
-  void Visit(TColorValues& Values, std::uint32_t Key, const TRowOut& Out, int I) {
-    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
-    if ((FTable[Slot].Key & ~FarBit) != Key) [[unlikely]] Slot = Probe(Values, Key, Slot);
-    if constexpr (Write) Out.Temperature[I] = FTable[Slot].Value;
+  void Visit(TColorValues& Values, TView& Held, std::uint32_t Key, const TRowOut& Out, int I) {
+    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> Held.Shift);
+    if ((Held.Entries[Slot].Key & ~FarBit) != Key) [[unlikely]] {
+      Slot = Probe(Values, Key, Slot);
+      Held = View();
+    }
+    if constexpr (Write) Out.Temperature[I] = Held.Entries[Slot].Value;
     if constexpr (Others) {
-      const TMore& More = FMore[Slot];
+      const TMore& More = Held.More[Slot];
       if (Out.Distance != nullptr) Out.Distance[I] = More.Distance;
       if (Out.Row != nullptr) Out.Row[I] = More.Row;
       if (Out.Flags != nullptr) Out.Flags[I] = More.Flags;
     }
     // Neighbouring pixels often share a colour: the even and the odd ones
     // count apart, so that one count's increment need not wait for the last.
-    if constexpr (Count) ++FPixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
+    if constexpr (Count) ++Held.Pixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
   }
 
   std::size_t Probe(TColorValues& Values, std::uint32_t Key, std::size_t Slot) {
@@ -263,7 +280,10 @@ private:
   int FBits = FirstBits;
 };
 
-TFrontTable& FrontOf(TColorValues& Values, bool Others) {
+// Not inlined: where the pass holds the table's address from this call, a
+// shared library would otherwise find the thread's table again, by a call,
+// wherever the pass uses it.
+[[gnu::noinline]] TFrontTable& FrontOf(TColorValues& Values, bool Others) {
   thread_local TFrontTable Front;
   Front.Attach(Values, Others);
   return Front;
