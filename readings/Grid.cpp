@@ -375,9 +375,18 @@ TColorResult TColorValues::Miss(std::uint32_t Key) {
                               static_cast<std::uint64_t>(Result.Distinct) << DistinctShift;
   std::uint64_t Unknown = 0;
   if (Cell->Entries[SlotOf(Key)].compare_exchange_strong(Unknown, Entry, std::memory_order_relaxed)) {
-    FColors.fetch_add(1, std::memory_order_relaxed);
+    Cell->Colors.fetch_add(1, std::memory_order_relaxed);
   }
   return Result;
+}
+
+std::size_t TColorValues::DistinctColors() const noexcept {
+  std::size_t Colors = 0;
+  for (int Index = 0; Index < CellCount; ++Index) {
+    const TCell* Cell = FCells[Index].load(std::memory_order_acquire);
+    if (Cell != nullptr) Colors += Cell->Colors.load(std::memory_order_relaxed);
+  }
+  return Colors;
 }
 
 std::size_t TColorValues::Bytes() const noexcept {

@@ -51,7 +51,8 @@ public:
     return Miss(Key);
   }
 
-  std::size_t DistinctColors() const noexcept { return FColors.load(std::memory_order_relaxed); }
+  // A look over the cells' index, 32,768 words.
+  std::size_t DistinctColors() const noexcept;
   // The memory the table holds: its index and its cells.
   std::size_t Bytes() const noexcept;
   const TBarMatcher& Matcher() const noexcept { return FMatcher; }
@@ -65,6 +66,10 @@ private:
     // The float's bits in the low half; above them Known, Far, and from
     // DistinctShift the nearest row's TColorResult::Distinct.
     std::atomic<std::uint64_t> Entries[CellSize];
+    // The entries known. Counted in the cell, not in the table: threads
+    // that fill a table at once would otherwise all write one word, on the
+    // line every look-up of theirs reads the cells' index from.
+    std::atomic<std::uint32_t> Colors;
   };
   static constexpr std::uint64_t Known = std::uint64_t{1} << 32;
   static constexpr std::uint64_t FarFlag = std::uint64_t{2} << 32;
@@ -83,8 +88,8 @@ private:
   std::unique_ptr<TBarMatcher> FOwned;
   const TBarMatcher& FMatcher;
   std::unique_ptr<std::atomic<TCell*>[]> FCells;
-  std::atomic<std::size_t> FColors{0};
-  std::atomic<std::size_t> FCellsMade{0};
+  // Apart from the index's pointer above, which every look-up reads.
+  alignas(64) std::atomic<std::size_t> FCellsMade{0};
   std::uint64_t FSerial;
 };
 
