@@ -708,31 +708,38 @@ TPlane Cropped(const TPlane& Plane, const TPixelBox& Box) {
 
 }  // namespace
 
-std::vector<TFoundBar> FindColorBars(const TPlane& Plane) {
+std::vector<TBar> FindColorBars(const TPlane& Plane) {
   struct TCandidate {
-    TFoundBar Bar;
+    TBar Bar;
     int Score;
   };
   std::vector<TCandidate> All;
+  const auto Add = [&All](const TPixelBox& Box, TBarAxis Axis, int Score) {
+    TBar Bar;
+    Bar.Box = Box;
+    Bar.Axis = Axis;
+    Bar.HotEnd = HotEndOf(Axis, false);
+    All.push_back({std::move(Bar), Score});
+  };
   for (const TScored& Found : Candidates(Plane)) {
     const TStrip& S = Found.Strip;
-    All.push_back({{{S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarOrientation::Vertical}, Found.Score});
+    Add({S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarAxis::Vertical, Found.Score);
   }
   for (const TScored& Found : Candidates(Transposed(Plane))) {
     const TStrip& S = Found.Strip;
-    All.push_back({{{S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarOrientation::Horizontal}, Found.Score});
+    Add({S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarAxis::Horizontal, Found.Score);
   }
   // The longest-ranging first; of equal ones the vertical.
   std::stable_sort(All.begin(), All.end(), [](const TCandidate& A, const TCandidate& B) { return A.Score > B.Score; });
-  std::vector<TFoundBar> Bars;
+  std::vector<TBar> Bars;
   for (const TCandidate& Candidate : All) Bars.push_back(Candidate.Bar);
   return Bars;
 }
 
-std::vector<TFoundBar> FindColorBars(const TRaster& Picture) { return FindColorBars(PlaneOf(Picture)); }
+std::vector<TBar> FindColorBars(const TRaster& Picture) { return FindColorBars(PlaneOf(Picture)); }
 
-std::optional<TFoundBar> FindColorBar(const TRaster& Picture) {
-  std::vector<TFoundBar> Bars = FindColorBars(Picture);
+std::optional<TBar> FindColorBar(const TRaster& Picture) {
+  std::vector<TBar> Bars = FindColorBars(Picture);
   if (Bars.empty()) return std::nullopt;
   return Bars.front();
 }

@@ -7,15 +7,9 @@
 #include "graphics/Errors.h"
 #include "graphics/PixelBox.h"
 #include "graphics/Raster.h"
+#include "readings/Bar.h"
 
 struct TPlane;
-
-enum class TBarOrientation { Vertical, Horizontal };
-
-struct TFoundBar {
-  TPixelBox Box;  // the coloured strip alone, without its frame
-  TBarOrientation Orientation = TBarOrientation::Vertical;
-};
 
 // Finds the colour bar a camera printed into its picture: the longest-ranging
 // strip, at least 2 pixels across and 48 long, whose rows are each of one
@@ -23,17 +17,19 @@ struct TFoundBar {
 // and which passes through many distinct colours without coming back to one it
 // had left; it stands out from what lies beside it and does not run from one
 // edge of the picture to the other. Vertical or horizontal; nothing when no
-// strip qualifies.
-std::optional<TFoundBar> FindColorBar(const TRaster& Picture);
+// strip qualifies. The bar is the coloured strip alone, without its frame,
+// with its axis and the usual hot end (the top, or the right): which end is
+// hot is for the numbers printed beside it to say.
+std::optional<TBar> FindColorBar(const TRaster& Picture);
 
 // Every strip that qualifies, the best (the longest-ranging) first: where
 // the numbers printed beside the first cannot be read, those beside the next
 // may tell the bar.
-std::vector<TFoundBar> FindColorBars(const TRaster& Picture);
+std::vector<TBar> FindColorBars(const TRaster& Picture);
 
 // Each search of a picture also takes its plane (Plane.h), which a caller
 // that runs several of them on one picture makes once.
-std::vector<TFoundBar> FindColorBars(const TPlane& Plane);
+std::vector<TBar> FindColorBars(const TPlane& Plane);
 
 // What the end analysis took off a box to leave the coloured strip, along
 // the bar (Start: the top of a vertical bar, the left of a horizontal one)
@@ -116,15 +112,15 @@ struct TBarRange {
   TPrintedValue Start;   // top / left
   TPrintedValue End;     // bottom / right
   // The hot end is the one whose number is the larger.
-  bool HotAtStart = true;
+  THotEnd HotEnd = THotEnd::Start;
   // The unit printed with either number; both agree where both have one.
   TPrintedUnit Unit = TPrintedUnit::None;
   // What was tried at each end before these were taken.
   TEndSearch StartSearch;
   TEndSearch EndSearch;
 
-  const TPrintedValue& Hot() const noexcept { return HotAtStart ? Start : End; }
-  const TPrintedValue& Cold() const noexcept { return HotAtStart ? End : Start; }
+  const TPrintedValue& Hot() const noexcept { return HotEnd == THotEnd::Start ? Start : End; }
+  const TPrintedValue& Cold() const noexcept { return HotEnd == THotEnd::Start ? End : Start; }
 };
 
 // The refusal's text, which a face follows with what its user may give
@@ -187,8 +183,8 @@ class ETextRecognition : public Exception { using Exception::Exception; };
 // two scales at least, at no scale as another number, and agree with the
 // shapes printed (sign, decimal point, digit count, each digit's loops);
 // anything less raises ENoPrintedRange rather than give a wrong range.
-TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation);
-TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarOrientation Orientation);
+TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarAxis Axis);
+TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarAxis Axis);
 
 // The units printed on the picture outside the bar and the numbers read at
 // its ends: each line of text with a degree ring (a small shape at the top of

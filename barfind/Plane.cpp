@@ -1,23 +1,15 @@
 #include "barfind/Plane.h"
 
 #include <algorithm>
-#include <cstring>
 
-TPlane PlaneOf(const TRaster& Raster) {
+TPlane PlaneOf(const TPixelView& Picture) {
   TPlane Plane;
-  Plane.Width = Raster.Width();
-  Plane.Height = Raster.Height();
+  Plane.Width = Picture.Width();
+  Plane.Height = Picture.Height();
   Plane.Pixels.resize(static_cast<std::size_t>(Plane.Width) * static_cast<std::size_t>(Plane.Height));
   for (int Y = 0; Y < Plane.Height; ++Y) {
     std::uint32_t* Out = Plane.Pixels.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Plane.Width);
-    const std::uint8_t* Line = Raster.Line(Y);
-    if (Raster.Format() == TPixelFormat::Indexed8) {
-      for (int X = 0; X < Plane.Width; ++X) Out[X] = Raster.Palette()[Line[X]] & 0xFFFFFFu;
-    } else {
-      // Alpha is not part of a colour, as the pixel read has it.
-      std::memcpy(Out, Line, static_cast<std::size_t>(Plane.Width) * 4);
-      for (int X = 0; X < Plane.Width; ++X) Out[X] &= 0xFFFFFFu;
-    }
+    Picture.ForEachKey(Y, 0, Plane.Width, [Out](int X, std::uint32_t Key) { Out[X] = Key; });
   }
   return Plane;
 }

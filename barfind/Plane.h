@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/Raster.h"
+#include "graphics/PixelView.h"
 
 // A picture's pixels as 0x00RRGGBB words, Width per row, whatever form the
-// raster holds them in. The searches read pixels millions of times; one
-// conversion up front keeps them free of the raster's forms.
+// raster or the caller's bytes hold them in. The searches read pixels
+// millions of times; one conversion up front keeps them free of the forms.
 struct TPlane {
   int Width = 0;
   int Height = 0;
@@ -18,7 +18,7 @@ struct TPlane {
   }
 };
 
-TPlane PlaneOf(const TRaster& Raster);
+TPlane PlaneOf(const TPixelView& Picture);
 
 // Rows become columns: the horizontal search is the vertical one run on this.
 TPlane Transposed(const TPlane& Plane);

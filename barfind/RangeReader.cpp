@@ -607,7 +607,7 @@ struct TPlacement {
 
 // Above and below a vertical bar, at the sides of a horizontal one; then
 // beside the ends, on the side towards the picture's middle.
-std::vector<TPlacement> PlacementsOf(const TPlane& Plane, const TPixelBox& Bar, TBarOrientation Orientation) {
+std::vector<TPlacement> PlacementsOf(const TPlane& Plane, const TPixelBox& Bar, TBarAxis Axis) {
   const int Reach = std::max(24, Plane.Height / 6);
   const int SideReach = std::max(24, Plane.Width / 4);
   const int Right = Bar.X + Bar.Width;
@@ -615,7 +615,7 @@ std::vector<TPlacement> PlacementsOf(const TPlane& Plane, const TPixelBox& Bar, 
   const int CentreX = Bar.X + Bar.Width / 2;
   const int CentreY = Bar.Y + Bar.Height / 2;
   std::vector<TPlacement> Placements;
-  if (Orientation == TBarOrientation::Vertical) {
+  if (Axis == TBarAxis::Vertical) {
     const int Side = std::max(4 * Bar.Width, Plane.Width / 5);
     Placements.push_back({{{Bar.X - Side, Bar.Y - Reach, Bar.Width + 2 * Side, Reach}, CentreX, Bar.Y, TBarEnd::Top},
                           {{Bar.X - Side, Bottom, Bar.Width + 2 * Side, Reach}, CentreX, Bottom - 1, TBarEnd::Bottom}});
@@ -640,9 +640,9 @@ std::vector<TPlacement> PlacementsOf(const TPlane& Plane, const TPixelBox& Bar, 
 // Cameras print the hot end at the top of a vertical bar and the right of a
 // horizontal one. A reading with the larger number at the other end is taken
 // only when no single lost or misplaced minus sign could explain it.
-bool LostSignWouldReverse(const TPrintedValue& Start, const TPrintedValue& End, TBarOrientation Orientation) {
-  const TPrintedValue& UsualHot = Orientation == TBarOrientation::Vertical ? Start : End;
-  const TPrintedValue& UsualCold = Orientation == TBarOrientation::Vertical ? End : Start;
+bool LostSignWouldReverse(const TPrintedValue& Start, const TPrintedValue& End, TBarAxis Axis) {
+  const TPrintedValue& UsualHot = Axis == TBarAxis::Vertical ? Start : End;
+  const TPrintedValue& UsualCold = Axis == TBarAxis::Vertical ? End : Start;
   if (UsualHot.Value > UsualCold.Value) return false;
   return -UsualHot.Value > UsualCold.Value || UsualHot.Value > -UsualCold.Value;
 }
@@ -747,12 +747,12 @@ ENoPrintedRange::ENoPrintedRange(TEndSearch StartSearch, TEndSearch EndSearch, T
 
 const TEndAttempt* ENoPrintedRange::Seen() const noexcept { return Nearest(FFailed == FStart.End ? FStart : FEnd); }
 
-TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarOrientation Orientation) {
-  return ReadBarRange(PlaneOf(Picture), Bar, Orientation);
+TBarRange ReadBarRange(const TRaster& Picture, const TPixelBox& Bar, TBarAxis Axis) {
+  return ReadBarRange(PlaneOf(Picture), Bar, Axis);
 }
 
-TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarOrientation Orientation) {
-  const std::vector<TPlacement> Placements = PlacementsOf(Plane, Bar, Orientation);
+TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarAxis Axis) {
+  const std::vector<TPlacement> Placements = PlacementsOf(Plane, Bar, Axis);
   TEndSearch StartSearch{Placements.front().Start.End, {}};
   TEndSearch EndSearch{Placements.front().End.End, {}};
   // The first placement's failure is reported, unless it saw nothing at its
@@ -779,11 +779,11 @@ TBarRange ReadBarRange(const TPlane& Plane, const TPixelBox& Bar, TBarOrientatio
       Fail(EndSearch.End, TPairFault::UnitsDiffer);
       continue;
     }
-    if (LostSignWouldReverse(*Start, *End, Orientation)) {
-      Fail(Orientation == TBarOrientation::Vertical ? EndSearch.End : StartSearch.End, TPairFault::SignInDoubt);
+    if (LostSignWouldReverse(*Start, *End, Axis)) {
+      Fail(Axis == TBarAxis::Vertical ? EndSearch.End : StartSearch.End, TPairFault::SignInDoubt);
       continue;
     }
-    return TBarRange{*Start, *End, Start->Value > End->Value, Start->Unit != TPrintedUnit::None ? Start->Unit : End->Unit,
+    return TBarRange{*Start, *End, Start->Value > End->Value ? THotEnd::Start : THotEnd::End, Start->Unit != TPrintedUnit::None ? Start->Unit : End->Unit,
                      std::move(StartSearch), std::move(EndSearch)};
   }
   throw ENoPrintedRange(std::move(StartSearch), std::move(EndSearch), Failure->first, Failure->second);

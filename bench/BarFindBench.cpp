@@ -51,14 +51,14 @@ void Find(benchmark::State& State, const TRaster* Picture) {
 }
 
 void FindAndRead(benchmark::State& State, const TRaster* Picture) {
-  const std::optional<TFoundBar> Bar = FindColorBar(*Picture);
+  const std::optional<TBar> Bar = FindColorBar(*Picture);
   if (!Bar) {
     State.SkipWithError("no bar");
     return;
   }
   auto Attempt = [&] {
     try {
-      return ReadBarRange(*Picture, Bar->Box, Bar->Orientation).Hot().Value;
+      return ReadBarRange(*Picture, Bar->Box, Bar->Axis).Hot().Value;
     } catch (const ENoPrintedRange&) {
       return 0.0;  // failing costs as much as reading: every scale is tried
     }

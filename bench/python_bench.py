@@ -6,6 +6,10 @@
   same picture, box, range and NPY grid;
 - one 8000 x 6000 picture's grid the same way, against the window's colour
   map, on the machine's threads in both;
+- the same picture's pixels read from memory (an (H, W, 3) uint8 array, as
+  tg.load gives it, its load not counted): the seconds, and the most memory
+  the process held above what it held before the read, which a copy of the
+  pixels into a raster of their own would raise by 4 bytes a pixel;
 - the same JPEG's cost within a batch of 200 such pictures of one bar (the
   colour table warm, start-up spread over the batch): thermal-grid --jobs 1
   writing each grid as NPY beside a loop of tg.read and np.save on one thread;
@@ -44,6 +48,33 @@ start = time.perf_counter()
 r = tg.read(picture, planes=("celsius",), **options)
 np.save(out, r.celsius)
 print(time.perf_counter() - start)
+"""
+
+# The same in a fresh interpreter from pixels in memory: the seconds of the
+# read and the save, and the peak resident memory they add (Linux's VmHWM,
+# reset before the read; None where the system cannot reset it).
+MEMORY_READ = r"""
+import sys, time, json
+import numpy as np
+import thermalgrid as tg
+picture, out, options = sys.argv[1], sys.argv[2], json.loads(sys.argv[3])
+pixels = tg.load(picture)
+
+def peak_kib():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+
+try:
+    with open("/proc/self/clear_refs", "w") as refs:
+        refs.write("5")
+    before = peak_kib()
+except OSError:
+    before = None
+start = time.perf_counter()
+r = tg.read(pixels, planes=("celsius",), **options)
+np.save(out, r.celsius)
+seconds = time.perf_counter() - start
+print(json.dumps({"seconds": seconds, "peak_mib": None if before is None else (peak_kib() - before) / 1024}))
 """
 
 # A batch on one thread, each grid saved as thermal-grid saves it.
@@ -133,6 +164,19 @@ def measure(build, scratch):
                                              env, printed=True))
             found[name] = {"cli": statistics.median(cli), "python": statistics.median(python)}
             found[name]["equal"] = np.array_equal(np.load(grid_cli).view(np.uint32), np.load(grid_py).view(np.uint32))
+        picture, _, keywords, runs = cases["large"]
+        say(f"python: large, from pixels in memory, {runs} runs")
+        memory_runs = []
+        for _ in range(runs):
+            done = subprocess.run([PYTHON, "-c", MEMORY_READ, picture, grid_py, json.dumps(keywords)], check=True,
+                                  capture_output=True, text=True, env=env)
+            memory_runs.append(json.loads(done.stdout))
+        found["memory"] = {
+            "seconds": statistics.median(run["seconds"] for run in memory_runs),
+            "peak_mib": None if memory_runs[0]["peak_mib"] is None else
+            statistics.median(run["peak_mib"] for run in memory_runs),
+            "equal": np.array_equal(np.load(grid_cli).view(np.uint32), np.load(grid_py).view(np.uint32)),
+        }
         say(f"python: a batch of {THREAD_PICTURES} JPEGs on one thread, {THREAD_ROUNDS} rounds each, taking turns")
         batch = {"cli": [], "python": []}
         for _ in range(THREAD_ROUNDS):
@@ -168,6 +212,17 @@ def rows(found):
         out.append([what, "thermal-grid, whole run, grid to NPY", duration(case["cli"]), "", "", "", ""])
         out.append([what, "tg.read + np.save, first read", duration(case["python"]),
                     f"{ratio:.2f}x thermal-grid", same, "", f"{verdict(ratio <= bound)}: <= {bound:.2f}x"])
+    memory = found["memory"]
+    ratio = memory["seconds"] / found["large"]["cli"]
+    # No copy of the pixels: the read holds its grid and little more.
+    grid_mib = 8000 * 6000 * 4 / 2**20
+    peak, met = "", ""
+    if memory["peak_mib"] is not None:
+        peak = f"peak +{memory['peak_mib']:.0f} MiB"
+        met = f"{verdict(memory['peak_mib'] <= 1.10 * grid_mib)}: peak <= 1.10x the grid ({grid_mib:.0f} MiB)"
+    out.append(["Python, one 8000 x 6000 grid", "tg.read of the pixels in memory + np.save",
+                duration(memory["seconds"]), f"{ratio:.2f}x thermal-grid",
+                "same grid" if memory["equal"] else "GRIDS DIFFER", peak, met])
     batch = found["batch"]
     ratio = batch["python"] / batch["cli"]
     what = f"Python, a 640 x 480 JPEG in a batch of {THREAD_PICTURES}"

@@ -28,9 +28,10 @@ std::string Write(const TColorMapOptions& Options) {
   }
   // The bar of a reading's --bar: the same tests and the same trim.
   const TPixelBox Box = *ParseBox(Options.BarGiven);
-  const TBarCut Cut = Options.BarUnchecked
-                          ? CutBar(Picture.Raster, Box, Options.BarReversed)
-                          : CutCheckedBar(Picture.Raster, Box, CheckGivenBar(Picture.Raster, Box), Options.BarReversed);
+  const THotEnd HotEnd = HotEndOf(AxisOf(Box), Options.BarReversed);
+  const TBar Cut = Options.BarUnchecked
+                       ? CutBar(Picture.Raster, Box, HotEnd)
+                       : CutCheckedBar(Picture.Raster, Box, CheckGivenBar(Picture.Raster, Box), HotEnd);
   WriteColorMapBmp(Options.Output, ResampleBar(Cut.Colors, Options.Rows));
   return Options.Output + ": " + std::to_string(Options.Rows) + " rows from the bar " + Options.BarGiven + " of " +
          Options.Picture + " (" + std::to_string(Cut.RowsCut) + " rows cut, " + std::to_string(Cut.TrimmedHot) +

@@ -27,23 +27,19 @@ struct TDetection {
   std::string Error;  // "" when both bar and range were found
   int Width = 0;
   int Height = 0;
-  std::optional<TPixelBox> Bar;
-  bool Reversed = false;
-  TBarCut Cut;
+  std::optional<TBar> Bar;  // its box, its hot end and, once cut, its colours
   std::optional<TBarRange> Range;
   // What was tried at each end, read or not.
   std::optional<TEndSearch> StartSearch, EndSearch;
   std::string Preview;
 };
 
-TPreviewRect RectOf(const TPixelBox& Box) { return {Box.X, Box.Y, Box.Width, Box.Height}; }
-
 void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& Path) {
   std::vector<TPictureMark> Marks;
-  if (Found.Bar) Marks.push_back({RectOf(*Found.Bar), BarMark, ""});
+  if (Found.Bar) Marks.push_back({Found.Bar->Box, BarMark, ""});
   if (Found.Range) {
-    Marks.push_back({RectOf(Found.Range->Hot().TextBox), HotMark, Found.Range->Hot().Text});
-    Marks.push_back({RectOf(Found.Range->Cold().TextBox), ColdMark, Found.Range->Cold().Text});
+    Marks.push_back({Found.Range->Hot().TextBox, HotMark, Found.Range->Hot().Text});
+    Marks.push_back({Found.Range->Cold().TextBox, ColdMark, Found.Range->Cold().Text});
   }
   WriteMarkedPng(Path, Picture, Marks);
   Found.Preview = Path;
@@ -61,9 +57,9 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
     Found.Height = Picture->Raster.Height();
     // The finder and the range reader search one plane of the picture.
     const TPlane Plane = PlaneOf(Picture->Raster);
-    Found.Bar = FindBarOrFail(Plane, true).Box;
+    TBar& Bar = Found.Bar.emplace(FindBarOrFail(Plane, true));
     try {
-      Found.Range = ReadRangeOrFail(Plane, *Found.Bar, std::nullopt);
+      Found.Range = ReadRangeOrFail(Plane, Bar.Box, std::nullopt);
       Found.StartSearch = Found.Range->StartSearch;
       Found.EndSearch = Found.Range->EndSearch;
     } catch (const ENoPrintedRange& Error) {
@@ -71,8 +67,8 @@ TDetection Detect(const std::string& File, const std::string& PreviewPath) {
       Found.StartSearch = Error.StartSearch();
       Found.EndSearch = Error.EndSearch();
     }
-    Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
-    Found.Cut = CutBar(Picture->Raster, *Found.Bar, Found.Reversed, TBoxOrigin::Found);
+    if (Found.Range) Bar.HotEnd = Found.Range->HotEnd;
+    Bar = CutBar(Picture->Raster, Bar.Box, Bar.HotEnd, TBoxOrigin::Found);
     if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
   } catch (const std::exception& Error) {
     Found.Error = OptionMessage(Error, TOptions());
@@ -86,12 +82,11 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
     Out << "  bar      none found\n\n";
     return;
   }
-  const bool Horizontal = IsHorizontal(*Found.Bar);
-  Out << "  bar      " << BoxText(*Found.Bar) << ", " << (Horizontal ? "horizontal" : "vertical")
-      << ", hot end at the " << HotEndName(*Found.Bar, Found.Reversed) << (Found.Range ? "" : " (no range read)")
-      << '\n';
-  Out << "  rows     " << Found.Cut.Colors.size() << " (" << Found.Cut.RowsCut << " cut, " << Found.Cut.TrimmedHot
-      << " trimmed at the hot end, " << Found.Cut.TrimmedCold << " at the cold end)\n";
+  const TBar& Bar = *Found.Bar;
+  Out << "  bar      " << BoxText(Bar.Box) << ", " << (Bar.Horizontal() ? "horizontal" : "vertical")
+      << ", hot end at the " << Bar.HotSide() << (Found.Range ? "" : " (no range read)") << '\n';
+  Out << "  rows     " << Bar.Colors.size() << " (" << Bar.RowsCut << " cut, " << Bar.TrimmedHot
+      << " trimmed at the hot end, " << Bar.TrimmedCold << " at the cold end)\n";
   if (Found.Range) {
     const TBarRange& R = *Found.Range;
     const std::string Unit = R.Unit == TPrintedUnit::None ? " (no unit printed)" : " " + UnitText(R.Unit);
@@ -126,13 +121,14 @@ nlohmann::ordered_json Json(const TDetection& Found) {
     Picture["height"] = Found.Height;
   }
   if (Found.Bar) {
-    const TPixelBox& B = *Found.Bar;
+    const TBar& Bar = *Found.Bar;
+    const TPixelBox& B = Bar.Box;
     Picture["bar"] = {{"box", {B.X, B.Y, B.Width, B.Height}},
-                      {"horizontal", IsHorizontal(B)},
-                      {"hot_end", HotEndName(B, Found.Reversed)},
-                      {"rows", Found.Cut.Colors.size()},
-                      {"rows_cut", Found.Cut.RowsCut},
-                      {"trimmed", {{"hot", Found.Cut.TrimmedHot}, {"cold", Found.Cut.TrimmedCold}}}};
+                      {"horizontal", Bar.Horizontal()},
+                      {"hot_end", Bar.HotSide()},
+                      {"rows", Bar.Colors.size()},
+                      {"rows_cut", Bar.RowsCut},
+                      {"trimmed", {{"hot", Bar.TrimmedHot}, {"cold", Bar.TrimmedCold}}}};
   } else {
     Picture["bar"] = nullptr;
   }

@@ -101,13 +101,13 @@ nlohmann::ordered_json PictureJson(const TOptions& Options, const TPictureResult
   Picture["warnings"] = Result.Warnings;
   if (!Result.Ok) return Picture;
   nlohmann::ordered_json Bar;
-  const TBarCut& Cut = Result.Bar.Cut;
+  const TBarUsed& Cut = Result.Bar;
   Bar["source"] = Result.Bar.FromColorMap() ? "colormap" : SourceName(BarSource(Result.Bar));
   if (!Result.Bar.FromColorMap()) {
     Bar["box"] = BoxJson(Result.Bar.Box);
-    Bar["horizontal"] = Cut.Horizontal;
-    Bar["hot_end"] = HotEndName(Result.Bar.Box, Result.Bar.Reversed);  // as detect names it
-    Bar["hot_end_source"] = SourceName(Result.Bar.HotEnd);
+    Bar["horizontal"] = Cut.Horizontal();
+    Bar["hot_end"] = Cut.HotSide();  // as detect names it
+    Bar["hot_end_source"] = SourceName(Cut.HotEndSource);
     Bar["rows_cut"] = Cut.RowsCut;
     Bar["trimmed"] = {{"hot", Cut.TrimmedHot}, {"cold", Cut.TrimmedCold}};
     Bar["trim_reason"] = Cut.TrimReason.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(Cut.TrimReason);
@@ -164,10 +164,10 @@ std::string WithSource(const std::string& Value, TSource Source) {
 }
 
 TRow BarRow(const TPictureResult& Result) {
-  const TBarCut& Cut = Result.Bar.Cut;
+  const TBarUsed& Cut = Result.Bar;
   return {Result.File,
-          WithSource(BoxText(Result.Bar.Box), BarSource(Result.Bar)),
-          WithSource(HotEndName(Result.Bar.Box, Result.Bar.Reversed), Result.Bar.HotEnd),
+          WithSource(BoxText(Cut.Box), BarSource(Cut)),
+          WithSource(Cut.HotSide(), Cut.HotEndSource),
           std::to_string(Cut.RowsCut),
           std::to_string(Cut.Colors.size()),
           std::to_string(Cut.TrimmedHot),

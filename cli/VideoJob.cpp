@@ -100,7 +100,7 @@ public:
   // This frame's bar and range, or nothing with the reason.
   std::optional<TFrameBar> For(const TRaster& Frame, std::string& Reason) {
     if (!Locate(Frame, Reason) || !ReadRange(Frame, Reason)) return std::nullopt;
-    std::vector<TColor> Colors = FResult.Bar.Cut.Colors;
+    std::vector<TColor> Colors = FResult.Bar.Colors;
     const std::vector<TAnchor> Anchors = CalibrationAnchors(Colors, Frame, FTop, FBottom, FOptions.Calibration);
     if (!FMatcher || Colors != FMatcher->Colors() || Anchors != FAnchors) {
       FMatcher = std::make_shared<const TBarMatcher>(
@@ -113,10 +113,21 @@ public:
   const TOptions& Options() const noexcept { return FOptions; }
 
 private:
-  TBarCut Cut(const TRaster& Frame) const {
-    // A given box that passed the bar's tests loses the frame it was found
-    // to hold on the first frame; the overlay does not move within a box.
-    return CutPlacedBar(Frame, FResult.Bar, FCheck, FReversed);
+  // The bar cut at its place with its hot end: a given box that passed the
+  // bar's tests loses the frame it was found to hold on the first frame; the
+  // overlay does not move within a box.
+  void Cut(const TRaster& Frame) {
+    static_cast<TBar&>(FResult.Bar) = CutPlacedBar(Frame, FResult.Bar, FCheck);
+    FReference = FResult.Bar.Colors;
+  }
+
+  // The bar at Box, hottest at the end the options say.
+  void Place(const TPixelBox& Box, TBarSource Source) {
+    TBarUsed& Bar = FResult.Bar;
+    Bar.Box = Box;
+    Bar.Axis = AxisOf(Box);
+    Bar.HotEnd = HotEndOf(Bar.Axis, FOptions.BarReversed);
+    Bar.Source = Source;
   }
 
   bool Locate(const TRaster& Frame, std::string& Reason) {
@@ -128,33 +139,28 @@ private:
     // While the bar at its place is the bar it was, give or take the
     // codec's noise, frames are read against it as it was cut there: one
     // matcher, whose table of colours carries over from frame to frame.
-    if (FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height()) && SameBar(Cut(Frame).Colors, FReference)) {
+    if (FPlaced && BoxInside(Bar.Box, Frame.Width(), Frame.Height()) &&
+        SameBar(CutPlacedBar(Frame, Bar, FCheck).Colors, FReference)) {
       return true;
     }
     if (!FPlaced && !FOptions.BarAuto) {
       // The box given, on the first frame: a box off it is the options' fault.
-      Bar.Box = *FOptions.Bar;
-      FReversed = FOptions.BarReversed;
-      Bar.Source = FOptions.BarUnchecked ? TBarSource::Cut : TBarSource::Box;
+      Place(*FOptions.Bar, FOptions.BarUnchecked ? TBarSource::Cut : TBarSource::Box);
       if (!FOptions.BarUnchecked) FCheck = CheckGivenBar(Frame, Bar.Box);
-      Bar.Cut = Cut(Frame);
-      FReference = Bar.Cut.Colors;
+      Cut(Frame);
       FPlaced = true;
       return true;
     }
     ++FResult.BarSearches;
-    const std::optional<TFoundBar> Found = FindColorBar(Frame);
+    const std::optional<TBar> Found = FindColorBar(Frame);
     if (!Found) {
       Reason = FPlaced ? "the bar is no longer at " + BoxText(Bar.Box) + " and no colour bar was found on the frame"
                        : "no colour bar found on the frame";
       return false;
     }
-    Bar.Box = Found->Box;
-    Bar.Source = TBarSource::Found;
-    FReversed = FOptions.BarReversed;
+    Place(Found->Box, TBarSource::Found);
     FRangeRead = false;  // a bar in a new place has its numbers beside it there
-    Bar.Cut = Cut(Frame);
-    FReference = Bar.Cut.Colors;
+    Cut(Frame);
     FPlaced = true;
     return true;
   }
@@ -168,22 +174,19 @@ private:
     if (FRangeRead && !FLabels.ChangedOn(Frame)) return true;
     ++FResult.RangeReads;
     FRangeRead = false;
-    std::optional<bool> HotAtStart;
-    if (!FResult.Bar.Found()) HotAtStart = IsHorizontal(FResult.Bar.Box) == FOptions.BarReversed;
+    std::optional<THotEnd> HotEnd;
+    if (!FResult.Bar.Found()) HotEnd = HotEndOf(FResult.Bar.Axis, FOptions.BarReversed);
     try {
-      FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotAtStart);
+      FResult.Printed = ReadRangeOrFail(Frame, FResult.Bar.Box, HotEnd);
     } catch (const ENoPrintedRange& Error) {
       Reason = OptionMessage(Error, FOptions);
       return false;
     }
     const TBarRange& Printed = *FResult.Printed;
-    const bool Reversed = ReversedFor(FResult.Bar.Box, Printed.HotAtStart);
-    if (Reversed != FReversed) {
-      FReversed = Reversed;
-      FResult.Bar.Cut = Cut(Frame);
-      FReference = FResult.Bar.Cut.Colors;
+    if (Printed.HotEnd != FResult.Bar.HotEnd) {
+      FResult.Bar.HotEnd = Printed.HotEnd;
+      Cut(Frame);
     }
-    FResult.Bar.Reversed = FReversed;
     FTop = InRunUnit(Printed.Hot().Value, Printed.Unit, FOptions.Fahrenheit);
     FBottom = InRunUnit(Printed.Cold().Value, Printed.Unit, FOptions.Fahrenheit);
     FLabels = TLabelPixels::Of(Frame, Printed);
@@ -195,7 +198,6 @@ private:
   const TRunContext& FContext;
   TVideoResult& FResult;
   bool FPlaced = false;  // a box where the bar was last seen
-  bool FReversed = false;
   std::optional<TBarCheck> FCheck;  // a given box's, from the first frame
   std::vector<TColor> FReference;  // its colours when it was placed there
   bool FRangeRead = false;

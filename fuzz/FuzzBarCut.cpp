@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const bool Reversed = (Data[10] & 1) != 0;
   const TRaster Picture = PictureOf(Data + 11, Size - 11, Width, Height);
 
-  TBarCut Cut;
+  TBar Cut;
   try {
-    Cut = CutBar(Picture, Box, Reversed);
+    Cut = CutBar(Picture, Box, HotEndOf(AxisOf(Box), Reversed));
   } catch (const EUnfitBarBox& Error) {
     Expect(Error.Box == Box && std::string(Error.what()).starts_with(BoxText(Box) + ": "),
            "the error does not name the box");
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   Expect(BoxInside(Box, Width, Height), "a box off the picture was cut");
   const int Length = Box.Width > Box.Height ? Box.Width : Box.Height;
   const int Limit = Length / 10 > 1 ? Length / 10 : 1;
-  Expect(Cut.Horizontal == (Box.Width > Box.Height), "the direction is not the box's");
+  Expect(Cut.Horizontal() == (Box.Width > Box.Height), "the direction is not the box's");
   Expect(Cut.RowsCut == Length, "not one bar row per pixel along the bar");
   Expect(Cut.TrimmedHot >= 0 && Cut.TrimmedHot <= Limit && Cut.TrimmedCold >= 0 && Cut.TrimmedCold <= Limit,
          "more than a tenth trimmed at an end");

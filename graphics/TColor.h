@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // A colour as 0x00BBGGRR: red in the low byte. A value with bit 31 set names a
@@ -30,3 +31,11 @@ constexpr std::uint32_t OpaqueArgbFromColor(TColor Color) noexcept {
   const auto Value = static_cast<std::uint32_t>(Color);
   return 0xFF000000u | (Value & 0xFF) << 16 | (Value & 0xFF00) | (Value >> 16 & 0xFF);
 }
+
+// The squared distance the nearest-colour search compares (top bytes
+// ignored), and the distance in RGB units, its square root.
+constexpr int SquaredColorDistance(TColor A, TColor B) noexcept {
+  const int R = RedOf(A) - RedOf(B), G = GreenOf(A) - GreenOf(B), Bl = BlueOf(A) - BlueOf(B);
+  return R * R + G * G + Bl * Bl;
+}
+inline double ColorDistance(TColor A, TColor B) noexcept { return std::sqrt(SquaredColorDistance(A, B)); }

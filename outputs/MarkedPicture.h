@@ -11,7 +11,7 @@
 // own pixels stay in view, with Label (in the preview's font, which has the
 // digits, '-', '.', '°', 'C' and 'F') printed beside it on a dark patch.
 struct TPictureMark {
-  TPreviewRect Box;  // picture pixels
+  TPixelBox Box;  // picture pixels
   std::uint32_t Rgb = 0xFFFFFF;
   std::string Label;
 };

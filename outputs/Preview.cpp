@@ -34,12 +34,12 @@ public:
 
   const std::vector<std::uint8_t>& Row(int Y) {
     for (int X = 0; X < FLayout.Width; ++X) Put(&FRow[3 * X], PreviewBackground);
-    const TPreviewRect& P = FLayout.Picture;
+    const TPixelBox& P = FLayout.Picture;
     if (Y >= P.Y && Y < P.Y + P.Height) {
       PictureRow(Y - P.Y, &FRow[3 * P.X]);
       GridRow(Y - P.Y, &FRow[3 * FLayout.Grid.X]);
     }
-    const TPreviewRect& S = FLayout.Strip;
+    const TPixelBox& S = FLayout.Strip;
     if (Y >= S.Y && Y < S.Y + S.Height) {
       const int Level = S.Height == 1 ? 255 : 255 - (255 * (Y - S.Y) * 2 + (S.Height - 1)) / (2 * (S.Height - 1));
       for (int X = 0; X < S.Width; ++X) PutGrey(&FRow[3 * (S.X + X)], Level);
@@ -77,7 +77,7 @@ private:
     }
   }
 
-  void TextRow(const TPreviewRect& Where, const PixelFont::TText& Text, int Y) {
+  void TextRow(const TPixelBox& Where, const PixelFont::TText& Text, int Y) {
     if (Y < Where.Y || Y >= Where.Y + Text.Height) return;
     for (int X = 0; X < Text.Width; ++X) {
       if (Text.At(X, Y - Where.Y)) Put(&FRow[3 * (Where.X + X)], PreviewInk);

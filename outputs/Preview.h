@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "graphics/PixelBox.h"
 #include "graphics/Raster.h"
 
 // A PNG (8-bit RGB) to look at instead of reading numbers: the picture on the
@@ -18,17 +19,10 @@ void WritePreviewPng(const std::string& Path, const TRaster& Picture, std::span<
                      int Height, double Low, double High, const std::string& Unit /* "°C" or "°F" */);
 
 // Where things are in the preview, for its readers and tests.
-struct TPreviewRect {
-  int X = 0;
-  int Y = 0;
-  int Width = 0;
-  int Height = 0;
-};
-
 struct TPreviewLayout {
   int Width = 0;  // the whole PNG
   int Height = 0;
-  TPreviewRect Picture, Grid, Strip, HighLabel, LowLabel;
+  TPixelBox Picture, Grid, Strip, HighLabel, LowLabel;
 };
 
 inline constexpr int PreviewMargin = 8;          // around and between the parts

@@ -4,15 +4,15 @@
 
 #include "pipeline/Errors.h"
 
-TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange) { return FindBarOrFail(PlaneOf(Picture), ForRange); }
+TBar FindBarOrFail(const TRaster& Picture, bool ForRange) { return FindBarOrFail(PlaneOf(Picture), ForRange); }
 
-TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
-  const std::vector<TFoundBar> Bars = FindColorBars(Plane);
+TBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
+  const std::vector<TBar> Bars = FindColorBars(Plane);
   if (Bars.empty()) throw ENoBarFound();
   if (ForRange) {
-    for (const TFoundBar& Bar : Bars) {
+    for (const TBar& Bar : Bars) {
       try {
-        ReadBarRange(Plane, Bar.Box, Bar.Orientation);
+        ReadBarRange(Plane, Bar.Box, Bar.Axis);
         return Bar;
       } catch (const ENoPrintedRange&) {
       }
@@ -25,19 +25,19 @@ TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box) {
   return CheckGivenBar(Picture, PlaneOf(Picture), Box);
 }
 
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPlane& Plane, const TPixelBox& Box) {
+TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box) {
   RefuseUnfitBox(Picture, Box);
   const TBarCheck Check = CheckColorBar(Plane, Box);
   if (!Check.Failed.empty()) throw ENotABar(Box, Check.Failed);
   return Check;
 }
 
-TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed) {
-  TBarCut Cut = CutBar(Picture, Check.Strip, Reversed);
+TBar CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, THotEnd HotEnd) {
+  TBar Cut = CutBar(Picture, Check.Strip, HotEnd);
+  Cut.Box = Box;
   Cut.RowsCut = std::max(Box.Width, Box.Height);
-  // CutBar's hot end is the top of a vertical bar and the right of a
-  // horizontal one, the trim's Start its top or left.
-  const bool HotAtStart = Cut.Horizontal == Reversed;
+  // The trim's Start is the bar's top or left, as the hot end's.
+  const bool HotAtStart = Cut.HotAtStart();
   const TBarTrim& Trim = Check.Trim;
   Cut.TrimmedHot = HotAtStart ? Trim.Start : Trim.End;
   Cut.TrimmedCold = HotAtStart ? Trim.End : Trim.Start;
@@ -56,15 +56,14 @@ TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCh
   return Cut;
 }
 
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart) {
-  return ReadRangeOrFail(PlaneOf(Picture), Box, HotAtStart);
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<THotEnd> HotEnd) {
+  return ReadRangeOrFail(PlaneOf(Picture), Box, HotEnd);
 }
 
-TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart) {
-  const TBarRange Range =
-      ReadBarRange(Plane, Box, IsHorizontal(Box) ? TBarOrientation::Horizontal : TBarOrientation::Vertical);
-  if (HotAtStart && Range.HotAtStart != *HotAtStart) {
-    const TBarEnd Given = *HotAtStart ? Range.StartSearch.End : Range.EndSearch.End;
+TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<THotEnd> HotEnd) {
+  const TBarRange Range = ReadBarRange(Plane, Box, AxisOf(Box));
+  if (HotEnd && Range.HotEnd != *HotEnd) {
+    const TBarEnd Given = *HotEnd == THotEnd::Start ? Range.StartSearch.End : Range.EndSearch.End;
     throw ENoPrintedRange(Range.StartSearch, Range.EndSearch, Given, TPairFault::HotEndGiven);
   }
   return Range;
@@ -122,17 +121,6 @@ TUnitUsed ResolvePrintedUnit(const TPlane& Plane, const TPixelBox& Bar, const TB
                        TPrintedUnit::None, First.Unit, SightingText(First), Other->Unit, SightingText(*Other));
   }
   throw EPrintedUnit(TKind::NonePrinted, "the numbers beside the bar carry no unit and the picture prints none");
-}
-
-bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept {
-  // CutBar takes a vertical bar hottest at the top, a horizontal one hottest
-  // at the right.
-  return IsHorizontal(Box) ? HotAtStart : !HotAtStart;
-}
-
-const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept {
-  if (IsHorizontal(Box)) return Reversed ? "left" : "right";
-  return Reversed ? "bottom" : "top";
 }
 
 double InRunUnit(double Value, TPrintedUnit Printed, bool Fahrenheit) noexcept {

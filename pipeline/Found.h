@@ -11,6 +11,7 @@
 #include "barfind/ColorBar.h"
 #include "barfind/Plane.h"
 #include "graphics/PixelBox.h"
+#include "graphics/PixelView.h"
 #include "graphics/Raster.h"
 #include "readings/Bar.h"
 
@@ -18,39 +19,28 @@
 // beside it are to be read, and are evidence: the best strip with a range
 // that reads comes before a better one without (the first strip when none
 // reads, for the range reader to say why).
-TFoundBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
+TBar FindBarOrFail(const TRaster& Picture, bool ForRange = false);
 
 // Each piece that searches the picture also takes its plane (barfind/Plane.h),
 // for a caller that runs several on one picture to make it once.
-TFoundBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
+TBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
 
 // A box given as the bar, judged by the finder's tests (CheckColorBar):
 // ENotABar with the test it failed unless it holds a bar; EUnfitBarBox for
 // a box off the picture or one row long.
 TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box);
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPlane& Plane, const TPixelBox& Box);
+TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box);
 
-// The bar a checked box holds: its strip cut (CutBar), with the box's rows
-// and what the trim took off its ends, and why.
-TBarCut CutCheckedBar(const TRaster& Picture, const TPixelBox& Box, const TBarCheck& Check, bool Reversed);
+// The bar a checked box holds: its strip cut (CutBar), with the box itself,
+// its rows and what the trim took off its ends, and why.
+TBar CutCheckedBar(const TPixelView& Picture, const TPixelBox& Box, const TBarCheck& Check, THotEnd HotEnd);
 
-// Cut bars run along their longer side (CutBar's rule).
-inline bool IsHorizontal(const TPixelBox& Box) noexcept { return Box.Width > Box.Height; }
-
-// The numbers printed beside the bar in Box. With HotAtStart given (a bar
-// placed by the caller) the hot end must be that one: the top of a vertical
-// bar, the left of a horizontal one; a larger number at the other end is no
-// range (ENoPrintedRange), as is anything ReadBarRange cannot read.
-TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<bool> HotAtStart);
-TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<bool> HotAtStart);
-
-// "top", "bottom", "left" or "right": where the hot end of the bar in Box
-// is, as CutBar takes it with Reversed.
-const char* HotEndName(const TPixelBox& Box, bool Reversed) noexcept;
-
-// Whether CutBar must be told the bar runs the other way for the hot end to
-// be the start (top / left) or not.
-bool ReversedFor(const TPixelBox& Box, bool HotAtStart) noexcept;
+// The numbers printed beside the bar in Box, along the box's longer side.
+// With HotEnd given (a bar placed by the caller) the hot end must be that
+// one; a larger number at the other end is no range (ENoPrintedRange), as is
+// anything ReadBarRange cannot read.
+TBarRange ReadRangeOrFail(const TRaster& Picture, const TPixelBox& Box, std::optional<THotEnd> HotEnd);
+TBarRange ReadRangeOrFail(const TPlane& Plane, const TPixelBox& Box, std::optional<THotEnd> HotEnd);
 
 // The unit the numbers read beside a bar are in, and where it came from.
 struct TUnitUsed {

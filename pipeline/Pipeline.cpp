@@ -17,14 +17,22 @@ const char* SourceName(TSource Source) noexcept {
 
 namespace {
 
+// A picture in hand: its pixels where they lie, and what of them its file
+// held.
+struct TPictureInHand {
+  TPixelView Pixels;
+  const TLoadedPicture* File = nullptr;  // nothing: pixels in memory, every one real
+  bool Holds(int X, int Y) const noexcept { return File == nullptr || File->Holds(X, Y); }
+};
+
 // A box the caller placed keeps the hot end the plan gives it: numbers
 // printed the other way round are either a bar that runs the other way or a
 // misread, and only the caller can tell which.
-void CheckHotEnd(const TPixelBox& Box, bool Reversed, const TBarRange& Printed) {
-  const bool PrintedReversed = ReversedFor(Box, Printed.HotAtStart);
-  if (PrintedReversed == Reversed) return;
-  throw EHotEndDisagrees(Box, Printed.Hot().Text, HotEndName(Box, PrintedReversed), HotEndName(Box, Reversed),
-                         Reversed);
+void CheckHotEnd(const TBar& Bar, const TBarRange& Printed) {
+  const THotEnd PrintedEnd = Printed.HotEnd;
+  if (PrintedEnd == Bar.HotEnd) return;
+  throw EHotEndDisagrees(Bar.Box, Printed.Hot().Text, HotSideName(Bar.Axis, PrintedEnd), Bar.HotSide(),
+                         Bar.Reversed());
 }
 
 void CheckPlan(const TPlan& Plan) {
@@ -41,7 +49,7 @@ void CheckPlan(const TPlan& Plan) {
 
 // The bar of one picture and its range: the colours given, the box cut, or
 // the bar found on it; the range given, assumed, or read beside the bar.
-void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Result) {
+void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& Result) {
   TBarUsed& Bar = Result.Bar;
   Bar.Source = Plan.Bar;
   Result.Top = Plan.Top;
@@ -60,31 +68,32 @@ void ResolveBar(const TRaster& Picture, const TPlan& Plan, TPictureReading& Resu
   };
   const bool Found = Plan.Bar == TBarSource::Found;
   Bar.Box = Found ? FindBarOrFail(Plane(), Plan.Range == TSource::Read).Box : Plan.BarBox;
+  Bar.Axis = AxisOf(Bar.Box);
   // A given box must hold a bar, as a found one does, unless the caller says
   // that it does.
   std::optional<TBarCheck> Checked;
   if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Plane(), Bar.Box);
-  bool Reversed = Plan.Reversed.value_or(false);
-  Bar.HotEnd = Plan.Reversed ? TSource::Given : TSource::Default;
+  Bar.HotEnd = HotEndOf(Bar.Axis, Plan.Reversed.value_or(false));
+  Bar.HotEndSource = Plan.Reversed ? TSource::Given : TSource::Default;
+  const auto Cut = [&] { static_cast<TBar&>(Bar) = CutPlacedBar(Picture, Bar, Checked); };
   // An unchecked box is cut first, for the cut checks it is on the picture;
   // a given box's hot end does not move.
-  if (Plan.Bar == TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, std::nullopt, Reversed);
+  if (Plan.Bar == TBarSource::Cut) Cut();
   if (Plan.Range == TSource::Read) {
     Result.Printed = ReadRangeOrFail(Plane(), Bar.Box, std::nullopt);
-    if (!Found) CheckHotEnd(Bar.Box, Reversed, *Result.Printed);
-    Reversed = ReversedFor(Bar.Box, Result.Printed->HotAtStart);
-    Bar.HotEnd = TSource::Read;
+    if (!Found) CheckHotEnd(Bar, *Result.Printed);
+    Bar.HotEnd = Result.Printed->HotEnd;
+    Bar.HotEndSource = TSource::Read;
     Result.PrintedUnit = ResolvePrintedUnit(Plane(), Bar.Box, *Result.Printed, Plan.PrintedUnit);
     Result.Top = InRunUnit(Result.Printed->Hot().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
     Result.Bottom = InRunUnit(Result.Printed->Cold().Value, Result.PrintedUnit->Unit, Plan.Fahrenheit);
   }
-  Bar.Reversed = Reversed;
-  if (Plan.Bar != TBarSource::Cut) Bar.Cut = CutPlacedBar(Picture, Bar, Checked, Reversed);
+  if (Plan.Bar != TBarSource::Cut) Cut();
 }
 
-void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
+void ReadPoints(const TPictureInHand& Picture, const TBarMatcher& Matcher, const TPlan& Plan,
                 TPictureReading& Result) {
-  const int Width = Picture.Raster.Width(), Height = Picture.Raster.Height();
+  const int Width = Picture.Pixels.Width(), Height = Picture.Pixels.Height();
   for (std::size_t Index = 0; Index < Plan.Points.size(); ++Index) {
     const TPlanPoint& Point = Plan.Points[Index];
     if (Point.X < 0 || Point.Y < 0 || Point.X >= Width || Point.Y >= Height) {
@@ -92,7 +101,7 @@ void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const
     }
     TPointReading Read;
     Read.Point = Point;
-    Read.Color = Picture.Raster.Pixel(Point.X, Point.Y);
+    Read.Color = Picture.Pixels.Pixel(Point.X, Point.Y);
     Read.Reading = Matcher.Read(Read.Color);
     Read.InFile = Picture.Holds(Point.X, Point.Y);
     Result.Points.push_back(Read);
@@ -100,7 +109,7 @@ void ReadPoints(const TLoadedPicture& Picture, const TBarMatcher& Matcher, const
 }
 
 // Whole: the whole picture's statistics when they are read already.
-void ReadRegions(const TRaster& Picture, TColorValues& Values, const TPlan& Plan, int Threads,
+void ReadRegions(const TPixelView& Picture, TColorValues& Values, const TPlan& Plan, int Threads,
                  const std::optional<TRegionStats>& Whole, TPictureReading& Result) {
   const TPixelBox All{0, 0, Picture.Width(), Picture.Height()};
   for (std::size_t Index = 0; Index < Plan.Regions.size(); ++Index) {
@@ -114,67 +123,41 @@ void ReadRegions(const TRaster& Picture, TColorValues& Values, const TPlan& Plan
 
 // The distance, row and flags planes asked for, made for the grid's pass to
 // write into.
-TOtherPlanes OtherPlanes(const TLoadedPicture& Picture, unsigned Planes, TGridPlanes& Grid) {
+TOtherPlanes OtherPlanes(const TPictureInHand& Picture, unsigned Planes, TGridPlanes& Grid) {
   const std::size_t Size = static_cast<std::size_t>(Grid.Width) * static_cast<std::size_t>(Grid.Height);
   TOtherPlanes Others;
   if (Planes & PlaneDistance) Others.Distance = (Grid.Distance.resize(Size), Grid.Distance.data());
   if (Planes & PlaneRow) Others.Row = (Grid.Row.resize(Size), Grid.Row.data());
   if (Planes & PlaneFlags) Others.Flags = (Grid.Flags.resize(Size), Grid.Flags.data());
-  Others.WholeRows = Picture.WholeRows;
-  Others.WholeColumns = Picture.WholeColumns;
+  if (Picture.File != nullptr) {
+    Others.WholeRows = Picture.File->WholeRows;
+    Others.WholeColumns = Picture.File->WholeColumns;
+  }
   return Others;
 }
 
-TLoadedPicture PictureOf(const TRgbPixels& Pixels) {
+// The caller's pixels as they lie. Their grid and planes take as much
+// memory as a raster of them would, and are held to the same cap.
+TPixelView ViewOf(const TRgbPixels& Pixels) {
   if (Pixels.Width < 0 || Pixels.Height < 0) throw EBadPlan("Pixels", "the pixels' width and height must not be negative");
   const std::ptrdiff_t Stride = Pixels.Stride == 0 ? std::ptrdiff_t{3} * Pixels.Width : Pixels.Stride;
   if (Stride < std::ptrdiff_t{3} * Pixels.Width) throw EBadPlan("Pixels", "the rows overlap: the stride is below 3 x width");
   if (Pixels.Rgb == nullptr && Pixels.Width > 0 && Pixels.Height > 0) throw EBadPlan("Pixels", "no pixels given");
-  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Pixels.Width, Pixels.Height);
-  for (int Y = 0; Y < Pixels.Height; ++Y) {
-    const std::uint8_t* From = Pixels.Rgb + Y * Stride;
-    auto* To = reinterpret_cast<std::uint32_t*>(Raster.Line(Y));
-    for (int X = 0; X < Pixels.Width; ++X, From += 3) {
-      To[X] = 0xFF000000u | std::uint32_t{From[0]} << 16 | std::uint32_t{From[1]} << 8 | From[2];
-    }
-  }
-  return {std::move(Raster), {0, Pixels.Height}, {0, Pixels.Width}};
+  TRaster::CheckSize(TPixelFormat::Rgb32, Pixels.Width, Pixels.Height);
+  return TPixelView::OfRgbBytes(Pixels.Rgb, Pixels.Width, Pixels.Height, Stride);
 }
 
-}  // namespace
-
-TBarUsed BarOfColors(const std::vector<TColor>& Colors) {
-  TBarUsed Bar;
-  Bar.Source = TBarSource::Colors;
-  Bar.Cut.Colors = Colors;
-  Bar.Cut.RowsCut = static_cast<int>(Colors.size());
-  return Bar;
-}
-
-TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
-                     bool Reversed) {
-  // A found strip is the bar already; a checked box loses its frame.
-  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Reversed);
-  return CutBar(Picture, Bar.Box, Reversed, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
-}
-
-std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {
-  if (!Picture.CutShort()) return {};
-  return {"the file ends early: it holds " + DescribeWholeRows(Picture) +
-          " whole; the readings of the others are not real"};
-}
-
-TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, const TReadingContext& Context) {
+TPictureReading ReadInHand(const TPlan& Plan, const TPictureInHand& Picture, const TReadingContext& Context) {
   CheckPlan(Plan);
   TPictureReading Result;
-  const TRaster& Raster = Picture.Raster;
-  Result.Width = Raster.Width();
-  Result.Height = Raster.Height();
-  Result.Warnings = PictureWarnings(Picture);
-  if (Raster.Empty()) throw EEmptyPicture();
-  ResolveBar(Raster, Plan, Result);
-  const std::vector<TColor>& Colors = Result.Bar.Cut.Colors;
-  Result.Anchors = CalibrationAnchors(Colors, Raster, Result.Top, Result.Bottom, Plan.Calibration);
+  const TPixelView& Pixels = Picture.Pixels;
+  Result.Width = Pixels.Width();
+  Result.Height = Pixels.Height();
+  if (Picture.File != nullptr) Result.Warnings = PictureWarnings(*Picture.File);
+  if (Pixels.Empty()) throw EEmptyPicture();
+  ResolveBar(Pixels, Plan, Result);
+  const std::vector<TColor>& Colors = Result.Bar.Colors;
+  Result.Anchors = CalibrationAnchors(Colors, Pixels, Result.Top, Result.Bottom, Plan.Calibration);
   const TBarMatcher Matcher(Colors, RowTemperatures(static_cast<int>(Colors.size()), Result.Anchors), Plan.Match);
   const std::shared_ptr<TColorValues> Values = Context.Tables->For(Matcher);
   ReadPoints(Picture, Matcher, Plan, Result);
@@ -185,11 +168,37 @@ TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, co
   Result.Grid.Height = Result.Height;
   if (Plan.Planes != 0) {
     const TOtherPlanes Others = OtherPlanes(Picture, Plan.Planes, Result.Grid);
-    TGrid Temperature = ReadWholeGrid(*Values, Raster, Context.Threads, &Whole.emplace(), Others);
+    TGrid Temperature = ReadWholeGrid(*Values, Pixels, Context.Threads, &Whole.emplace(), Others);
     if (Plan.Planes & PlaneTemperature) Result.Grid.Temperature.emplace(std::move(Temperature));
   }
-  ReadRegions(Raster, *Values, Plan, Context.Threads, Whole, Result);
+  ReadRegions(Pixels, *Values, Plan, Context.Threads, Whole, Result);
   return Result;
+}
+
+}  // namespace
+
+TBarUsed BarOfColors(const std::vector<TColor>& Colors) {
+  TBarUsed Bar;
+  Bar.Source = TBarSource::Colors;
+  Bar.Colors = Colors;
+  Bar.RowsCut = static_cast<int>(Colors.size());
+  return Bar;
+}
+
+TBar CutPlacedBar(const TPixelView& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked) {
+  // A found strip is the bar already; a checked box loses its frame.
+  if (Checked) return CutCheckedBar(Picture, Bar.Box, *Checked, Bar.HotEnd);
+  return CutBar(Picture, Bar.Box, Bar.HotEnd, Bar.Found() ? TBoxOrigin::Found : TBoxOrigin::Given);
+}
+
+std::vector<std::string> PictureWarnings(const TLoadedPicture& Picture) {
+  if (!Picture.CutShort()) return {};
+  return {"the file ends early: it holds " + DescribeWholeRows(Picture) +
+          " whole; the readings of the others are not real"};
+}
+
+TPictureReading ReadPicture(const TPlan& Plan, const TLoadedPicture& Picture, const TReadingContext& Context) {
+  return ReadInHand(Plan, {Picture.Raster, &Picture}, Context);
 }
 
 TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TReadingContext& Context) {
@@ -197,7 +206,7 @@ TPictureReading ReadPicture(const TPlan& Plan, const std::string& File, const TR
 }
 
 TPictureReading ReadPicture(const TPlan& Plan, const TRgbPixels& Pixels, const TReadingContext& Context) {
-  return ReadPicture(Plan, PictureOf(Pixels), Context);
+  return ReadInHand(Plan, {ViewOf(Pixels), nullptr}, Context);
 }
 
 TRegionStats RegionOf(const TGridPlanes& Grid, const TPixelBox& Box) {

@@ -55,6 +55,7 @@
 
 #include "barfind/ColorBar.h"
 #include "graphics/PixelBox.h"
+#include "graphics/PixelView.h"
 #include "graphics/TColor.h"
 #include "pipeline/Errors.h"
 #include "pipeline/Found.h"
@@ -117,10 +118,10 @@ struct TPlan {
 };
 
 // Pixels in memory: Height rows of Width pixels, each 3 bytes R, G, B, rows
-// Stride bytes apart (3 * Width when packed tightly). Read during the call
-// only and never kept; they are turned into the core's raster once, as a
-// file's pixels are when decoded, which the finder, the range reader and the
-// grid's pass all read.
+// Stride bytes apart (3 * Width when packed tightly). Read in place during
+// the call only, never copied whole nor kept: the finder's plane, the bar's
+// cut and the grid's pass read them where they lie, as they read a decoded
+// file's raster.
 struct TRgbPixels {
   int Width = 0;
   int Height = 0;
@@ -136,23 +137,15 @@ struct TReadingContext {
   std::shared_ptr<TColorTables> Tables = std::make_shared<TColorTables>();
 };
 
-// The bar a picture was read with.
-struct TBarUsed {
+// The bar a picture was read with (Found, Box, Cut: its box is the strip
+// found or the box given), and where it and its hot end came from.
+struct TBarUsed : TBar {
   TBarSource Source = TBarSource::Found;
-  TPixelBox Box;          // Found, Box, Cut: the box (a found strip, the box given)
-  bool Reversed = false;  // hottest at the bottom or the left
   // Read: the printed numbers put it there (or agreed with a box's);
   // given: Reversed given; default: the top, or the right.
-  TSource HotEnd = TSource::Default;
-  TBarCut Cut;  // its colours, hottest first, and what the trim took off
+  TSource HotEndSource = TSource::Default;
   bool FromColorMap() const noexcept { return Source == TBarSource::Colors; }
   bool Found() const noexcept { return Source == TBarSource::Found; }
-  // The bar in the finder's words: along the box's longer side, hottest at
-  // its start (the top of a vertical bar, the left of a horizontal one) or
-  // at its end; "top", "bottom", "left" or "right" (HotEndName).
-  bool Horizontal() const noexcept { return IsHorizontal(Box); }
-  bool HotAtStart() const noexcept { return Horizontal() == Reversed; }
-  const char* HotSide() const noexcept { return HotEndName(Box, Reversed); }
 };
 
 struct TPointReading {
@@ -198,10 +191,10 @@ struct TPictureReading {
 // (thermal-grid's videos) shares with ReadPicture:
 // a bar of given colours, hottest first, as the Colors plan uses it;
 TBarUsed BarOfColors(const std::vector<TColor>& Colors);
-// and the bar at its placed box cut with its hot end: a checked box's strip
-// without its frame, any other box (found, or given unchecked) whole.
-TBarCut CutPlacedBar(const TRaster& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked,
-                     bool Reversed);
+// and the bar at its placed box (Bar's Box, Source and HotEnd) cut: a
+// checked box's strip without its frame, any other box (found, or given
+// unchecked) whole.
+TBar CutPlacedBar(const TPixelView& Picture, const TBarUsed& Bar, const std::optional<TBarCheck>& Checked);
 
 // What a reading of the picture warns of before anything is read: a file
 // cut short. ReadPicture's warnings begin with these.

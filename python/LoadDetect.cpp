@@ -71,7 +71,7 @@ py::list AttemptsList(const std::optional<TEndSearch>& Start, const std::optiona
   return Ends;
 }
 
-py::dict CutDict(const TBarCut& Cut) {
+py::dict CutDict(const TBar& Cut) {
   py::dict Bar;
   Bar["rows"] = Cut.Colors.size();
   Bar["rows_cut"] = Cut.RowsCut;
@@ -86,9 +86,7 @@ py::dict CutDict(const TBarCut& Cut) {
 // read fails; a picture without a bar or range gives what was found and the
 // message of where the search stopped.
 struct TDetection {
-  std::optional<TPixelBox> Bar;
-  bool Reversed = false;
-  TBarCut Cut;
+  std::optional<TBar> Bar;  // its box, its hot end and, once cut, its colours
   std::optional<TBarRange> Range;
   std::optional<TEndSearch> StartSearch, EndSearch;
   std::string Error;
@@ -97,9 +95,9 @@ struct TDetection {
 TDetection Detect(const TRaster& Raster) {
   TDetection Found;
   try {
-    Found.Bar = FindBarOrFail(Raster, true).Box;
+    TBar& Bar = Found.Bar.emplace(FindBarOrFail(Raster, true));
     try {
-      Found.Range = ReadRangeOrFail(Raster, *Found.Bar, std::nullopt);
+      Found.Range = ReadRangeOrFail(Raster, Bar.Box, std::nullopt);
       Found.StartSearch = Found.Range->StartSearch;
       Found.EndSearch = Found.Range->EndSearch;
     } catch (const ENoPrintedRange& Error) {
@@ -107,8 +105,8 @@ TDetection Detect(const TRaster& Raster) {
       Found.StartSearch = Error.StartSearch();
       Found.EndSearch = Error.EndSearch();
     }
-    Found.Reversed = Found.Range ? ReversedFor(*Found.Bar, Found.Range->HotAtStart) : false;
-    Found.Cut = CutBar(Raster, *Found.Bar, Found.Reversed, TBoxOrigin::Found);
+    if (Found.Range) Bar.HotEnd = Found.Range->HotEnd;
+    Bar = CutBar(Raster, Bar.Box, Bar.HotEnd, TBoxOrigin::Found);
   } catch (const TReadingError& Error) {
     Found.Error = PlanMessage(Error, TPlan());
   }
@@ -122,10 +120,10 @@ py::dict DetectionDict(const TDetection& Found, const TRaster& Raster) {
   Result["error"] = Found.Error.empty() ? py::object(py::none()) : py::object(py::str(Found.Error));
   Result["bar"] = py::none();
   if (Found.Bar) {
-    py::dict Bar = CutDict(Found.Cut);
-    Bar["box"] = BoxTuple(*Found.Bar);
-    Bar["horizontal"] = IsHorizontal(*Found.Bar);
-    Bar["hot_end"] = HotEndName(*Found.Bar, Found.Reversed);
+    py::dict Bar = CutDict(*Found.Bar);
+    Bar["box"] = BoxTuple(Found.Bar->Box);
+    Bar["horizontal"] = Found.Bar->Horizontal();
+    Bar["hot_end"] = Found.Bar->HotSide();
     Result["bar"] = Bar;
   }
   Result["range"] = py::none();

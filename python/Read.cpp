@@ -134,15 +134,15 @@ py::dict BarDict(const TBarUsed& Bar) {
   const bool OnPicture = !Bar.FromColorMap();
   Out["source"] = BarSourceName(Bar.Source);
   Out["box"] = OnPicture ? py::object(BoxTuple(Bar.Box)) : py::object(py::none());
-  Out["horizontal"] = Bar.Cut.Horizontal;
-  Out["hot_end"] = OnPicture ? py::object(py::str(HotEndName(Bar.Box, Bar.Reversed))) : py::object(py::none());
-  Out["hot_end_source"] = OnPicture ? py::object(py::str(SourceName(Bar.HotEnd))) : py::object(py::none());
-  Out["rows"] = Bar.Cut.Colors.size();
-  Out["rows_cut"] = Bar.Cut.RowsCut;
-  Out["trimmed_hot"] = Bar.Cut.TrimmedHot;
-  Out["trimmed_cold"] = Bar.Cut.TrimmedCold;
-  Out["trim_reason"] = Bar.Cut.TrimReason;
-  Out["colors"] = ColorArray(Bar.Cut.Colors);
+  Out["horizontal"] = Bar.Horizontal();
+  Out["hot_end"] = OnPicture ? py::object(py::str(Bar.HotSide())) : py::object(py::none());
+  Out["hot_end_source"] = OnPicture ? py::object(py::str(SourceName(Bar.HotEndSource))) : py::object(py::none());
+  Out["rows"] = Bar.Colors.size();
+  Out["rows_cut"] = Bar.RowsCut;
+  Out["trimmed_hot"] = Bar.TrimmedHot;
+  Out["trimmed_cold"] = Bar.TrimmedCold;
+  Out["trim_reason"] = Bar.TrimReason;
+  Out["colors"] = ColorArray(Bar.Colors);
   return Out;
 }
 

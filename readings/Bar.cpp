@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 #include <array>
-#include <cmath>
 #include <cstdint>
 
 #include "pipeline/Errors.h"
@@ -19,7 +18,7 @@ int MedianOf(std::vector<int>& Values) {
 
 // The colours along the bar's length, in picture order (top to bottom or left
 // to right), each the median across the bar.
-std::vector<TColor> MedianRows(const TRaster& Picture, const TPixelBox& Box, bool Horizontal) {
+std::vector<TColor> MedianRows(const TPixelView& Picture, const TPixelBox& Box, bool Horizontal) {
   const int Length = Horizontal ? Box.Width : Box.Height;
   const int Across = Horizontal ? Box.Height : Box.Width;
   std::vector<TColor> Rows(static_cast<std::size_t>(Length));
@@ -52,13 +51,6 @@ bool BoxInside(const TPixelBox& Box, int Width, int Height) noexcept {
          std::int64_t{Box.X} + Box.Width <= Width && std::int64_t{Box.Y} + Box.Height <= Height;
 }
 
-int SquaredColorDistance(TColor A, TColor B) noexcept {
-  const int R = RedOf(A) - RedOf(B), G = GreenOf(A) - GreenOf(B), Bl = BlueOf(A) - BlueOf(B);
-  return R * R + G * G + Bl * Bl;
-}
-
-double ColorDistance(TColor A, TColor B) noexcept { return std::sqrt(SquaredColorDistance(A, B)); }
-
 std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   std::vector<TColor> Result;
   const auto Last = static_cast<std::int64_t>(Colors.size()) - 1;
@@ -76,7 +68,7 @@ std::vector<TColor> ResampleBar(const std::vector<TColor>& Colors, int Rows) {
   return Result;
 }
 
-void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Origin) {
+void RefuseUnfitBox(const TPixelView& Picture, const TPixelBox& Box, TBoxOrigin Origin) {
   const auto Refuse = [&](EUnfitBarBox::TWhy Why) {
     throw EUnfitBarBox(Box, Why, Picture.Width(), Picture.Height(), Origin == TBoxOrigin::Found);
   };
@@ -84,13 +76,30 @@ void RefuseUnfitBox(const TRaster& Picture, const TPixelBox& Box, TBoxOrigin Ori
   if (std::max(Box.Width, Box.Height) < 2) Refuse(EUnfitBarBox::TWhy::OneRow);
 }
 
-TBarCut CutBar(const TRaster& Picture, const TPixelBox& Box, bool Reversed, TBoxOrigin Origin) {
+TBarAxis AxisOf(const TPixelBox& Box) noexcept {
+  return Box.Width > Box.Height ? TBarAxis::Horizontal : TBarAxis::Vertical;
+}
+
+THotEnd HotEndOf(TBarAxis Axis, bool Reversed) noexcept {
+  const bool UsualAtStart = Axis == TBarAxis::Vertical;
+  return UsualAtStart != Reversed ? THotEnd::Start : THotEnd::End;
+}
+
+const char* HotSideName(TBarAxis Axis, THotEnd HotEnd) noexcept {
+  const bool Start = HotEnd == THotEnd::Start;
+  if (Axis == TBarAxis::Horizontal) return Start ? "left" : "right";
+  return Start ? "top" : "bottom";
+}
+
+TBar CutBar(const TPixelView& Picture, const TPixelBox& Box, THotEnd HotEnd, TBoxOrigin Origin) {
   RefuseUnfitBox(Picture, Box, Origin);
-  TBarCut Cut;
-  Cut.Horizontal = Box.Width > Box.Height;
-  Cut.Colors = MedianRows(Picture, Box, Cut.Horizontal);
-  // Hottest first: the top of a vertical bar, the right of a horizontal one.
-  if (Cut.Horizontal != Reversed) std::reverse(Cut.Colors.begin(), Cut.Colors.end());
-  Cut.RowsCut = static_cast<int>(Cut.Colors.size());
-  return Cut;
+  TBar Bar;
+  Bar.Box = Box;
+  Bar.Axis = AxisOf(Box);
+  Bar.HotEnd = HotEnd;
+  Bar.Colors = MedianRows(Picture, Box, Bar.Horizontal());
+  // Picture order is start first.
+  if (HotEnd == THotEnd::End) std::reverse(Bar.Colors.begin(), Bar.Colors.end());
+  Bar.RowsCut = static_cast<int>(Bar.Colors.size());
+  return Bar;
 }

@@ -27,7 +27,7 @@ std::string NameOf(const TCalibrationEnd& End, const std::vector<TCalibrationPoi
 
 }  // namespace
 
-std::vector<TAnchor> CalibrationAnchors(const std::vector<TColor>& Bar, const TRaster& Picture, double Top,
+std::vector<TAnchor> CalibrationAnchors(const std::vector<TColor>& Bar, const TPixelView& Picture, double Top,
                                         double Bottom, const std::vector<TCalibrationPoint>& Points) {
   TColorScale Scale;
   Scale.ScaleColors = Bar;

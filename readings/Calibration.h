@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Raster.h"
+#include "graphics/PixelView.h"
 #include "graphics/TColor.h"
 #include "readings/RowTemperatures.h"
 
@@ -23,5 +23,5 @@ struct TCalibrationPoint {
 //
 // Raises ECalibration (pipeline/Errors.h) for a point off the picture, two
 // points that match one row, and temperatures out of order.
-std::vector<TAnchor> CalibrationAnchors(const std::vector<TColor>& Bar, const TRaster& Picture, double Top,
+std::vector<TAnchor> CalibrationAnchors(const std::vector<TColor>& Bar, const TPixelView& Picture, double Top,
                                         double Bottom, const std::vector<TCalibrationPoint>& Points);

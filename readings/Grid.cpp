@@ -10,13 +10,6 @@
 
 namespace {
 
-// 0x00RRGGBB of a raster word, the order it holds its channels in.
-std::uint32_t KeyOfWord(const std::uint8_t* Word) noexcept {
-  std::uint32_t Value;
-  std::memcpy(&Value, Word, sizeof Value);
-  return Value & 0x00FFFFFFu;
-}
-
 // Where one row's values go: the temperatures, and the other planes asked
 // for (TOtherPlanes, at the row's start).
 struct TRowOut {
@@ -136,19 +129,11 @@ public:
   // temperatures when Write and the others (those not null) when Others,
   // and their colours counted when Count.
   template <bool Write, bool Count, bool Others>
-  void ReadRow(TColorValues& Values, const TRaster& Picture, int Y, int X, int Pixels, const TRowOut& Out) {
+  void ReadRow(TColorValues& Values, const TPixelView& Picture, int Y, int X, int Pixels, const TRowOut& Out) {
     const TRowOut Into = Out;  // held apart from what the rows' writes may reach
     TView Held = View();
-    const std::uint8_t* Line = Picture.Line(Y);
-    if (Picture.Format() == TPixelFormat::Indexed8) {
-      const std::uint32_t* Palette = Picture.Palette().data();
-      for (int I = 0; I < Pixels; ++I) {
-        Visit<Write, Count, Others>(Values, Held, Palette[Line[X + I]] & 0x00FFFFFFu, Into, I);
-      }
-      return;
-    }
-    const std::uint8_t* Word = Line + std::ptrdiff_t{X} * 4;
-    for (int I = 0; I < Pixels; ++I, Word += 4) Visit<Write, Count, Others>(Values, Held, KeyOfWord(Word), Into, I);
+    Picture.ForEachKey(Y, X, Pixels,
+                       [&](int I, std::uint32_t Key) { Visit<Write, Count, Others>(Values, Held, Key, Into, I); });
   }
 
   void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
@@ -302,7 +287,7 @@ void MarkNotInFile(const TPixelBox& Box, int Y, const TOtherPlanes& Others, std:
 // Box's rows in bands, each value written into Out (the box's own rows, when
 // given) with the Others asked for (their planes the box's rows too, and Out
 // given with them), and counted when Stats is given.
-void ReadBands(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads, float* Out,
+void ReadBands(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads, float* Out,
                TRegionStats* Stats, const TOtherPlanes& Others = {}) {
   std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
   const auto Width = static_cast<std::size_t>(Box.Width);
@@ -430,24 +415,24 @@ TGrid::TGrid(std::size_t Size) : FSize(Size) {
   AdviseHugePages(FValues.get(), Size * sizeof(float));
 }
 
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads, TRegionStats* Stats,
+TGrid ReadWholeGrid(TColorValues& Values, const TPixelView& Picture, int Threads, TRegionStats* Stats,
                     const TOtherPlanes& Others) {
   TGrid Grid(static_cast<std::size_t>(Picture.Width()) * static_cast<std::size_t>(Picture.Height()));
   ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, Others);
   return Grid;
 }
 
-std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture) {
+std::vector<float> ReadGrid(TColorValues& Values, const TPixelView& Picture) {
   return ReadBox(Values, Picture, {0, 0, Picture.Width(), Picture.Height()});
 }
 
-std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box) {
+std::vector<float> ReadBox(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box) {
   std::vector<float> Result(static_cast<std::size_t>(Box.Width) * static_cast<std::size_t>(Box.Height));
   ReadBands(Values, Picture, Box, 1, Result.data(), nullptr);
   return Result;
 }
 
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads) {
+TRegionStats ReadBoxStats(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads) {
   TRegionStats Stats;
   ReadBands(Values, Picture, Box, Threads, nullptr, &Stats);
   return Stats;

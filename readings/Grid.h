@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "graphics/Graphic.h"
-#include "graphics/Raster.h"
+#include "graphics/PixelView.h"
 #include "readings/Bar.h"
 #include "readings/Matcher.h"
 #include "readings/Stats.h"
@@ -161,15 +161,15 @@ struct TOtherPlanes {
 // its own through the one table. Each band's first write faults its part of
 // the grid in. With Stats, the statistics of the whole picture are counted in
 // the same pass, and the Others asked for are written in it.
-TGrid ReadWholeGrid(TColorValues& Values, const TRaster& Picture, int Threads = 1, TRegionStats* Stats = nullptr,
+TGrid ReadWholeGrid(TColorValues& Values, const TPixelView& Picture, int Threads = 1, TRegionStats* Stats = nullptr,
                     const TOtherPlanes& Others = {});
 
 // The same, one thread, as a vector.
-std::vector<float> ReadGrid(TColorValues& Values, const TRaster& Picture);
+std::vector<float> ReadGrid(TColorValues& Values, const TPixelView& Picture);
 
 // The values of the pixels in Box, which lies on the picture, row by row.
-std::vector<float> ReadBox(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box);
+std::vector<float> ReadBox(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box);
 
 // RegionStats(ReadBox(...)) without a value per pixel held at once, its rows
 // shared out as ReadWholeGrid's are, and with the far readings counted.
-TRegionStats ReadBoxStats(TColorValues& Values, const TRaster& Picture, const TPixelBox& Box, int Threads = 1);
+TRegionStats ReadBoxStats(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads = 1);

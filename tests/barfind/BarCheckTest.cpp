@@ -85,7 +85,7 @@ TEST(BarCheck, AnEndPieceBeyondAJumpGoesWithinFourRowsAndStaysFromFive) {
     EXPECT_EQ(Check.Trim.Start, Cut);
     EXPECT_EQ(Check.Trim.End, 0);
     // The finder's strips break at a step no bar takes: the grey is never its.
-    const std::optional<TFoundBar> Found = FindColorBar(Picture);
+    const std::optional<TBar> Found = FindColorBar(Picture);
     ASSERT_TRUE(Found.has_value());
     EXPECT_EQ(Found->Box, (TPixelBox{20, 10 + Piece, 8, 100}));
   }
@@ -123,7 +123,7 @@ TEST(BarCheck, ALastStepUnderFourTimesTheMedianStepKeepsItsRow) {
     EXPECT_EQ(Check.Trim.Start, 0);
     EXPECT_EQ(Check.Trim.End, Case.Cut);
     EXPECT_EQ(Check.Trim.MedianStep, Case.Cut ? Case.Step : 0);
-    const std::optional<TFoundBar> Found = FindColorBar(Picture);
+    const std::optional<TBar> Found = FindColorBar(Picture);
     ASSERT_TRUE(Found.has_value());
     EXPECT_EQ(Found->Box.Height, Length + 1 - Case.Cut);
   }
@@ -163,7 +163,7 @@ TEST(BarCheck, ASteepLightEndThatGoesOnAsTheBarWentKeepsItsRowsAndLosesItsFrame)
   EXPECT_EQ(Check.Failed, "");
   EXPECT_EQ(Check.Trim.Start, 2);
   EXPECT_EQ(Check.Trim.End, 0);
-  const std::optional<TFoundBar> Found = FindColorBar(Picture);
+  const std::optional<TBar> Found = FindColorBar(Picture);
   ASSERT_TRUE(Found.has_value());
   EXPECT_EQ(Found->Box, (TPixelBox{20, 12, 8, static_cast<int>(Rows.size()) - 2}));
 }
@@ -179,7 +179,7 @@ TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {
     const std::uint32_t Word = OpaqueArgbFromColor(Whole[static_cast<std::size_t>(Row)]);
     for (int X = Picture.Width() - 6; X < Picture.Width(); ++X) std::memcpy(Picture.Line(Row) + 4 * X, &Word, 4);
   }
-  const std::optional<TFoundBar> Found = FindColorBar(Picture);
+  const std::optional<TBar> Found = FindColorBar(Picture);
   ASSERT_TRUE(Found.has_value());
   EXPECT_EQ(Found->Box, (TPixelBox{20, 50, 8, 160}));
 }
@@ -198,7 +198,7 @@ TEST(BarCheck, AFoundBarLosesTheRowsItRanOnIntoTheSceneBeyondABlurredEnd) {
                        Mix(BlueOf(Palette.back()), BlueOf(Scene))));
   }
   Rows.insert(Rows.end(), 12, Scene);
-  const std::optional<TFoundBar> Found = FindColorBar(PictureWith(Rows, 8));
+  const std::optional<TBar> Found = FindColorBar(PictureWith(Rows, 8));
   ASSERT_TRUE(Found.has_value());
   EXPECT_EQ(Found->Box.Y, 10);
   EXPECT_GE(Found->Box.Height, 100);

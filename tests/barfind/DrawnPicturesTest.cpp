@@ -101,10 +101,13 @@ TEST_P(DrawnPicture, GivesTheBarsBoxAndItsPrintedRange) {
     }
   } Keep{Drawn.Picture};
 
-  const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+  const std::optional<TBar> Bar = FindColorBar(Picture);
   ASSERT_TRUE(Bar.has_value());
   const bool Vertical = Case.Layout.Side != TSide::Bottom;
-  EXPECT_EQ(Bar->Orientation, Vertical ? TBarOrientation::Vertical : TBarOrientation::Horizontal);
+  EXPECT_EQ(Bar->Axis, Vertical ? TBarAxis::Vertical : TBarAxis::Horizontal);
+  // Before its numbers are read, a bar found is hottest at the usual end.
+  EXPECT_STREQ(Bar->HotSide(), Vertical ? "top" : "right");
+  EXPECT_TRUE(Bar->Colors.empty());
   ExpectNear(Bar->Box, Drawn.Bar);
   if (std::get<1>(GetParam()) == TFileKind::Png) {
     // Saved losslessly, the bar keeps every row it was drawn with, found or
@@ -117,10 +120,10 @@ TEST_P(DrawnPicture, GivesTheBarsBoxAndItsPrintedRange) {
     EXPECT_EQ(Check.Strip, Drawn.Bar);
   }
 
-  const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+  const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Axis);
   EXPECT_EQ(Range.Hot().Value, Case.Hot);
   EXPECT_EQ(Range.Cold().Value, Case.Cold);
-  EXPECT_EQ(Range.HotAtStart, Vertical);
+  EXPECT_EQ(Range.HotEnd == THotEnd::Start, Vertical);
   EXPECT_EQ(Range.Unit, Case.Unit);
 }
 
@@ -153,11 +156,11 @@ TEST_P(DrawnInManyWays, RangeIsExactOrTheClearMessage) {
       for (const TPair& Pair : Pairs) {
         const TLayout Layout = Make(TPalette::Iron, TSide::Right, true, TLabels::Boxed, Font, Size, Pair.Hot, Pair.Cold);
         const TRaster Picture = SavedAndRead(Draw(Layout).Picture, GetParam());
-        const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+        const std::optional<TBar> Bar = FindColorBar(Picture);
         ASSERT_TRUE(Bar.has_value()) << Describe(Layout);
         ++Pictures;
         try {
-          const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+          const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Axis);
           EXPECT_EQ(Range.Hot().Value, Pair.HotValue) << Describe(Layout) << " " << Pair.Hot;
           EXPECT_EQ(Range.Cold().Value, Pair.ColdValue) << Describe(Layout) << " " << Pair.Cold;
           ++Read;
@@ -191,10 +194,10 @@ TEST_P(DrawnWithout, LabelsGivesTheClearMessage) {
     Layout.Labels = TLabels::None;
     const TDrawn Drawn = Draw(Layout);
     const TRaster Picture = SavedAndRead(Drawn.Picture, GetParam());
-    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    const std::optional<TBar> Bar = FindColorBar(Picture);
     ASSERT_TRUE(Bar.has_value());
     try {
-      ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      ReadBarRange(Picture, Bar->Box, Bar->Axis);
       ADD_FAILURE() << "a range was read where none is printed";
     } catch (const ENoPrintedRange& Error) {
       EXPECT_EQ(Error.Message(), "no range printed beside the bar");
@@ -219,7 +222,7 @@ TEST_P(DrawnWithout, BarASmoothSceneGivesNoStripOfIt) {
     Layout.Labels = TLabels::None;
     Layout.SmoothScene = true;
     const TDrawn Drawn = Draw(Layout);
-    const std::optional<TFoundBar> Bar = FindColorBar(SavedAndRead(Drawn.Picture, GetParam()));
+    const std::optional<TBar> Bar = FindColorBar(SavedAndRead(Drawn.Picture, GetParam()));
     ASSERT_TRUE(Bar.has_value());
     ExpectNear(Bar->Box, Drawn.Bar);
     Layout.WithBar = false;
@@ -253,10 +256,10 @@ TEST(DrawnOnceMisread, IsReadRightOrRefused) {
   };
   for (const auto& Case : Cases) {
     const TRaster Picture = SavedAndRead(Draw(Case.Layout).Picture, Case.JpegQuality);
-    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    const std::optional<TBar> Bar = FindColorBar(Picture);
     ASSERT_TRUE(Bar.has_value()) << Describe(Case.Layout);
     try {
-      const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Axis);
       EXPECT_EQ(Range.Hot().Value, Case.Hot) << Describe(Case.Layout);
       EXPECT_EQ(Range.Cold().Value, Case.Cold) << Describe(Case.Layout);
     } catch (const ENoPrintedRange&) {
@@ -289,10 +292,10 @@ TEST_P(DrawnRefused, NamesTheEndThatFailedAndTheTextSeenThere) {
     Layout.Hot = QString::fromUtf8(Case.Hot);
     Layout.Cold = QString::fromUtf8(Case.Cold);
     const TRaster Picture = SavedAndRead(Draw(Layout).Picture, GetParam());
-    const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+    const std::optional<TBar> Bar = FindColorBar(Picture);
     ASSERT_TRUE(Bar.has_value());
     try {
-      ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+      ReadBarRange(Picture, Bar->Box, Bar->Axis);
       ADD_FAILURE() << Case.Hot << "/" << Case.Cold << " read";
     } catch (const ENoPrintedRange& Error) {
       EXPECT_EQ(Error.Failed(), Case.Failed) << Case.Cold;

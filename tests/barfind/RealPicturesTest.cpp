@@ -25,7 +25,7 @@ namespace {
 struct TRealPicture {
   const char* File;
   TPixelBox Bar;  // measured from the pixels: the coloured strip alone
-  TBarOrientation Orientation;
+  TBarAxis Axis;
   double Hot;
   double Cold;
   bool Readable;  // read today; the others must end in the clear message
@@ -36,8 +36,8 @@ struct TRealPicture {
 
 std::ostream& operator<<(std::ostream& Stream, const TRealPicture& Picture) { return Stream << Picture.File; }
 
-constexpr TBarOrientation V = TBarOrientation::Vertical;
-constexpr TBarOrientation H = TBarOrientation::Horizontal;
+constexpr TBarAxis V = TBarAxis::Vertical;
+constexpr TBarAxis H = TBarAxis::Horizontal;
 constexpr TPrintedUnit Cels = TPrintedUnit::Celsius;
 constexpr TPrintedUnit Fahr = TPrintedUnit::Fahrenheit;
 
@@ -65,9 +65,9 @@ private:
 TEST_P(RealPicture, GivesTheBarWithin2PixelsAndNeverAWrongRange) {
   const TRealPicture& Expected = GetParam();
   const TRaster& Picture = Load();
-  const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+  const std::optional<TBar> Bar = FindColorBar(Picture);
   ASSERT_TRUE(Bar.has_value());
-  EXPECT_EQ(Bar->Orientation, Expected.Orientation);
+  EXPECT_EQ(Bar->Axis, Expected.Axis);
   EXPECT_LE(std::abs(Bar->Box.X - Expected.Bar.X), 2);
   EXPECT_LE(std::abs(Bar->Box.Y - Expected.Bar.Y), 2);
   EXPECT_LE(std::abs(Bar->Box.X + Bar->Box.Width - Expected.Bar.X - Expected.Bar.Width), 2);
@@ -81,7 +81,7 @@ TEST_P(RealPicture, GivesTheBarWithin2PixelsAndNeverAWrongRange) {
 
   std::optional<TBarRange> Range;
   try {
-    Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+    Range = ReadBarRange(Picture, Bar->Box, Bar->Axis);
   } catch (const ENoPrintedRange& Error) {
     // A refusal names the end and what was seen there.
     ASSERT_NE(Error.Seen(), nullptr) << Error.Message();
@@ -110,9 +110,9 @@ TEST_P(RealPicture, ReadsTheUnitPrintedAwayFromTheBar) {
   const TRealPicture& Expected = GetParam();
   if (!Expected.Readable) GTEST_SKIP() << "no range read";
   const TRaster& Picture = Load();
-  const std::optional<TFoundBar> Bar = FindColorBar(Picture);
+  const std::optional<TBar> Bar = FindColorBar(Picture);
   ASSERT_TRUE(Bar.has_value());
-  const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Orientation);
+  const TBarRange Range = ReadBarRange(Picture, Bar->Box, Bar->Axis);
   const TUnitElsewhere Unit = ReadUnitElsewhere(Picture, Bar->Box, Range);
   EXPECT_EQ(Unit.Unit, Expected.UnitElsewhere) << Unit.Sightings.size() << " sightings";
   for (const TUnitSighting& Sighting : Unit.Sightings) {
@@ -205,7 +205,7 @@ TEST_P(RealPicture, TakesNoStripOfTheSceneForTheBarOnCopiesCropsAndScales) {
   const TPixelBox& Bar = GetParam().Bar;
   for (const TVariant& Variant : VariantsOf(ImageOf(Load()), Bar)) {
     SCOPED_TRACE(Variant.Name);
-    const std::optional<TFoundBar> Found = FindColorBar(BarPictures::RasterOf(Variant.Picture));
+    const std::optional<TBar> Found = FindColorBar(BarPictures::RasterOf(Variant.Picture));
     if (!Variant.Bar) {
       EXPECT_FALSE(Found.has_value()) << "found " << Found->Box.X << "," << Found->Box.Y << "," << Found->Box.Width
                                       << "," << Found->Box.Height;

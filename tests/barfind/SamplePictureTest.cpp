@@ -10,15 +10,15 @@
 TEST(SamplePicture, GivesItsBarAnd37Over24) {
   TBitmap Sample;
   Sample.LoadFromFile(std::string(THERMAL_ASSETS_DIR) + "/SourceImage.bmp");
-  const std::optional<TFoundBar> Bar = FindColorBar(Sample.Raster());
+  const std::optional<TBar> Bar = FindColorBar(Sample.Raster());
   ASSERT_TRUE(Bar.has_value());
-  EXPECT_EQ(Bar->Orientation, TBarOrientation::Vertical);
+  EXPECT_EQ(Bar->Axis, TBarAxis::Vertical);
   EXPECT_EQ(Bar->Box, (TPixelBox{291, 79, 16, 96}));
 
-  const TBarRange Range = ReadBarRange(Sample.Raster(), Bar->Box, Bar->Orientation);
+  const TBarRange Range = ReadBarRange(Sample.Raster(), Bar->Box, Bar->Axis);
   EXPECT_EQ(Range.Start.Text, "37");
   EXPECT_EQ(Range.End.Text, "24");
-  EXPECT_TRUE(Range.HotAtStart);
+  EXPECT_EQ(Range.HotEnd, THotEnd::Start);
   EXPECT_EQ(Range.Unit, TPrintedUnit::None);
   // The numbers stand above and below the bar.
   EXPECT_LT(Range.Start.TextBox.Y + Range.Start.TextBox.Height, Bar->Box.Y);

@@ -78,7 +78,7 @@ std::vector<float> ReadTiff(const std::string& Path) {
 std::vector<float> ExpectedGrid(const std::string& Picture, const std::string& BarBox, double MaxDistance) {
   const TLoadedPicture Read = LoadPicture(Picture);
   const TPixelBox Box = *ParseBox(BarBox);
-  const TBarCut Bar = CutCheckedBar(Read.Raster, Box, CheckGivenBar(Read.Raster, Box), false);
+  const TBar Bar = CutCheckedBar(Read.Raster, Box, CheckGivenBar(Read.Raster, Box), HotEndOf(AxisOf(Box), false));
   const int Rows = static_cast<int>(Bar.Colors.size());
   TMatchOptions Options;
   Options.MaxDistance = MaxDistance;

@@ -68,7 +68,7 @@ TRaster MakePicture(int Width, int Height) {
   return Picture;
 }
 
-void ExpectPictureCopied(const TDecoded& Png, const TPreviewRect& Where, const TRaster& Picture) {
+void ExpectPictureCopied(const TDecoded& Png, const TPixelBox& Where, const TRaster& Picture) {
   int Wrong = 0;
   for (int Y = 0; Y < Picture.Height(); ++Y) {
     for (int X = 0; X < Picture.Width(); ++X) {
@@ -81,7 +81,7 @@ void ExpectPictureCopied(const TDecoded& Png, const TPreviewRect& Where, const T
 }
 
 // Ink where the font has it, background everywhere else in the label's box.
-void ExpectLabel(const TDecoded& Png, const TPreviewRect& Where, const std::string& Text) {
+void ExpectLabel(const TDecoded& Png, const TPixelBox& Where, const std::string& Text) {
   const PixelFont::TText Expected = PixelFont::Render(Text, PreviewTextScale);
   ASSERT_EQ(Where.Width, Expected.Width);
   ASSERT_EQ(Where.Height, Expected.Height);
@@ -126,7 +126,7 @@ TEST_F(Preview, ShowsThePictureTheGreyGridAndTheLegend) {
   }
   EXPECT_EQ(Png.At(Layout.Grid.X + 3, Layout.Grid.Y + 4), Grey(128));
   EXPECT_EQ(Png.At(Layout.Grid.X + Width - 1, Layout.Grid.Y + Height - 1), PreviewNoReading);
-  const TPreviewRect& Strip = Layout.Strip;
+  const TPixelBox& Strip = Layout.Strip;
   EXPECT_EQ(Png.At(Strip.X, Strip.Y), Grey(255));
   EXPECT_EQ(Png.At(Strip.X + Strip.Width - 1, Strip.Y + Strip.Height - 1), Grey(0));
   for (int Y = Strip.Y + 1; Y < Strip.Y + Strip.Height; ++Y) {

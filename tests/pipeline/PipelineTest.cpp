@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,38 +47,131 @@ TPlan CameraPlan() {
   return Plan;
 }
 
+// The bar in Box cut as given, its range given.
+TPlan CutPlan(const TPixelBox& Box, double Top, double Bottom) {
+  TPlan Plan;
+  Plan.Bar = TBarSource::Cut;
+  Plan.BarBox = Box;
+  Plan.Range = TSource::Given;
+  Plan.Top = Top;
+  Plan.Bottom = Bottom;
+  return Plan;
+}
+
+// A bar of two colours, white to black, from 40 to 20.
+TPlan WhiteToBlackPlan() {
+  TPlan Plan;
+  Plan.Bar = TBarSource::Colors;
+  Plan.BarColors = {RGB(255, 255, 255), RGB(0, 0, 0)};
+  Plan.Range = TSource::Given;
+  Plan.Top = 40;
+  Plan.Bottom = 20;
+  return Plan;
+}
+
+// A bar placed on a camera picture, a calibration point moving its map: the
+// cut and the calibration read the pixels too.
+TPlan PlacedPlan() {
+  TPlan Plan = CutPlan({57, 225, 126, 7}, 64, 45);
+  Plan.Calibration = {{118, 87, 60, "118,87=60"}};
+  Plan.Points = {{118, 87}, {10, 200}};
+  Plan.Regions = {TPlanRegion{TPixelBox{100, 60, 40, 50}}};
+  Plan.Planes = PlaneTemperature | PlaneDistance | PlaneRow | PlaneFlags;
+  return Plan;
+}
+
+// Pixels in memory are read where they lie, as the file's raster is: every
+// number the same to the bit, packed tightly or with padding after each row.
 TEST(Pipeline, PixelsInMemoryReadAsTheirFileTightOrStrided) {
-  const std::string File = RealPictures + "/unit_IMG_ROI.bmp";
-  const TPlan Plan = CameraPlan();
-  const TPictureReading FromFile = ReadPicture(Plan, File, TReadingContext{});
-  ASSERT_TRUE(FromFile.Grid.Temperature);
-  const TLoadedPicture Picture = LoadPicture(File);
-  for (const int Pad : {0, 5}) {
-    const std::vector<std::uint8_t> Bytes = RgbBytes(Picture.Raster, Pad);
-    const TRgbPixels Pixels{Picture.Raster.Width(), Picture.Raster.Height(), Bytes.data(),
-                            Pad == 0 ? 0 : 3 * Picture.Raster.Width() + Pad};
-    const TPictureReading FromMemory = ReadPicture(Plan, Pixels, TReadingContext{});
-    SCOPED_TRACE("pad " + std::to_string(Pad));
-    EXPECT_EQ(FromMemory.Bar.Box, FromFile.Bar.Box);
-    EXPECT_EQ(FromMemory.Bar.Cut.Colors, FromFile.Bar.Cut.Colors);
-    EXPECT_EQ(FromMemory.Top, FromFile.Top);
-    EXPECT_EQ(FromMemory.Bottom, FromFile.Bottom);
-    EXPECT_EQ(FromMemory.Anchors, FromFile.Anchors);
-    ASSERT_TRUE(FromMemory.Grid.Temperature);
-    EXPECT_TRUE(SameBits(*FromMemory.Grid.Temperature, *FromFile.Grid.Temperature));
-    EXPECT_EQ(FromMemory.Grid.Row, FromFile.Grid.Row);
-    EXPECT_EQ(FromMemory.Grid.Flags, FromFile.Grid.Flags);
-    ASSERT_EQ(FromMemory.Regions.size(), 2u);
-    EXPECT_EQ(FromMemory.Regions[1].Stats.Mean, FromFile.Regions[1].Stats.Mean);
-    EXPECT_EQ(FromMemory.Points[0].Reading.Temperature, FromFile.Points[0].Reading.Temperature);
+  const struct {
+    const char* File;
+    TPlan Plan;
+  } Cases[] = {{"unit_IMG_ROI.bmp", CameraPlan()}, {"flir_i7_ducks.jpg", PlacedPlan()}};
+  for (const auto& Case : Cases) {
+    const std::string File = RealPictures + "/" + Case.File;
+    const TPictureReading FromFile = ReadPicture(Case.Plan, File, TReadingContext{});
+    ASSERT_TRUE(FromFile.Grid.Temperature);
+    const TLoadedPicture Picture = LoadPicture(File);
+    for (const int Pad : {0, 5}) {
+      const std::vector<std::uint8_t> Bytes = RgbBytes(Picture.Raster, Pad);
+      const TRgbPixels Pixels{Picture.Raster.Width(), Picture.Raster.Height(), Bytes.data(),
+                              Pad == 0 ? 0 : 3 * Picture.Raster.Width() + Pad};
+      const TPictureReading FromMemory = ReadPicture(Case.Plan, Pixels, TReadingContext{});
+      SCOPED_TRACE(std::string(Case.File) + ", pad " + std::to_string(Pad));
+      EXPECT_EQ(FromMemory.Bar.Box, FromFile.Bar.Box);
+      EXPECT_EQ(FromMemory.Bar.Colors, FromFile.Bar.Colors);
+      EXPECT_EQ(FromMemory.Top, FromFile.Top);
+      EXPECT_EQ(FromMemory.Bottom, FromFile.Bottom);
+      EXPECT_EQ(FromMemory.Anchors, FromFile.Anchors);
+      ASSERT_TRUE(FromMemory.Grid.Temperature);
+      EXPECT_TRUE(SameBits(*FromMemory.Grid.Temperature, *FromFile.Grid.Temperature));
+      EXPECT_EQ(FromMemory.Grid.Distance, FromFile.Grid.Distance);
+      EXPECT_EQ(FromMemory.Grid.Row, FromFile.Grid.Row);
+      EXPECT_EQ(FromMemory.Grid.Flags, FromFile.Grid.Flags);
+      ASSERT_EQ(FromMemory.Regions.size(), FromFile.Regions.size());
+      for (std::size_t Index = 0; Index < FromFile.Regions.size(); ++Index) {
+        const TRegionStats &Memory = FromMemory.Regions[Index].Stats, &Filed = FromFile.Regions[Index].Stats;
+        EXPECT_EQ(std::memcmp(&Memory, &Filed, sizeof Memory), 0) << "region " << Index;
+      }
+      ASSERT_EQ(FromMemory.Points.size(), FromFile.Points.size());
+      for (std::size_t Index = 0; Index < FromFile.Points.size(); ++Index) {
+        EXPECT_EQ(FromMemory.Points[Index].Color, FromFile.Points[Index].Color);
+        EXPECT_EQ(FromMemory.Points[Index].Reading.Temperature, FromFile.Points[Index].Reading.Temperature);
+      }
+    }
   }
-  EXPECT_EQ(FromFile.Bar.HotEnd, TSource::Read);
+}
+
+TEST(Pipeline, AFoundBarAndItsRangeReadOffACameraPicture) {
+  const TPictureReading FromFile = ReadPicture(CameraPlan(), RealPictures + "/unit_IMG_ROI.bmp", TReadingContext{});
+  EXPECT_EQ(FromFile.Bar.HotEndSource, TSource::Read);
   EXPECT_FALSE(FromFile.Bar.Horizontal());
   EXPECT_TRUE(FromFile.Bar.HotAtStart());
   EXPECT_STREQ(FromFile.Bar.HotSide(), "top");
   EXPECT_EQ(FromFile.RangeSource, TSource::Read);
   EXPECT_EQ(FromFile.Top, 63.5);
   EXPECT_EQ(FromFile.Bottom, 21.2);
+}
+
+// Whether the system reset the peak of the process's resident memory to
+// what it holds now.
+bool ResetPeak() {
+  std::ofstream Refs("/proc/self/clear_refs");
+  return static_cast<bool>(Refs << "5" << std::flush);
+}
+
+// The most resident memory the process has held since the peak was last
+// reset, in bytes.
+std::int64_t PeakBytes() {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);) {
+    if (Line.rfind("VmHWM:", 0) == 0) return std::stoll(Line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// Pixels in memory are not copied into a picture of their own before they
+// are read: a read of a picture whose bar is given, its range too, holds
+// about its grid (4 bytes a pixel) above what it held before, where a copy
+// of the pixels as a raster would add 4 bytes a pixel more. The picture is
+// large enough for each of those blocks to be fresh pages from the system,
+// above what the allocator keeps for reuse however the tests before freed
+// theirs (32 MiB at most), so that each counts in full when written.
+TEST(Pipeline, PixelsInMemoryAreNotCopiedWhole) {
+  constexpr int Width = 3072, Height = 3072;
+  std::vector<std::uint8_t> Bytes(std::size_t{3} * Width * Height);
+  for (std::size_t At = 0; At < Bytes.size(); ++At) Bytes[At] = static_cast<std::uint8_t>(At / 3 / Width);
+  TPlan Plan = WhiteToBlackPlan();
+  Plan.Planes = PlaneTemperature;
+  const TRgbPixels Pixels{Width, Height, Bytes.data(), 0};
+  if (!ResetPeak()) GTEST_SKIP() << "the system does not reset the peak of resident memory";
+  const std::int64_t Before = PeakBytes();
+  const TPictureReading Reading = ReadPicture(Plan, Pixels, TReadingContext{});
+  const std::int64_t Added = PeakBytes() - Before;
+  const std::int64_t PlaneBytes = std::int64_t{4} * Width * Height;
+  ASSERT_TRUE(Reading.Grid.Temperature);
+  EXPECT_GE(Added, PlaneBytes / 2) << "the grid was not written: the peak measures nothing";
+  EXPECT_LT(Added, PlaneBytes + PlaneBytes / 2) << "more than the grid was held";
 }
 
 // Every pixel's planes say what the matcher says of its colour, and a pixel
@@ -89,8 +183,8 @@ struct TPlaneCounts {
 };
 TPlaneCounts ExpectPlanesOfTheMatcher(const TPictureReading& Reading, const TLoadedPicture& Picture,
                                       const TPlan& Plan) {
-  const TBarMatcher Matcher(Reading.Bar.Cut.Colors,
-                            RowTemperatures(static_cast<int>(Reading.Bar.Cut.Colors.size()), Reading.Anchors),
+  const TBarMatcher Matcher(Reading.Bar.Colors,
+                            RowTemperatures(static_cast<int>(Reading.Bar.Colors.size()), Reading.Anchors),
                             Plan.Match);
   const TGridPlanes& Grid = Reading.Grid;
   TPlaneCounts Counts;
@@ -174,12 +268,7 @@ TEST(Pipeline, ThePlanesAfterAPassOfTemperaturesAloneAndOfAFileCutShort) {
 }
 
 TEST(Pipeline, NoPlaneAskedForIsMade) {
-  TPlan Plan;
-  Plan.Bar = TBarSource::Colors;
-  Plan.BarColors = {RGB(255, 255, 255), RGB(0, 0, 0)};
-  Plan.Range = TSource::Given;
-  Plan.Top = 40;
-  Plan.Bottom = 20;
+  TPlan Plan = WhiteToBlackPlan();
   Plan.Planes = PlaneRow;
   const std::vector<std::uint8_t> Grey(3 * 4 * 2, 128);
   const TPictureReading Reading = ReadPicture(Plan, TRgbPixels{4, 2, Grey.data(), 0}, TReadingContext{});
@@ -210,15 +299,8 @@ struct TBarPicture {
   TRgbPixels Pixels() const { return {Width, Height, Bytes.data(), 0}; }
 };
 
-TPlan CutPlan() {
-  TPlan Plan;
-  Plan.Bar = TBarSource::Cut;
-  Plan.BarBox = {2, 5, 6, 60};
-  Plan.Range = TSource::Given;
-  Plan.Top = 40;
-  Plan.Bottom = 20;
-  return Plan;
-}
+// Its bar cut as given.
+TPlan CutPlan() { return CutPlan({2, 5, 6, 60}, 40, 20); }
 
 template <class TError>
 TError Raised(const TPlan& Plan, const TRgbPixels& Pixels) {

@@ -34,7 +34,7 @@ TErrors Measure(const ThermalScene::TScene& Scene, const std::string& File) {
   EXPECT_FALSE(Picture.CutShort());
   // The framed box's rows inside the frame, which the trim of a --bar box
   // takes off.
-  TBarCut Bar = CutBar(Picture.Raster, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, false);
+  TBar Bar = CutBar(Picture.Raster, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, THotEnd::Start);
   const auto Frame = static_cast<std::ptrdiff_t>(ThermalScene::FrameWidth);
   Bar.Colors = std::vector<TColor>(Bar.Colors.begin() + Frame, Bar.Colors.end() - Frame);
   EXPECT_EQ(Bar.Colors.size(), static_cast<std::size_t>(Scene.Rows)) << File;

@@ -32,8 +32,8 @@ TEST(Bar, TheCutKeepsEveryRowOfTheBoxFrameIncluded) {
   // Which rows are the bar's is the finder's to say (barfind's end
   // analysis); the cut takes the box as it is.
   const ThermalScene::TScene Scene = ThermalScene::MakeScene(160, 120, 96);
-  const TBarCut Cut = CutBar(SceneRaster(Scene), FramedBar(Scene), false);
-  EXPECT_FALSE(Cut.Horizontal);
+  const TBar Cut = CutBar(SceneRaster(Scene), FramedBar(Scene), THotEnd::Start);
+  EXPECT_FALSE(Cut.Horizontal());
   EXPECT_EQ(Cut.RowsCut, 100);
   EXPECT_EQ(Cut.TrimmedHot + Cut.TrimmedCold, 0);
   ASSERT_EQ(Cut.Colors.size(), 100u);
@@ -58,19 +58,23 @@ TEST(Bar, TheBoxesShapeSetsTheDirectionAndReversedSwapsTheEnds) {
     TPixelBox Box;
     bool Reversed;
     bool Horizontal;
+    const char* HotSide;
     std::vector<TColor> Colors;
   };
   const TCase Cases[] = {
-      {"horizontal", Wide, {0, 0, 30, 3}, false, true, Palette},
-      {"horizontal reversed", Wide, {0, 0, 30, 3}, true, true, Reversed},
-      {"vertical", Tall, {0, 0, 2, 30}, false, false, Reversed},
-      {"vertical reversed", Tall, {0, 0, 2, 30}, true, false, Palette},
-      {"square: vertical", Tall, {0, 0, 2, 2}, false, false, {Reversed[0], Reversed[1]}},
+      {"horizontal", Wide, {0, 0, 30, 3}, false, true, "right", Palette},
+      {"horizontal reversed", Wide, {0, 0, 30, 3}, true, true, "left", Reversed},
+      {"vertical", Tall, {0, 0, 2, 30}, false, false, "top", Reversed},
+      {"vertical reversed", Tall, {0, 0, 2, 30}, true, false, "bottom", Palette},
+      {"square: vertical", Tall, {0, 0, 2, 2}, false, false, "top", {Reversed[0], Reversed[1]}},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    const TBarCut Cut = CutBar(Case.Picture, Case.Box, Case.Reversed);
-    EXPECT_EQ(Cut.Horizontal, Case.Horizontal);
+    const TBar Cut = CutBar(Case.Picture, Case.Box, HotEndOf(AxisOf(Case.Box), Case.Reversed));
+    EXPECT_EQ(Cut.Horizontal(), Case.Horizontal);
+    EXPECT_STREQ(Cut.HotSide(), Case.HotSide);
+    EXPECT_EQ(Cut.Reversed(), Case.Reversed);
+    EXPECT_EQ(Cut.Box, Case.Box);
     EXPECT_EQ(Cut.TrimmedHot + Cut.TrimmedCold, 0);
     EXPECT_EQ(Cut.Colors, Case.Colors);
   }
@@ -86,8 +90,8 @@ TEST(Bar, EachRowIsTheMedianAcrossTheBarPerChannel) {
     std::vector<TColor> Pixels;
     for (int Y = 0; Y < 6; ++Y) Pixels.insert(Pixels.end(), Across.begin(), Across.end());
     const int Width = static_cast<int>(Across.size());
-    const TBarCut Cut = CutBar(RasterOf(Width, 6, Pixels), {0, 0, Width, 6}, false);
-    EXPECT_FALSE(Cut.Horizontal);
+    const TBar Cut = CutBar(RasterOf(Width, 6, Pixels), {0, 0, Width, 6}, THotEnd::Start);
+    EXPECT_FALSE(Cut.Horizontal());
     EXPECT_EQ(Cut.Colors, std::vector<TColor>(6, Median));
   }
 }
@@ -102,7 +106,7 @@ TEST(Bar, NoiseAcrossTheBarDoesNotMoveItsRows) {
       Pixels.push_back(X == 2 || X == 6 ? static_cast<TColor>(Random() & 0xFFFFFF) : Color);
     }
   }
-  EXPECT_EQ(CutBar(RasterOf(9, 50, Pixels), {0, 0, 9, 50}, false).Colors, Palette);
+  EXPECT_EQ(CutBar(RasterOf(9, 50, Pixels), {0, 0, 9, 50}, THotEnd::Start).Colors, Palette);
 }
 
 TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheBox) {
@@ -120,7 +124,7 @@ TEST(Bar, ABoxOffThePictureOrTooShortIsRefusedNamingTheBox) {
   };
   for (const TCase& Case : Cases) {
     try {
-      CutBar(Picture, Case.Box, false);
+      CutBar(Picture, Case.Box, THotEnd::Start);
       ADD_FAILURE() << "no error for " << BoxText(Case.Box);
     } catch (const EUnfitBarBox& Error) {
       EXPECT_EQ(Error.what(), Case.Message);

@@ -40,8 +40,8 @@ TErrors Measure(const std::string& File) {
   while (Reader.Next(Frame)) {
     const ThermalScene::TScene Scene = VideoFiles::SceneOfFrame(Width, Height, Rows, static_cast<int>(Frame.Number), Count);
     ++Result.Frames;
-    TBarCut Bar =
-        CutBar(Frame.Picture, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, false);
+    TBar Bar =
+        CutBar(Frame.Picture, {Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight}, THotEnd::Start);
     // The box holds the bar's frame: a row above and below it.
     const auto FrameRows = static_cast<std::ptrdiff_t>(ThermalScene::FrameWidth);
     Bar.Colors = std::vector<TColor>(Bar.Colors.begin() + FrameRows, Bar.Colors.end() - FrameRows);
