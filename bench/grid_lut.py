@@ -11,9 +11,10 @@ Prints {"table_seconds": S}: the time the colour map's table took (0 with
 
 With --colormap the table is built once, before the pool starts, and the
 workers share it. With --bar each picture's bar is cut as thermal-grid cuts
-it (each row the per-channel median across the box, hottest at the top, the
-rows before a break at either end trimmed by the same rule), and each worker
-builds the table of a bar the first time it sees it. The table is exact: the
+a given box: freed of its frame by the same rules as barfind's check of a
+given box (the side columns not of the bar, the rows past a jump at either
+end), then each row the per-channel median across the strip, hottest at the
+top; each worker builds the table of a bar the first time it sees it. The table is exact: the
 squared distances are integers below 2^24, which float32 holds exactly, and
 argmin takes the lowest of equal rows, as thermal-grid does. Run with
 Debian's /usr/bin/python3 (python3-numpy, python3-pil).
@@ -55,36 +56,123 @@ def row_temperatures(count, top, bottom):
     return (top - np.arange(count, dtype=np.float64) * (top - bottom) / (count - 1)).astype(np.float32)
 
 
-def trim(rows):
-    """thermal-grid's trim: cut at every step above max(16, 4 x the median
-    step); at each end drop the pieces before the first cut while they hold
-    at most a tenth of the rows (at least 1)."""
-    steps = np.sqrt(((rows[1:].astype(np.int64) - rows[:-1]) ** 2).sum(axis=1))
-    large = max(16.0, 4 * np.sort(steps)[(len(steps) - 1) // 2])
-    limit = max(1, len(rows) // 10)
+# The finder's constants that the check of a given box uses (barfind/BarFinder.cpp).
+ACROSS_NOISE = 28  # two pixels of one bar row differ by no more in any channel
+END_REACH = 4      # steps looked at at each end
+JUMP_FACTOR = 4    # a jump: this many median steps, ...
+EDGE_FACTOR = 2    # ... this many times the step beside it, ...
+MIN_JUMP = 3 * 8   # ... and at least this
 
-    def front(steps):
-        cut = 0
-        for index, step in enumerate(steps):
-            if step <= large:
-                continue
-            if index + 1 > limit:
-                break
-            cut = index + 1
-        return cut
 
-    hot, cold = front(steps), front(steps[::-1])
-    return rows[hot:len(rows) - cold]
+def channel_distance(a, b):
+    """The largest difference of any channel, of (..., 3) int arrays."""
+    return np.abs(a - b).max(axis=-1)
+
+
+def row_colours(part, left, right, first, last):
+    """The finder's row colours: per channel the upper middle of at most 16
+    columns spread across the strip."""
+    across = right - left + 1
+    step = (across + 15) // 16
+    picked = part[first:last + 1, left:right + 1:step]
+    return np.sort(picked, axis=1)[:, picked.shape[1] // 2, :]
+
+
+def of_the_bar(part, colours, first, last, column):
+    near = int((channel_distance(colours, part[first:last + 1, column]) <= ACROSS_NOISE).sum())
+    return 2 * near >= last - first + 1
+
+
+def is_edge(size, beside, median):
+    return size >= max(MIN_JUMP, JUMP_FACTOR * median) and size >= EDGE_FACTOR * beside
+
+
+def end_edge(steps, step, outward, median):
+    inner = step - outward
+    if inner < 0 or inner >= len(steps) or not is_edge(steps[step], steps[inner], median):
+        return False
+    jump = max(MIN_JUMP, JUMP_FACTOR * median)
+    run, index = 0, step
+    while 0 <= index < len(steps) and steps[index] >= jump:
+        run += steps[index]
+        index += outward
+    return index < 0 or index >= len(steps) or run >= EDGE_FACTOR * steps[index]
+
+
+def goes_on(colours, step, outward):
+    """Whether the colours past the jump go on the way the bar was going (a
+    palette's steep end), which keeps its rows."""
+    inner = step + (1 if outward < 0 else 0)
+    outer = inner + outward
+    before, beyond = inner - 4 * outward, outer + 2 * outward
+    if not (0 <= before < len(colours) and 0 <= beyond < len(colours)):
+        return False
+    jumped = False
+    for channel in range(3):
+        jump = colours[outer][channel] - colours[inner][channel]
+        if abs(jump) <= 16:
+            continue
+        along = colours[inner][channel] - colours[before][channel]
+        on = colours[beyond][channel] - colours[outer][channel]
+        if (along > 0) != (jump > 0) or along == 0 or (on > 0) != (jump > 0) or abs(on) <= 16:
+            return False
+        jumped = True
+    return jumped
+
+
+def cut_ends(colours):
+    """The rows to drop at the start and at the end of the strip."""
+    steps = channel_distance(colours[1:], colours[:-1]).tolist()
+    if len(steps) < 2:
+        return 0, 0
+    median = sorted(steps)[len(steps) // 2]
+    reach = min(END_REACH, len(steps) // 4)
+    start = end = 0
+    for step in range(reach - 1, -1, -1):
+        if end_edge(steps, step, -1, median) and not goes_on(colours.tolist(), step, -1):
+            start = step + 1
+            break
+    for step in range(len(steps) - reach, len(steps)):
+        if end_edge(steps, step, 1, median) and not goes_on(colours.tolist(), step, 1):
+            end = len(steps) - step
+            break
+    return start, end
+
+
+def settle(part):
+    """The strip of a given box without its frame, as barfind's check of a
+    given box settles it: the side columns that are not the bar's, then the
+    rows cut at either end, until nothing is left to take. part holds the
+    box's pixels with the bar's rows down it."""
+    left, right, first, last = 0, part.shape[1] - 1, 0, part.shape[0] - 1
+    while True:
+        colours = row_colours(part, left, right, first, last)
+        cut = False
+        while right > left and not of_the_bar(part, colours, first, last, left):
+            left, cut = left + 1, True
+        while right > left and not of_the_bar(part, colours, first, last, right):
+            right, cut = right - 1, True
+        if cut:
+            continue
+        start, end = cut_ends(colours)
+        if start + end == 0:
+            return left, right, first, last
+        first, last = first + start, last - end
 
 
 def cut_bar(pixels, box):
+    """The bar in a given box as thermal-grid cuts it: the strip the check
+    settles, then each row the per-channel median across all of it (the
+    lower middle of an even count), hottest at the top of a vertical bar and
+    at the right of a horizontal one."""
     x, y, width, height = box
-    strip = pixels[y:y + height, x:x + width].astype(np.int64)
-    if width > height:  # horizontal: along the columns, hottest at the right
-        strip = strip.transpose(1, 0, 2)[::-1]
-    # the lower middle of an even count, as thermal-grid takes it
+    part = pixels[y:y + height, x:x + width].astype(np.int64)
+    if width > height:  # horizontal: its rows along the columns, the left first
+        part = part.transpose(1, 0, 2)
+    left, right, first, last = settle(part)
+    strip = part[first:last + 1, left:right + 1]
     across = np.sort(strip, axis=1)[:, (strip.shape[1] - 1) // 2, :]
-    return trim(across)
+    return across[::-1] if width > height else across
 
 
 STATE = {}

@@ -31,9 +31,26 @@ constexpr TPictureKind Kinds[] = {
     {"emf", New<TMetafile>, ReadError | InvalidMetafile, true, false},
 };
 
+// The first bytes of the files of the kinds thermal-grid reads.
+constexpr std::string_view ToolSignatures[] = {
+    "BM",                          // BMP: the file header's type
+    "\xFF\xD8\xFF",                // JPEG: start of image, then a marker
+    "\x89PNG\r\n\x1A\n",           // PNG
+    std::string_view("II*\0", 4),  // TIFF, little-endian, 42
+    std::string_view("MM\0*", 4),  // TIFF, big-endian, 42
+};
+static_assert(std::all_of(std::begin(ToolSignatures), std::end(ToolSignatures),
+                          [](std::string_view Signature) { return Signature.size() <= ToolPictureSignatureBytes; }));
+
 }  // namespace
 
 std::span<const TPictureKind> PictureKinds() noexcept { return Kinds; }
+
+bool StartsAsToolPicture(std::span<const std::uint8_t> Head) noexcept {
+  const std::string_view Start(reinterpret_cast<const char*>(Head.data()), Head.size());
+  return std::any_of(std::begin(ToolSignatures), std::end(ToolSignatures),
+                     [&Start](std::string_view Signature) { return Start.starts_with(Signature); });
+}
 
 const TPictureKind* FindPictureKind(std::string_view Extension) {
   const std::string Lower = Lowercase(std::string(Extension));

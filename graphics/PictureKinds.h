@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -36,3 +38,12 @@ std::span<const TPictureKind> PictureKinds() noexcept;
 
 // The kind of an extension in any case (without its full stop), or null.
 const TPictureKind* FindPictureKind(std::string_view Extension);
+
+// Whether bytes from a file's start begin a file of a kind thermal-grid
+// reads, by the signature each such file starts with: BMP, JPEG, PNG, and
+// TIFF (which only the tool reads, in either byte order). Content, not the
+// name: a file that passes may still fail to decode.
+bool StartsAsToolPicture(std::span<const std::uint8_t> Head) noexcept;
+
+// The most bytes StartsAsToolPicture looks at.
+inline constexpr std::size_t ToolPictureSignatureBytes = 8;

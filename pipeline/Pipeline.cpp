@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "readings/Calibration.h"
 
@@ -126,61 +125,20 @@ void ReadRegions(const TPixelView& Picture, TColorValues& Values, const TPlan& P
   }
 }
 
-// The distance, row and flags planes, row by row in the temperature plane's
-// pass: each colour matched once per band, as the temperature plane's table
-// matches it.
-class TOtherPlanes {
-public:
-  TOtherPlanes(const TPictureInHand& Picture, const TBarMatcher& Matcher, unsigned Planes, int Threads,
-               TGridPlanes& Grid)
-      : FPicture(Picture), FMatcher(Matcher), FPlanes(Planes), FGrid(Grid),
-        FMatched(static_cast<std::size_t>(std::max(Threads, 1))) {
-    const std::size_t Size = static_cast<std::size_t>(Grid.Width) * static_cast<std::size_t>(Grid.Height);
-    if (Planes & PlaneDistance) Grid.Distance.resize(Size);
-    if (Planes & PlaneRow) Grid.Row.resize(Size);
-    if (Planes & PlaneFlags) Grid.Flags.resize(Size);
+// The distance, row and flags planes asked for, made for the grid's pass to
+// write into.
+TOtherPlanes OtherPlanes(const TPictureInHand& Picture, unsigned Planes, TGridPlanes& Grid) {
+  const std::size_t Size = static_cast<std::size_t>(Grid.Width) * static_cast<std::size_t>(Grid.Height);
+  TOtherPlanes Others;
+  if (Planes & PlaneDistance) Others.Distance = (Grid.Distance.resize(Size), Grid.Distance.data());
+  if (Planes & PlaneRow) Others.Row = (Grid.Row.resize(Size), Grid.Row.data());
+  if (Planes & PlaneFlags) Others.Flags = (Grid.Flags.resize(Size), Grid.Flags.data());
+  if (Picture.File != nullptr) {
+    Others.WholeRows = Picture.File->WholeRows;
+    Others.WholeColumns = Picture.File->WholeColumns;
   }
-
-  void Row(int Y, int Band) {
-    std::unordered_map<TColor, TMatch>& Matched = FMatched[static_cast<std::size_t>(Band)];
-    std::size_t At = static_cast<std::size_t>(Y) * static_cast<std::size_t>(FGrid.Width);
-    FPicture.Pixels.ForEachKey(Y, 0, FGrid.Width, [&](int X, std::uint32_t Key) {
-      const TColor Color = ColorFromArgb(Key);
-      auto Known = Matched.find(Color);
-      if (Known == Matched.end()) Known = Matched.emplace(Color, Match(Color)).first;
-      const TMatch& Match = Known->second;
-      if (FPlanes & PlaneDistance) FGrid.Distance[At] = Match.Distance;
-      if (FPlanes & PlaneRow) FGrid.Row[At] = Match.Row;
-      if (FPlanes & PlaneFlags) {
-        FGrid.Flags[At] = static_cast<std::uint8_t>(Match.Flags | (FPicture.Holds(X, Y) ? 0 : FlagNotInFile));
-      }
-      ++At;
-    });
-  }
-
-private:
-  struct TMatch {
-    float Distance;
-    std::int32_t Row;
-    std::uint8_t Flags;
-  };
-
-  TMatch Match(TColor Color) const {
-    const int Row = FMatcher.NearestRow(Color);
-    const TColorResult Read = FMatcher.Result(Color);
-    std::uint8_t Flags = 0;
-    if (std::isnan(Read.Value)) Flags |= FlagNoReading;
-    if (Read.Far) Flags |= FlagFar;
-    const TColor Nearest = FMatcher.Colors()[static_cast<std::size_t>(Row)];
-    return {static_cast<float>(ColorDistance(Color, Nearest)), Row, Flags};
-  }
-
-  const TPictureInHand& FPicture;
-  const TBarMatcher& FMatcher;
-  unsigned FPlanes;
-  TGridPlanes& FGrid;
-  std::vector<std::unordered_map<TColor, TMatch>> FMatched;  // one per band
-};
+  return Others;
+}
 
 // The caller's pixels as they lie. Their grid and planes take as much
 // memory as a raster of them would, and are held to the same cap.
@@ -207,13 +165,8 @@ void ReadInHandAgainstBar(const TPlan& Plan, const TPictureInHand& Picture, cons
   Result.Grid.Width = Result.Width;
   Result.Grid.Height = Result.Height;
   if (Plan.Planes != 0) {
-    TRowHook EachRow;
-    std::optional<TOtherPlanes> Others;
-    if (Plan.Planes & (PlaneDistance | PlaneRow | PlaneFlags)) {
-      Others.emplace(Picture, Matcher, Plan.Planes, Threads, Result.Grid);
-      EachRow = [&Others](int Y, int Band) { Others->Row(Y, Band); };
-    }
-    TGrid Temperature = ReadWholeGrid(Values, Pixels, Threads, &Whole.emplace(), EachRow);
+    const TOtherPlanes Others = OtherPlanes(Picture, Plan.Planes, Result.Grid);
+    TGrid Temperature = ReadWholeGrid(Values, Pixels, Threads, &Whole.emplace(), Others);
     if (Plan.Planes & PlaneTemperature) Result.Grid.Temperature.emplace(std::move(Temperature));
   }
   ReadRegions(Pixels, Values, Plan, Threads, Whole, Result);

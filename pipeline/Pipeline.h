@@ -85,14 +85,7 @@ enum TGridPlane : unsigned {
   PlaneTemperature = 1u << 0,  // float, the temperature, NaN where there is no reading
   PlaneDistance = 1u << 1,     // float, RGB units from the pixel to its nearest bar row's colour
   PlaneRow = 1u << 2,          // int32, that row, 0 at the hot end
-  PlaneFlags = 1u << 3,        // uint8, TPixelFlag bits
-};
-
-// Bits of the flags plane.
-enum TPixelFlag : std::uint8_t {
-  FlagNoReading = 1u << 0,  // farther than the distance limit: no temperature
-  FlagFar = 1u << 1,        // a reading, but far from every bar row (TBarMatcher::FarDistance)
-  FlagNotInFile = 1u << 2,  // a pixel the file did not hold (a file cut short)
+  PlaneFlags = 1u << 3,        // uint8, TPixelFlag bits (readings/Grid.h)
 };
 
 struct TPlanPoint {

@@ -5,6 +5,7 @@
 
 #include <pybind11/stl.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,28 @@ const std::shared_ptr<TColorTables>& Tables() {
   static const auto Shared = std::make_shared<TColorTables>();
   return Shared;
 }
+
+// The calls of read between their start and their end, on any thread. The
+// default threads of a picture are the machine's shared among them: eight
+// threads of the caller's each reading a picture on all of the machine's
+// would start several threads a picture, more than there are to run them,
+// each matching its band's colours again, and read far slower (2.7 times,
+// measured) than with one each.
+class TCallsReading {
+public:
+  TCallsReading() noexcept { FCount.fetch_add(1, std::memory_order_relaxed); }
+  ~TCallsReading() { FCount.fetch_sub(1, std::memory_order_relaxed); }
+  TCallsReading(const TCallsReading&) = delete;
+  TCallsReading& operator=(const TCallsReading&) = delete;
+  // This call's share of the machine's threads, at least one.
+  static int ThreadsEach() noexcept {
+    const int Machine = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, Machine / std::max(1, FCount.load(std::memory_order_relaxed)));
+  }
+
+private:
+  static inline std::atomic<int> FCount{0};
+};
 
 // A picture's failure with the plan's words for the core's errors.
 template <class TRead>
@@ -217,7 +240,8 @@ py::dict Read(const std::optional<std::string>& File, const std::optional<py::ar
   const TPlan Plan = PlanOf(Bar, BarBox, BarColors, Reversed, Range, Top, Bottom, PrintedUnit, Fahrenheit, Calibrate,
                             Interpolate, MaxDistance, Planes);
   TReadingContext Context;
-  Context.Threads = ThreadsOf(Threads);
+  const TCallsReading Counted;
+  Context.Threads = Threads > 0 ? Threads : TCallsReading::ThreadsEach();
   Context.Tables = Tables();
   if (File) return ReadingDict(Reading(Plan, File, [&] { return ReadPicture(Plan, *File, Context); }));
   // (H, W, 3) bytes whose pixels and channels lie packed, read where they

@@ -2,12 +2,22 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <new>
 
 namespace {
+
+// Where one row's values go: the temperatures, and the other planes asked
+// for (TOtherPlanes, at the row's start).
+struct TRowOut {
+  float* Temperature = nullptr;
+  float* Distance = nullptr;
+  std::int32_t* Row = nullptr;
+  std::uint8_t* Flags = nullptr;
+};
 
 // Rows First .. First + Count split into at most Threads bands of whole rows,
 // band 0 on this thread, each other on a thread of its own:
@@ -96,24 +106,34 @@ private:
 // together never push it out of the processor's nearer caches (which cost
 // more time than the refill, measured) nor hold memory per job. While a
 // region is counted, each slot counts its pixels, which the tally folds by
-// value.
+// value. The other planes' results (row, distance, flags) are kept in a
+// second array beside the first, slot for slot, made on the first pass that
+// asks for them, so that a pass of temperatures alone moves no more memory.
 class TFrontTable {
 public:
   // Ready for Values: emptied when the thread last read another table, or
-  // holds more than it keeps.
-  void Attach(const TColorValues& Values) {
-    if (FSerial == Values.Serial() && FCount <= KeptColors) return;
-    FSerial = Values.Serial();
-    FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
-    FBits = FirstBits;
-    FCount = 0;
+  // holds more than it keeps; with Others, the other planes' results kept
+  // for every colour it holds.
+  void Attach(TColorValues& Values, bool Others) {
+    if (FSerial != Values.Serial() || FCount > KeptColors) {
+      FSerial = Values.Serial();
+      FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
+      FMore.clear();
+      FBits = FirstBits;
+      FCount = 0;
+    }
+    if (Others && FMore.empty()) MakeMore(Values);
   }
 
-  // Count pixels of row Y from X: their values into Out when Write (Out is
-  // not used otherwise), and their colours counted when Count.
-  template <bool Write, bool Count>
-  void ReadRow(TColorValues& Values, const TPixelView& Picture, int Y, int X, int Pixels, float* Out) {
-    Picture.ForEachKey(Y, X, Pixels, [&](int I, std::uint32_t Key) { Visit<Write, Count>(Values, Key, Out, I); });
+  // Count pixels of row Y from X: their values into Out's planes, the
+  // temperatures when Write and the others (those not null) when Others,
+  // and their colours counted when Count.
+  template <bool Write, bool Count, bool Others>
+  void ReadRow(TColorValues& Values, const TPixelView& Picture, int Y, int X, int Pixels, const TRowOut& Out) {
+    const TRowOut Into = Out;  // held apart from what the rows' writes may reach
+    TView Held = View();
+    Picture.ForEachKey(Y, X, Pixels,
+                       [&](int I, std::uint32_t Key) { Visit<Write, Count, Others>(Values, Held, Key, Into, I); });
   }
 
   void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
@@ -134,19 +154,47 @@ private:
     std::uint32_t Key;  // 0x00RRGGBB with FarBit for a far reading, or Empty
     float Value;
   };
+  // What the other planes hold for the colour of the same slot.
+  struct TMore {
+    float Distance;
+    std::int32_t Row;
+    std::uint8_t Flags;
+  };
   static constexpr std::uint32_t FarBit = 0x01000000u;
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
   static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
 
-  template <bool Write, bool Count>
-  void Visit(TColorValues& Values, std::uint32_t Key, float* Out, int I) {
-    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
-    if ((FTable[Slot].Key & ~FarBit) != Key) [[unlikely]] Slot = Probe(Values, Key, Slot);
-    if constexpr (Write) Out[I] = FTable[Slot].Value;
+  // The arrays as a row's loop holds them: in its registers, where the
+  // table's own fields would be read again after each write of the row (a
+  // byte's write may reach any of them) and, in a shared library, the
+  // thread's table found again by a call. Taken again when a probe has
+  // grown the table.
+  struct TView {
+    TEntry* Entries;
+    TMore* More;
+    std::uint32_t* Pixels;
+    int Shift;
+  };
+  TView View() noexcept { return {FTable.data(), FMore.data(), FPixels.data(), 32 - FBits}; }
+
+  template <bool Write, bool Count, bool Others>
+  void Visit(TColorValues& Values, TView& Held, std::uint32_t Key, const TRowOut& Out, int I) {
+    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> Held.Shift);
+    if ((Held.Entries[Slot].Key & ~FarBit) != Key) [[unlikely]] {
+      Slot = Probe(Values, Key, Slot);
+      Held = View();
+    }
+    if constexpr (Write) Out.Temperature[I] = Held.Entries[Slot].Value;
+    if constexpr (Others) {
+      const TMore& More = Held.More[Slot];
+      if (Out.Distance != nullptr) Out.Distance[I] = More.Distance;
+      if (Out.Row != nullptr) Out.Row[I] = More.Row;
+      if (Out.Flags != nullptr) Out.Flags[I] = More.Flags;
+    }
     // Neighbouring pixels often share a colour: the even and the odd ones
     // count apart, so that one count's increment need not wait for the last.
-    if constexpr (Count) ++FPixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
+    if constexpr (Count) ++Held.Pixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
   }
 
   std::size_t Probe(TColorValues& Values, std::uint32_t Key, std::size_t Slot) {
@@ -159,17 +207,37 @@ private:
     }
     const TColorResult Result = Values.ResultOfKey(Key);
     FTable[Slot] = {Result.Far ? Key | FarBit : Key, Result.Value};
+    if (!FMore.empty()) FMore[Slot] = MoreOf(Values.Matcher(), Key, Result);
     if (++FCount * 4 <= FTable.size()) return Slot;
     Grow();
     return Probe(Values, Key, 0);
   }
 
+  static TMore MoreOf(const TBarMatcher& Matcher, std::uint32_t Key, TColorResult Result) {
+    const int Row = Matcher.DistinctRow(Result.Distinct);
+    const double Distance = ColorDistance(ColorFromArgb(Key), Matcher.Colors()[static_cast<std::size_t>(Row)]);
+    const auto Flags = static_cast<std::uint8_t>((std::isnan(Result.Value) ? FlagNoReading : 0) |
+                                                 (Result.Far ? FlagFar : 0));
+    return {static_cast<float>(Distance), Row, Flags};
+  }
+
+  // The other planes' results for the colours held so far.
+  void MakeMore(TColorValues& Values) {
+    FMore.resize(FTable.size());
+    for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
+      const std::uint32_t Key = FTable[Slot].Key & ~FarBit;
+      if (FTable[Slot].Key != Empty) FMore[Slot] = MoreOf(Values.Matcher(), Key, Values.ResultOfKey(Key));
+    }
+  }
+
   void Grow() {
     const std::vector<TEntry> Old = std::move(FTable);
     const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
+    const std::vector<TMore> OldMore = std::move(FMore);
     ++FBits;
     FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
     if (!OldPixels.empty()) FPixels.assign(2 * FTable.size(), 0);
+    if (!OldMore.empty()) FMore.resize(FTable.size());
     const std::size_t Mask = FTable.size() - 1;
     for (std::size_t From = 0; From < Old.size(); ++From) {
       if (Old[From].Key == Empty) continue;
@@ -177,6 +245,7 @@ private:
       std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
       while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
       FTable[Slot] = Old[From];
+      if (!OldMore.empty()) FMore[Slot] = OldMore[From];
       if (!OldPixels.empty()) {
         FPixels[2 * Slot] = OldPixels[2 * From];
         FPixels[2 * Slot + 1] = OldPixels[2 * From + 1];
@@ -186,6 +255,7 @@ private:
 
   std::uint64_t FSerial = 0;  // of the table attached, 0 for none
   std::vector<TEntry> FTable;
+  std::vector<TMore> FMore;  // empty until a pass asks for the other planes
   // Two per slot while a region is counted, the even pixels' and the odd
   // ones'. A picture holds at most
   // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
@@ -195,31 +265,54 @@ private:
   int FBits = FirstBits;
 };
 
-TFrontTable& FrontOf(const TColorValues& Values) {
+// Not inlined: where the pass holds the table's address from this call, a
+// shared library would otherwise find the thread's table again, by a call,
+// wherever the pass uses it.
+[[gnu::noinline]] TFrontTable& FrontOf(TColorValues& Values, bool Others) {
   thread_local TFrontTable Front;
-  Front.Attach(Values);
+  Front.Attach(Values, Others);
   return Front;
 }
 
+bool Within(int At, TRowSpan Span) noexcept { return At >= Span.First && At - Span.First < Span.Count; }
+
+// The pixels of row Y of Box that the file did not hold, flagged so.
+void MarkNotInFile(const TPixelBox& Box, int Y, const TOtherPlanes& Others, std::uint8_t* Flags) {
+  if (Within(Y, Others.WholeRows)) return;
+  for (int X = Box.X; X < Box.X + Box.Width; ++X) {
+    if (!Within(X, Others.WholeColumns)) Flags[X - Box.X] |= FlagNotInFile;
+  }
+}
+
 // Box's rows in bands, each value written into Out (the box's own rows, when
-// given) and counted when Stats is given.
+// given) with the Others asked for (their planes the box's rows too, and Out
+// given with them), and counted when Stats is given.
 void ReadBands(TColorValues& Values, const TPixelView& Picture, const TPixelBox& Box, int Threads, float* Out,
-               TRegionStats* Stats, const TRowHook& EachRow = {}) {
+               TRegionStats* Stats, const TOtherPlanes& Others = {}) {
   std::vector<std::vector<TValueCount>> Counts(static_cast<std::size_t>(std::max(Threads, 1)));
   const auto Width = static_cast<std::size_t>(Box.Width);
+  const bool More = Others.Distance != nullptr || Others.Row != nullptr || Others.Flags != nullptr;
   OverBands(Box.Y, Box.Height, Threads, [&](int First, int Count, int Band) {
-    TFrontTable& Front = FrontOf(Values);
+    TFrontTable& Front = FrontOf(Values, More);
     if (Stats != nullptr) Front.StartCounting();
     for (int Y = First; Y < First + Count; ++Y) {
-      float* Row = Out == nullptr ? nullptr : Out + Width * static_cast<std::size_t>(Y - Box.Y);
-      if (Stats == nullptr) {
-        Front.ReadRow<true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
+      const std::size_t At = Width * static_cast<std::size_t>(Y - Box.Y);
+      const auto Place = [At](auto* Plane) { return Plane == nullptr ? nullptr : Plane + At; };
+      const TRowOut Row{Place(Out), Place(Others.Distance), Place(Others.Row), Place(Others.Flags)};
+      if (More) {
+        if (Stats == nullptr) {
+          Front.ReadRow<true, false, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        } else {
+          Front.ReadRow<true, true, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        }
+        if (Row.Flags != nullptr) MarkNotInFile(Box, Y, Others, Row.Flags);
+      } else if (Stats == nullptr) {
+        Front.ReadRow<true, false, false>(Values, Picture, Y, Box.X, Box.Width, Row);
       } else if (Out == nullptr) {
-        Front.ReadRow<false, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        Front.ReadRow<false, true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
       } else {
-        Front.ReadRow<true, true>(Values, Picture, Y, Box.X, Box.Width, Row);
+        Front.ReadRow<true, true, false>(Values, Picture, Y, Box.X, Box.Width, Row);
       }
-      if (EachRow) EachRow(Y, Band);
     }
     if (Stats == nullptr) return;
     TValueTally Tally;
@@ -248,7 +341,8 @@ TColorValues::~TColorValues() {
 }
 
 TColorResult TColorValues::Decode(std::uint64_t Entry) noexcept {
-  return {std::bit_cast<float>(static_cast<std::uint32_t>(Entry)), (Entry & FarFlag) != 0};
+  return {std::bit_cast<float>(static_cast<std::uint32_t>(Entry)), (Entry & FarFlag) != 0,
+          static_cast<std::int32_t>(Entry >> DistinctShift)};
 }
 
 TColorResult TColorValues::Miss(std::uint32_t Key) {
@@ -262,12 +356,22 @@ TColorResult TColorValues::Miss(std::uint32_t Key) {
     }
   }
   const TColorResult Result = FMatcher.Result(ColorFromArgb(Key));
-  const std::uint64_t Entry = Known | (Result.Far ? FarFlag : 0) | std::bit_cast<std::uint32_t>(Result.Value);
+  const std::uint64_t Entry = Known | (Result.Far ? FarFlag : 0) | std::bit_cast<std::uint32_t>(Result.Value) |
+                              static_cast<std::uint64_t>(Result.Distinct) << DistinctShift;
   std::uint64_t Unknown = 0;
   if (Cell->Entries[SlotOf(Key)].compare_exchange_strong(Unknown, Entry, std::memory_order_relaxed)) {
-    FColors.fetch_add(1, std::memory_order_relaxed);
+    Cell->Colors.fetch_add(1, std::memory_order_relaxed);
   }
   return Result;
+}
+
+std::size_t TColorValues::DistinctColors() const noexcept {
+  std::size_t Colors = 0;
+  for (int Index = 0; Index < CellCount; ++Index) {
+    const TCell* Cell = FCells[Index].load(std::memory_order_acquire);
+    if (Cell != nullptr) Colors += Cell->Colors.load(std::memory_order_relaxed);
+  }
+  return Colors;
 }
 
 std::size_t TColorValues::Bytes() const noexcept {
@@ -312,9 +416,9 @@ TGrid::TGrid(std::size_t Size) : FSize(Size) {
 }
 
 TGrid ReadWholeGrid(TColorValues& Values, const TPixelView& Picture, int Threads, TRegionStats* Stats,
-                    const TRowHook& EachRow) {
+                    const TOtherPlanes& Others) {
   TGrid Grid(static_cast<std::size_t>(Picture.Width()) * static_cast<std::size_t>(Picture.Height()));
-  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, EachRow);
+  ReadBands(Values, Picture, {0, 0, Picture.Width(), Picture.Height()}, Threads, Grid.data(), Stats, Others);
   return Grid;
 }
 

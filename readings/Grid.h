@@ -2,13 +2,14 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
 
+#include "graphics/Graphic.h"
 #include "graphics/PixelView.h"
 #include "readings/Bar.h"
 #include "readings/Matcher.h"
@@ -50,7 +51,8 @@ public:
     return Miss(Key);
   }
 
-  std::size_t DistinctColors() const noexcept { return FColors.load(std::memory_order_relaxed); }
+  // A look over the cells' index, 32,768 words.
+  std::size_t DistinctColors() const noexcept;
   // The memory the table holds: its index and its cells.
   std::size_t Bytes() const noexcept;
   const TBarMatcher& Matcher() const noexcept { return FMatcher; }
@@ -61,11 +63,17 @@ private:
   static constexpr int CellCount = 1 << 15;  // 32 x 32 x 32
   static constexpr int CellSize = 1 << 9;    // 8 x 8 x 8 colours
   struct TCell {
-    // The float's bits in the low half; above them Known, and Far.
+    // The float's bits in the low half; above them Known, Far, and from
+    // DistinctShift the nearest row's TColorResult::Distinct.
     std::atomic<std::uint64_t> Entries[CellSize];
+    // The entries known. Counted in the cell, not in the table: threads
+    // that fill a table at once would otherwise all write one word, on the
+    // line every look-up of theirs reads the cells' index from.
+    std::atomic<std::uint32_t> Colors;
   };
   static constexpr std::uint64_t Known = std::uint64_t{1} << 32;
   static constexpr std::uint64_t FarFlag = std::uint64_t{2} << 32;
+  static constexpr int DistinctShift = 34;
 
   // The top 5 bits of each channel name the cell, the low 3 the slot in it.
   static std::uint32_t CellOf(std::uint32_t Key) noexcept {
@@ -80,8 +88,8 @@ private:
   std::unique_ptr<TBarMatcher> FOwned;
   const TBarMatcher& FMatcher;
   std::unique_ptr<std::atomic<TCell*>[]> FCells;
-  std::atomic<std::size_t> FColors{0};
-  std::atomic<std::size_t> FCellsMade{0};
+  // Apart from the index's pointer above, which every look-up reads.
+  alignas(64) std::atomic<std::size_t> FCellsMade{0};
   std::uint64_t FSerial;
 };
 
@@ -127,18 +135,34 @@ private:
   std::size_t FSize = 0;
 };
 
-// Called with each row Y once the pass has read it, on its band's thread
-// (Band from 0, below the threads asked for): for more per-pixel results
-// from the same pass, while the row is in the processor's caches.
-using TRowHook = std::function<void(int Y, int Band)>;
+// Bits of a grid's flags plane.
+enum TPixelFlag : std::uint8_t {
+  FlagNoReading = 1u << 0,  // farther than the distance limit: no temperature
+  FlagFar = 1u << 1,        // a reading, but far from every bar row (TBarMatcher::FarDistance)
+  FlagNotInFile = 1u << 2,  // a pixel the file did not hold (a file cut short)
+};
+
+// What the grid's pass writes beside the temperatures, each a value per pixel
+// of the picture, row-major; a plane left null is not written. Each colour's
+// row, distance and flags are kept beside its temperature in the pass's
+// tables, so that they cost their writes and little more.
+struct TOtherPlanes {
+  float* Distance = nullptr;      // RGB units from the pixel to its nearest row's colour
+  std::int32_t* Row = nullptr;    // that row, 0 at the hot end (TBarMatcher::NearestRow)
+  std::uint8_t* Flags = nullptr;  // TPixelFlag bits
+  // The rows and the columns the file held whole (TLoadedPicture's): a pixel
+  // in neither is FlagNotInFile. All rows by default.
+  TRowSpan WholeRows{0, std::numeric_limits<int>::max()};
+  TRowSpan WholeColumns{};
+};
 
 // The temperature of every pixel, NaN where there is no reading. With
 // Threads above 1 the rows are shared out in bands, each read on a thread of
 // its own through the one table. Each band's first write faults its part of
 // the grid in. With Stats, the statistics of the whole picture are counted in
-// the same pass, and EachRow is called in it.
+// the same pass, and the Others asked for are written in it.
 TGrid ReadWholeGrid(TColorValues& Values, const TPixelView& Picture, int Threads = 1, TRegionStats* Stats = nullptr,
-                    const TRowHook& EachRow = {});
+                    const TOtherPlanes& Others = {});
 
 // The same, one thread, as a vector.
 std::vector<float> ReadGrid(TColorValues& Values, const TPixelView& Picture);

@@ -73,8 +73,9 @@ TReading TBarMatcher::Read(TColor Color) const {
 }
 
 TColorResult TBarMatcher::Result(TColor Color) const {
-  const int Row = NearestRow(Color);
+  const std::int32_t Distinct = FDistinct.FindNearestColor(Color);
+  const int Row = DistinctRow(Distinct);
   const double Distance = ColorDistance(Color, FScale.ScaleColors[static_cast<std::size_t>(Row)]);
-  if (Distance > FOptions.MaxDistance) return {std::numeric_limits<float>::quiet_NaN(), false};
-  return {static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row))), Distance > FFarDistance};
+  if (Distance > FOptions.MaxDistance) return {std::numeric_limits<float>::quiet_NaN(), false, Distinct};
+  return {static_cast<float>(TemperatureAt(FTemperatures, Position(Color, Row))), Distance > FFarDistance, Distinct};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -45,6 +46,10 @@ inline constexpr double FarUnits = 16.0;
 struct TColorResult {
   float Value = 0;  // the temperature as a float, NaN for no reading
   bool Far = false;
+  // The nearest row as its place among the bar's distinct colours
+  // (TBarMatcher::DistinctRow gives the row): below 2^24 whatever the bar's
+  // length, so that a table keeps it beside the value in one word.
+  std::int32_t Distinct = 0;
 };
 
 // The bar with a temperature for each of its rows (hottest first). Rows are
@@ -67,8 +72,10 @@ public:
   TReading Read(TColor Color) const;
 
   // Read(Color).Row, the search alone.
-  int NearestRow(TColor Color) const noexcept {
-    return FDistinctRows[static_cast<std::size_t>(FDistinct.FindNearestColor(Color))];
+  int NearestRow(TColor Color) const noexcept { return DistinctRow(FDistinct.FindNearestColor(Color)); }
+  // The lowest row that holds the bar's Distinct-th colour (TColorResult).
+  int DistinctRow(std::int32_t Distinct) const noexcept {
+    return FDistinctRows[static_cast<std::size_t>(Distinct)];
   }
 
   // Read(Color)'s temperature as a float, NaN for no reading, and its Far,

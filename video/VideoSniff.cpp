@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/Lowercase.h"
+#include "graphics/PictureKinds.h"
 #include "video/LibavLog.h"
 
 extern "C" {
@@ -87,7 +88,15 @@ bool IsVideoFile(const std::string& FileName) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> File(std::fopen(FileName.c_str(), "rb"), std::fclose);
   if (!File) return false;
   std::vector<std::uint8_t> Head(SniffBytes);
-  Head.resize(std::fread(Head.data(), 1, Head.size(), File.get()));
+  std::size_t Read = std::fread(Head.data(), 1, ToolPictureSignatureBytes, File.get());
+  // A picture of a kind the tool reads, under a name that is no video's, is
+  // no video: no container begins with these signatures, so the probe finds
+  // the picture or nothing, and then the name says no. The probe tries every
+  // format libav knows over the whole start, which costs about what
+  // decoding a small picture does; a batch of pictures needs none of it.
+  if (!HasVideoName(FileName) && StartsAsToolPicture({Head.data(), Read})) return false;
+  if (Read == ToolPictureSignatureBytes) Read += std::fread(Head.data() + Read, 1, Head.size() - Read, File.get());
+  Head.resize(Read);
   switch (Probe(Head)) {
     case TContent::Video: return true;
     case TContent::Picture: return false;

@@ -584,9 +584,9 @@ def read(
                    e.g. ``bar=(289, 77, 20, 100), bar_unchecked=True``
     planes         the planes to compute, of "celsius", "distance", "row" and "flags" (all by
                    default), e.g. ``planes=("celsius",)`` for the temperatures alone
-    threads        the threads one picture is read on (all the machine's by default, as
-                   thermal-grid reads one picture); 1 when reading many pictures on threads of
-                   your own, e.g. ``threads=1``
+    threads        the threads one picture is read on: by default the machine's, as thermal-grid
+                   reads one picture, shared among the calls reading at the same time (threads
+                   of your own each reading a picture get one each); e.g. ``threads=1``
 
     Returns a Reading: .celsius, .distance, .row, .flags, .bar, .range, .unit, .warnings and
     .region(x, y, w, h). Raises PictureError (thermal-grid's message) for a picture that cannot

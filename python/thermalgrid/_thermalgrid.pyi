@@ -42,7 +42,7 @@ def read(
     interpolate: bool,
     max_distance: float,
     planes: int,
-    threads: int,  # 0: the machine's hardware threads
+    threads: int,  # 0: the machine's hardware threads, shared among the calls reading at once
 ) -> dict: ...
 def region(
     celsius: npt.NDArray[np.float32],

@@ -174,8 +174,49 @@ TEST(Pipeline, PixelsInMemoryAreNotCopiedWhole) {
   EXPECT_LT(Added, PlaneBytes + PlaneBytes / 2) << "more than the grid was held";
 }
 
-// Every pixel's planes say what the matcher says of its colour, whichever
-// band read it, and the whole-picture region is the pass's statistics.
+// Every pixel's planes say what the matcher says of its colour, and a pixel
+// is flagged not in the file exactly where the file did not hold it; the
+// number of pixels without a reading and far is returned.
+struct TPlaneCounts {
+  int NoReading = 0;
+  int Far = 0;
+};
+TPlaneCounts ExpectPlanesOfTheMatcher(const TPictureReading& Reading, const TLoadedPicture& Picture,
+                                      const TPlan& Plan) {
+  const TBarMatcher Matcher(Reading.Bar.Colors,
+                            RowTemperatures(static_cast<int>(Reading.Bar.Colors.size()), Reading.Anchors),
+                            Plan.Match);
+  const TGridPlanes& Grid = Reading.Grid;
+  TPlaneCounts Counts;
+  EXPECT_EQ(Grid.Width, Picture.Raster.Width());
+  EXPECT_EQ(Grid.Height, Picture.Raster.Height());
+  const std::size_t Size = static_cast<std::size_t>(Grid.Width) * Grid.Height;
+  EXPECT_EQ(Grid.Temperature->size(), Size);
+  EXPECT_EQ(Grid.Distance.size(), Size);
+  EXPECT_EQ(Grid.Row.size(), Size);
+  EXPECT_EQ(Grid.Flags.size(), Size);
+  if (::testing::Test::HasFailure()) return Counts;
+  for (int Y = 0; Y < Grid.Height; ++Y) {
+    for (int X = 0; X < Grid.Width; ++X) {
+      const std::size_t At = static_cast<std::size_t>(Y) * Grid.Width + X;
+      const TReading Read = Matcher.Read(Picture.Raster.Pixel(X, Y));
+      const auto Where = [&] { return std::to_string(X) + "," + std::to_string(Y); };
+      EXPECT_EQ(Grid.Row[At], Read.Row) << Where();
+      EXPECT_EQ(Grid.Distance[At], static_cast<float>(Read.Distance)) << Where();
+      EXPECT_EQ((Grid.Flags[At] & FlagNoReading) != 0, Read.NoReading) << Where();
+      EXPECT_EQ((Grid.Flags[At] & FlagFar) != 0, Read.Far) << Where();
+      EXPECT_EQ(std::isnan((*Grid.Temperature)[At]), Read.NoReading) << Where();
+      EXPECT_EQ((Grid.Flags[At] & FlagNotInFile) != 0, !Picture.Holds(X, Y)) << Where();
+      if (::testing::Test::HasFailure()) return Counts;
+      Counts.NoReading += Read.NoReading;
+      Counts.Far += Read.Far;
+    }
+  }
+  return Counts;
+}
+
+// Whichever band read a pixel, and the whole-picture region is the pass's
+// statistics.
 TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
   const TLoadedPicture Picture = LoadPicture(RealPictures + "/flir_i7_ducks.jpg");
   TPlan Plan = CameraPlan();
@@ -185,44 +226,44 @@ TEST(Pipeline, ThePlanesAgreeWithTheMatcherPixelByPixel) {
   TReadingContext Bands;
   Bands.Threads = 3;
   const TPictureReading Reading = ReadPicture(Plan, Picture, Bands);
-  const TBarMatcher Matcher(Reading.Bar.Colors,
-                            RowTemperatures(static_cast<int>(Reading.Bar.Colors.size()), Reading.Anchors),
-                            Plan.Match);
   // A horizontal bar, hottest at its right: the end of it.
   EXPECT_TRUE(Reading.Bar.Horizontal());
   EXPECT_FALSE(Reading.Bar.HotAtStart());
   EXPECT_STREQ(Reading.Bar.HotSide(), "right");
   const TGridPlanes& Grid = Reading.Grid;
-  ASSERT_EQ(Grid.Width, Picture.Raster.Width());
-  const std::size_t Size = static_cast<std::size_t>(Grid.Width) * Grid.Height;
-  ASSERT_EQ(Grid.Temperature->size(), Size);
-  ASSERT_EQ(Grid.Distance.size(), Size);
-  ASSERT_EQ(Grid.Row.size(), Size);
-  ASSERT_EQ(Grid.Flags.size(), Size);
-  int NoReading = 0, Far = 0;
-  for (int Y = 0; Y < Grid.Height; ++Y) {
-    for (int X = 0; X < Grid.Width; ++X) {
-      const std::size_t At = static_cast<std::size_t>(Y) * Grid.Width + X;
-      const TReading Read = Matcher.Read(Picture.Raster.Pixel(X, Y));
-      ASSERT_EQ(Grid.Row[At], Read.Row) << X << "," << Y;
-      ASSERT_EQ(Grid.Distance[At], static_cast<float>(Read.Distance)) << X << "," << Y;
-      ASSERT_EQ((Grid.Flags[At] & FlagNoReading) != 0, Read.NoReading) << X << "," << Y;
-      ASSERT_EQ((Grid.Flags[At] & FlagFar) != 0, Read.Far) << X << "," << Y;
-      ASSERT_EQ(std::isnan((*Grid.Temperature)[At]), Read.NoReading) << X << "," << Y;
-      ASSERT_EQ(Grid.Flags[At] & FlagNotInFile, 0);
-      NoReading += Read.NoReading;
-      Far += Read.Far;
-    }
-  }
-  EXPECT_GT(NoReading, 0);
-  EXPECT_EQ(Reading.Regions[0].Stats.NoReading, NoReading);
-  EXPECT_EQ(Reading.Regions[0].Stats.Far, Far);
+  const TPlaneCounts Counts = ExpectPlanesOfTheMatcher(Reading, Picture, Plan);
+  EXPECT_GT(Counts.NoReading, 0);
+  EXPECT_EQ(Reading.Regions[0].Stats.NoReading, Counts.NoReading);
+  EXPECT_EQ(Reading.Regions[0].Stats.Far, Counts.Far);
   EXPECT_EQ(Reading.Regions[0].Box, (TPixelBox{0, 0, Grid.Width, Grid.Height}));
   // A region asked for afterwards, from the planes, gives the same numbers
   // as one of the plan.
   for (const TRegionReading& Region : Reading.Regions) {
     const TRegionStats Again = RegionOf(Grid, Region.Box);
     EXPECT_EQ(std::memcmp(&Again, &Region.Stats, sizeof Again), 0) << BoxText(Region.Box);
+  }
+}
+
+// A thread keeps the colours of a small picture's pass for the next one read
+// against the same bar: a pass that asks for the other planes after one that
+// asked for temperatures alone must not take their results as known. And a
+// file cut short (here rows 30-129 and columns 200-219 held) has the rest of
+// its pixels flagged.
+TEST(Pipeline, ThePlanesAfterAPassOfTemperaturesAloneAndOfAFileCutShort) {
+  TLoadedPicture Picture = LoadPicture(RealPictures + "/unit_IMG_ROI.bmp");  // about 3,000 colours
+  Picture.WholeRows = {30, 100};
+  Picture.WholeColumns = {200, 20};
+  TPlan Plan = CameraPlan();
+  Plan.Match.MaxDistance = 6;
+  const TReadingContext OneThread;
+  for (const unsigned First : {unsigned{PlaneTemperature}, unsigned{PlaneRow}}) {
+    SCOPED_TRACE("after a pass of planes " + std::to_string(First));
+    Plan.Planes = First;
+    ReadPicture(Plan, Picture, OneThread);
+    Plan.Planes = PlaneTemperature | PlaneDistance | PlaneRow | PlaneFlags;
+    const TPictureReading Reading = ReadPicture(Plan, Picture, OneThread);
+    const TPlaneCounts Counts = ExpectPlanesOfTheMatcher(Reading, Picture, Plan);
+    EXPECT_GT(Counts.NoReading, 0);
   }
 }
 

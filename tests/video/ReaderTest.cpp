@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VideoFiles.h"
+#include "support/BmpWriter.h"
 #include "support/JpegWriter.h"
 #include "support/PngWriter.h"
 #include "support/TempFolder.h"
@@ -236,6 +237,15 @@ TEST(VideoReader, FilesAreVideosByTheirContentAndNotVideosAreRefusedInWords) {
   const std::string ZerosNamedPng = Folder.Write("zeros.png", std::vector<std::uint8_t>(4096, 0));
   const std::string GifNamedBmp =
       Folder.Write("junk.bmp", {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  // Files that start as pictures the tool reads, taken for pictures from
+  // their first bytes; a video under a picture's name; and a picture's first
+  // bytes alone under a video's name, which the name decides.
+  const std::string JpegFile = Folder.Write("picture.jpg", JpegWriter::WriteJpeg(Jpeg));
+  const std::string PngFile = Folder.Write("picture.png", PngWriter::WritePngRgb(16, 8, Pixels));
+  const std::string BmpFile = Folder.Write("picture.bmp", BmpWriter::WriteBmp24(16, 8, Pixels));
+  const std::string TiffStart = Folder.Write("picture.tif", {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 0});
+  const std::string VideoNamedJpg = Folder.Write("video.jpg", VideoFiles::ReadBytes(Video));
+  const std::string JpegStartNamedMov = Folder.Write("start.mov", {0xFF, 0xD8, 0xFF});
   EXPECT_TRUE(IsVideoFile(Video));
   EXPECT_FALSE(IsVideoFile(JpegNamedMp4));
   EXPECT_FALSE(IsVideoFile(PngNamedMkv));
@@ -244,6 +254,9 @@ TEST(VideoReader, FilesAreVideosByTheirContentAndNotVideosAreRefusedInWords) {
   EXPECT_FALSE(IsVideoFile(ZerosNamedPng));
   EXPECT_FALSE(IsVideoFile(GifNamedBmp));
   EXPECT_FALSE(IsVideoFile((Folder.Path() / "absent.mp4").string()));
+  for (const std::string& Picture : {JpegFile, PngFile, BmpFile, TiffStart}) EXPECT_FALSE(IsVideoFile(Picture)) << Picture;
+  EXPECT_TRUE(IsVideoFile(VideoNamedJpg));
+  EXPECT_TRUE(IsVideoFile(JpegStartNamedMov));
 
   testing::internal::CaptureStderr();
   for (const std::string& File : {Zeros, Text}) {
