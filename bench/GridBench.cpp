@@ -75,14 +75,14 @@ constexpr int GridThreads = 8;
 
 // A bar with its matcher, as the tool builds it from a colour map and the
 // range, and the window's colour scale of the same colours for the check.
-struct TBar {
+struct TBenchBar {
   int Rows = 0;
   TColorScale Scale;
   std::unique_ptr<TBarMatcher> Matcher;
 };
 
-TBar MakeBar(int Rows) {
-  TBar Bar;
+TBenchBar MakeBar(int Rows) {
+  TBenchBar Bar;
   Bar.Rows = Rows;
   Bar.Scale.ScaleColors = GridScene::Bar(Rows);
   Bar.Matcher = std::make_unique<TBarMatcher>(
@@ -93,13 +93,13 @@ TBar MakeBar(int Rows) {
 
 // The grid of a picture as the tool reads it: each distinct colour matched
 // once, on a table of its own.
-TGrid MatchGrid(const TRaster& Picture, const TBar& Bar, int Threads = 1) {
+TGrid MatchGrid(const TRaster& Picture, const TBenchBar& Bar, int Threads = 1) {
   TColorValues Values(*Bar.Matcher);
   return ReadWholeGrid(Values, Picture, Threads);
 }
 
 // The grid against the full scan of each pixel, on a sample.
-bool SameAsFullScan(const TRaster& Picture, const TBar& Bar, const TGrid& Grid) {
+bool SameAsFullScan(const TRaster& Picture, const TBenchBar& Bar, const TGrid& Grid) {
   const std::vector<double>& Temperatures = Bar.Matcher->Temperatures();
   for (int Y = 0; Y < Picture.Height(); Y += 1 + Picture.Height() / 211) {
     for (int X = 0; X < Picture.Width(); X += 1 + Picture.Width() / 197) {
@@ -117,7 +117,7 @@ bool SameAsFullScan(const TRaster& Picture, const TBar& Bar, const TGrid& Grid) 
 std::string PicturePath(const std::string& Folder) { return Folder + "/grid.bmp"; }
 
 // The tool's work on one picture file: read, decode, match, write the CSV.
-std::size_t WholeRun(const std::string& Folder, const TBar& Bar) {
+std::size_t WholeRun(const std::string& Folder, const TBenchBar& Bar) {
   const TLoadedPicture Picture = LoadPicture(PicturePath(Folder));
   const TGrid Grid = MatchGrid(Picture.Raster, Bar);
   WriteGridCsv(Folder + "/whole.csv", Grid, Picture.Raster.Width(), Picture.Raster.Height());
@@ -223,7 +223,7 @@ int DecodeAll(const std::string& Folder, int Jobs) {
 // least 4 slots a colour of the picture (it starts a picture empty when it
 // holds more than 4,096).
 int Tables(const std::string& Folder) {
-  const TBar Bar = MakeBar(96);
+  const TBenchBar Bar = MakeBar(96);
   TColorValues Values(*Bar.Matcher);
   std::size_t First = 0, PictureBytes = 0, FirstColors = 0;
   for (const std::string& File : FilesOf(Folder)) {
@@ -298,7 +298,7 @@ int Floor(const std::string& Folder, const std::string& Kind, const std::string&
   const TFileBytes Bytes = ReadFileBytes(PicturePath(Folder));
   TBitmap Picture;
   Picture.LoadFromBytes(Bytes);
-  const TBar Bar = MakeBar(96);
+  const TBenchBar Bar = MakeBar(96);
   const TGrid Grid = MatchGrid(Picture.Raster(), Bar, GridThreads);
   const int Width = Picture.Width(), Height = Picture.Height();
   const int File = ::open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -337,7 +337,7 @@ int GridOnce(const std::string& Folder, int Rows) {
 }
 
 void Register(const std::string& Folder, const BenchFiles::TFile& File, const TBitmap& Decoded,
-              const std::vector<TBar>& Bars, const TGrid& Grid) {
+              const std::vector<TBenchBar>& Bars, const TGrid& Grid) {
   const std::span<const std::uint8_t> Bytes(File.Bytes.data(), File.Bytes.size());
   benchmark::RegisterBenchmark("grid/decode", [Bytes](benchmark::State& State) {
     for (auto _ : State) {
@@ -346,7 +346,7 @@ void Register(const std::string& Folder, const BenchFiles::TFile& File, const TB
       benchmark::DoNotOptimize(Bitmap.Raster().Bits());
     }
   })->Unit(benchmark::kMillisecond)->UseRealTime();
-  for (const TBar& Bar : Bars) {
+  for (const TBenchBar& Bar : Bars) {
     for (const int Threads : {1, GridThreads}) {
       const std::string Name = "grid/match/" + std::to_string(Bar.Rows) + "/threads:" + std::to_string(Threads);
       benchmark::RegisterBenchmark(Name.c_str(), [&Decoded, &Bar, Threads](benchmark::State& State) {
@@ -383,13 +383,13 @@ int main(int ArgumentCount, char** Arguments) {
   const BenchFiles::TFile File = GridScene::MakePicture();
   TBitmap Decoded;
   Decoded.LoadFromBytes(File.Bytes);
-  const std::vector<TBar> Bars = [] {
-    std::vector<TBar> Made;
+  const std::vector<TBenchBar> Bars = [] {
+    std::vector<TBenchBar> Made;
     Made.push_back(MakeBar(96));
     Made.push_back(MakeBar(3001));
     return Made;
   }();
-  for (const TBar& Bar : Bars) {
+  for (const TBenchBar& Bar : Bars) {
     for (const int Threads : {1, GridThreads}) {
       if (!SameAsFullScan(Decoded.Raster(), Bar, MatchGrid(Decoded.Raster(), Bar, Threads))) return 1;
     }
