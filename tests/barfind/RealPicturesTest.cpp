@@ -237,7 +237,7 @@ TEST_P(RealPicture, RunsOnPastNoEndOfTheBarOnCopiesAndScales) {
   for (const TVariant& Variant : VariantsOf(ImageOf(Load()), Bar)) {
     if (!Variant.Bar) continue;
     SCOPED_TRACE(Variant.Name);
-    const std::optional<TFoundBar> Found = FindColorBar(BarPictures::RasterOf(Variant.Picture));
+    const auto Found = FindColorBar(BarPictures::RasterOf(Variant.Picture));
     if (!Found) continue;
     const TPixelBox& On = *Variant.Bar;
     const TPixelBox& Box = Found->Box;
