@@ -557,6 +557,126 @@ TReturning ReturningEnds(const std::vector<std::uint32_t>& Colors) {
   return Ends;
 }
 
+// A bar's end that lies on a ground of its own end colour (a white-hot grey
+// bar's black end on a black background), or whose frame resampling blurred
+// over more rows than the end analysis looks at, lets a found strip run on
+// over rows that are simply what lies beside it: the background, then the
+// ground the end's number is printed on. Such rows match the columns beside
+// the strip within JPEG's noise across a bar; where the bar's own end rows
+// match them too, only the bar's progression tells them apart. A palette
+// drawn over a bar's rows holds each of its colours over about as many rows
+// as any other, so the bar stands still (within StillNoise, the rounding by
+// which resampling moves a flat colour) no longer than the longest such run
+// in its middle half; and it never turns back from the way it was heading
+// into its end by more than the 16 levels within which rows count as one
+// colour. So the walk outward starts a little way inside (EndReach rows, a
+// blended edge's, before the matching rows), with each channel's way taken
+// from the rows before that, and the first matching row that stands still
+// longer than the bar does, or turns back, is where the cut starts: of the
+// bar's own end colour as many rows stay as the bar holds any colour, a
+// label ground past a blurred edge goes whole, and the end analysis then
+// takes the blurred edge. At most an eighth of the strip, as for rows
+// returning to the bar's colours.
+constexpr int StillNoise = 2;
+constexpr int TurnBack = 16;
+
+int LongestStill(const std::vector<std::uint32_t>& Colors, std::size_t First, std::size_t Last) {
+  int Longest = 0;
+  std::size_t Start = First;
+  for (std::size_t Row = First; Row <= Last; ++Row) {
+    if (ChannelDistance(Colors[Start], Colors[Row]) > StillNoise) Start = Row;
+    Longest = std::max(Longest, static_cast<int>(Row - Start) + 1);
+  }
+  return Longest;
+}
+
+// Whether the strip's row Row matches what lies beside it on every side the
+// picture has: of the two columns out (past the columns trimmed off its
+// sides), the one that differs more, as Distinct looks, lies within JPEG's
+// noise across a bar.
+bool LikeItsSides(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, std::uint32_t Color, int Row) {
+  int Sides = 0;
+  for (const int Outward : {-1, 1}) {
+    const int Edge = Outward < 0 ? Strip.Left - Beside.SideStart : Strip.Right + Beside.SideEnd;
+    if (Edge + Outward < 0 || Edge + Outward >= Plane.Width) continue;
+    for (const int Gap : {1, 2}) {
+      const int X = Edge + Outward * Gap;
+      if (X >= 0 && X < Plane.Width && ChannelDistance(Color, Plane.At(X, Row)) > AcrossNoise) return false;
+    }
+    ++Sides;
+  }
+  return Sides > 0;
+}
+
+// The rows to drop at one end (Outward -1: the first rows, 1: the last).
+int RunOnRows(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, const std::vector<std::uint32_t>& Colors,
+              int Outward) {
+  const auto Size = static_cast<std::ptrdiff_t>(Colors.size());
+  const auto RowAt = [&](std::ptrdiff_t Index) { return Outward < 0 ? Index : Size - 1 - Index; };  // Index from the end
+  const std::ptrdiff_t Reach = Size / 8;
+  const auto Matches = [&](std::ptrdiff_t Index) {
+    return LikeItsSides(Plane, Strip, Beside, Colors[static_cast<std::size_t>(RowAt(Index))],
+                        Strip.First + static_cast<int>(RowAt(Index)));
+  };
+  // The outermost row or two may blend with what lies past the strip's end
+  // (the number's ink): they go with the matching rows they end.
+  std::ptrdiff_t Blended = 0;
+  while (Blended < 2 && Blended < Size && !Matches(Blended)) ++Blended;
+  std::ptrdiff_t Matching = Blended;  // rows from the end that match what lies beside, and those
+  while (Matching < Size / 2 && Matches(Matching)) ++Matching;
+  if (Matching == Blended) return 0;
+  // The walk starts where the rows matching what lies beside begin, however
+  // many there are, so that a strip cut settles: its end then stands still
+  // no longer than the bar does.
+  const std::ptrdiff_t Start = Matching + static_cast<std::ptrdiff_t>(EndReach);  // from the end
+  const std::ptrdiff_t Before = Start + MinLength / 4;
+  if (Before >= Size / 2) return 0;
+  const int Still = LongestStill(Colors, Colors.size() / 4, 3 * Colors.size() / 4);
+  const auto Channel = [](std::uint32_t Color, int Shift) { return static_cast<int>(Color >> Shift & 0xFF); };
+  // A turn is judged on the median of each row and its neighbours: JPEG's
+  // noise moves one row's colour by as much as a label ground's step.
+  const auto Steady = [&](std::ptrdiff_t Index, int Shift) {
+    std::array<int, 3> Three{};
+    for (std::ptrdiff_t Near = -1; Near <= 1; ++Near) {
+      const std::ptrdiff_t At = std::clamp<std::ptrdiff_t>(Index + Near, 0, Size - 1);
+      Three[static_cast<std::size_t>(Near + 1)] = Channel(Colors[static_cast<std::size_t>(RowAt(At))], Shift);
+    }
+    std::sort(Three.begin(), Three.end());
+    return Three[1];
+  };
+  std::array<int, 3> Way{};
+  std::array<int, 3> Furthest{};
+  // A channel goes one way when it moved so over both halves of the rows
+  // before the walk; one that rose and fell there (a rainbow's red through
+  // magenta) tells nothing.
+  const std::ptrdiff_t Middle = (Start + Before) / 2;
+  for (int C = 0; C < 3; ++C) {
+    const int Shift = 16 - 8 * C;
+    const int First = Steady(Middle, Shift) - Steady(Before, Shift);
+    const int Second = Steady(Start, Shift) - Steady(Middle, Shift);
+    const bool Moved = std::abs(First + Second) > StillNoise && (First > 0) == (Second > 0) && First != 0 && Second != 0;
+    Way[static_cast<std::size_t>(C)] = Moved ? (Second > 0 ? 1 : -1) : 0;
+    Furthest[static_cast<std::size_t>(C)] = Steady(Start, Shift);
+  }
+  std::ptrdiff_t RunStart = Start;
+  for (std::ptrdiff_t Index = Start - 1; Index >= 0; --Index) {
+    const std::uint32_t Color = Colors[static_cast<std::size_t>(RowAt(Index))];
+    bool Back = false;
+    for (int C = 0; C < 3; ++C) {
+      const auto K = static_cast<std::size_t>(C);
+      const int Value = Steady(Index, 16 - 8 * C);
+      if (Way[K] > 0) Furthest[K] = std::max(Furthest[K], Value);
+      if (Way[K] < 0) Furthest[K] = std::min(Furthest[K], Value);
+      Back = Back || (Way[K] > 0 ? Furthest[K] - Value : Way[K] < 0 ? Value - Furthest[K] : 0) > TurnBack;
+    }
+    if (ChannelDistance(Colors[static_cast<std::size_t>(RowAt(RunStart))], Color) > StillNoise) RunStart = Index;
+    // Only where the strip looks like its surroundings: before, a turn or a
+    // stand is the bar's own.
+    if (Index < Matching && (Back || RunStart - Index + 1 > Still)) return static_cast<int>(std::min(Index + 1, Reach));
+  }
+  return 0;
+}
+
 // The strip without its frame: the sides' columns and the ends' rows that
 // are not the bar's, taken off until none is left to take. A found strip
 // (Found) also loses the rows where it ran on into the scene; a box given as
@@ -580,7 +700,11 @@ TSettled Settle(const TPlane& Plane, TStrip Strip, bool Found = false) {
     if (Cut) continue;
     const TEndCut Ends = CutEnds(Settled.Colors);
     if (Ends.Start + Ends.End == 0) {
-      const TReturning Scene = Found ? ReturningEnds(Settled.Colors) : TReturning{};
+      TReturning Scene = Found ? ReturningEnds(Settled.Colors) : TReturning{};
+      if (Found) {
+        Scene.Start = std::max(Scene.Start, RunOnRows(Plane, Strip, Trim, Settled.Colors, -1));
+        Scene.End = std::max(Scene.End, RunOnRows(Plane, Strip, Trim, Settled.Colors, 1));
+      }
       if (Scene.Start + Scene.End == 0) break;
       Strip.First += Scene.Start;
       Strip.Last -= Scene.End;

@@ -227,6 +227,29 @@ TEST_P(RealPicture, TakesNoStripOfTheSceneForTheBarOnCopiesCropsAndScales) {
   }
 }
 
+// A bar found on a copy does not run on past either end of the bar by more
+// than the copy's blur (2 pixels, scaled, and one more for resampling):
+// readings near an end run on by more are off by that many of its rows. A
+// grey bar's black end on a black background, and a white end under a flat
+// label ground, scaled, ran on into them.
+TEST_P(RealPicture, RunsOnPastNoEndOfTheBarOnCopiesAndScales) {
+  const TPixelBox& Bar = GetParam().Bar;
+  for (const TVariant& Variant : VariantsOf(ImageOf(Load()), Bar)) {
+    if (!Variant.Bar) continue;
+    SCOPED_TRACE(Variant.Name);
+    const auto Found = FindColorBar(BarPictures::RasterOf(Variant.Picture));
+    if (!Found) continue;
+    const TPixelBox& On = *Variant.Bar;
+    const TPixelBox& Box = Found->Box;
+    const double Tolerance = 2 * Variant.Scale + (Variant.Scale == 1 ? 0 : 1);
+    const bool Horizontal = On.Width > On.Height;
+    const int Before = Horizontal ? On.X - Box.X : On.Y - Box.Y;  // rows found before the bar's first
+    const int After = Horizontal ? Box.X + Box.Width - On.X - On.Width : Box.Y + Box.Height - On.Y - On.Height;
+    EXPECT_LE(Before, Tolerance) << "found " << Box.X << "," << Box.Y << "," << Box.Width << "," << Box.Height;
+    EXPECT_LE(After, Tolerance) << "found " << Box.X << "," << Box.Y << "," << Box.Width << "," << Box.Height;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cameras, RealPicture,
     ::testing::Values(TRealPicture{"flir_e60_moving_car.jpg", {306, 69, 8, 102}, V, 13, -11, true, Cels},
