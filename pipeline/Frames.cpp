@@ -136,7 +136,7 @@ public:
     if (!FSettled) {
       FSettled = std::make_shared<const TSettledBar>(
           TSettledBar{FMatcher, FBar, FTop, FBottom, FPrinted,
-                      FPrinted ? std::optional(UnitOfLabels(*FPrinted)) : std::nullopt, FAnchors});
+                      FUnit, FAnchors});
     }
     return FSettled;
   }
@@ -236,8 +236,13 @@ private:
       FBar.HotEnd = FPrinted->HotEnd;
       Recut(Frame);
     }
-    FTop = InRunUnit(FPrinted->Hot().Value, FPrinted->Unit, FPlan.Fahrenheit);
-    FBottom = InRunUnit(FPrinted->Cold().Value, FPrinted->Unit, FPlan.Fahrenheit);
+    // A unit given is settled as a picture's is: checked against the one
+    // printed with the numbers and the ones the frame prints elsewhere.
+    FUnit = FPlan.PrintedUnit != TPrintedUnit::None
+                ? ResolvePrintedUnit(Frame, FBar.Box, *FPrinted, FPlan.PrintedUnit)
+                : UnitOfLabels(*FPrinted);
+    FTop = InRunUnit(FPrinted->Hot().Value, FUnit->Unit, FPlan.Fahrenheit);
+    FBottom = InRunUnit(FPrinted->Cold().Value, FUnit->Unit, FPlan.Fahrenheit);
     FLabels = TLabelPixels::Of(Frame, *FPrinted);
     FRangeRead = true;
     return true;
@@ -250,6 +255,7 @@ private:
   std::vector<TColor> FReference;   // its colours when it was placed there
   bool FRangeRead = false;
   std::optional<TBarRange> FPrinted;
+  std::optional<TUnitUsed> FUnit;  // the unit of FPrinted's numbers
   TLabelPixels FLabels;
   double FTop = 0;
   double FBottom = 0;

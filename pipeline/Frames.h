@@ -16,10 +16,9 @@
 // - a range read off the picture is read again where the pixels of its
 //   printed numbers changed, and kept where they did not; a frame whose
 //   range cannot be read is left out, never read with an earlier frame's.
-//   Unlike a picture's, a frame's printed numbers are taken in the unit
-//   printed with them, and as they are printed where they carry none: the
-//   plan's PrintedUnit is not used, and the picture is not searched for a
-//   unit elsewhere.
+//   A frame's printed numbers are taken in the unit printed with them, or
+//   in the plan's PrintedUnit, checked as a picture's is against the units
+//   the frame prints; with neither, as they are printed.
 //
 // Frames are matched on several threads at once and come out in order, with
 // at most a few frames in flight, so that memory does not grow with the

@@ -127,7 +127,8 @@ private:
 std::unique_ptr<TVideo> OpenVideo(const std::string& File, const std::string& Bar,
                                   const std::optional<TBoxArgument>& BarBox,
                                   const std::optional<TColorArray>& BarColors, std::optional<bool> Reversed,
-                                  const std::string& Range, double Top, double Bottom, bool Fahrenheit,
+                                  const std::string& Range, double Top, double Bottom,
+                                  const std::string& PrintedUnit, bool Fahrenheit,
                                   const std::vector<TCalibrationArgument>& Calibrate, bool Interpolate,
                                   double MaxDistance, unsigned Planes, int EveryFrames, double EverySeconds,
                                   double Start, double End, int Threads) {
@@ -137,10 +138,8 @@ std::unique_ptr<TVideo> OpenVideo(const std::string& File, const std::string& Ba
   Frames.Selection.Start = Start;
   Frames.Selection.End = End;
   Frames.Threads = ThreadsOf(Threads);
-  // A frame's numbers are taken in the unit printed with them: there is no
-  // printed unit to give.
   return std::make_unique<TVideo>(File,
-                                  PlanOf(Bar, BarBox, BarColors, Reversed, Range, Top, Bottom, "", Fahrenheit,
+                                  PlanOf(Bar, BarBox, BarColors, Reversed, Range, Top, Bottom, PrintedUnit, Fahrenheit,
                                          Calibrate, Interpolate, MaxDistance, Planes),
                                   Frames);
 }
@@ -159,7 +158,8 @@ void AddReadVideo(py::module_& Module) {
            "(bar searches, range reads) so far.")
       .def("close", &TVideo::Close, py::call_guard<py::gil_scoped_release>(), "Stops the reading threads and lets the file go.");
   Module.def("read_video", &OpenVideo, py::arg("path"), py::arg("bar"), py::arg("bar_box"), py::arg("bar_colors"),
-             py::arg("reversed"), py::arg("range"), py::arg("top"), py::arg("bottom"), py::arg("fahrenheit"),
+             py::arg("reversed"), py::arg("range"), py::arg("top"), py::arg("bottom"), py::arg("printed_unit"),
+             py::arg("fahrenheit"),
              py::arg("calibrate"), py::arg("interpolate"), py::arg("max_distance"), py::arg("planes"),
              py::arg("every_frames"), py::arg("every_seconds"), py::arg("start"), py::arg("end"), py::arg("threads"),
              "A video opened for its frames; the package's read_video() checks and names the arguments.");

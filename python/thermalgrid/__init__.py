@@ -792,6 +792,7 @@ def read_video(
     colormap=None,
     top: Optional[float] = None,
     bottom: Optional[float] = None,
+    printed_unit: Optional[str] = None,
     fahrenheit: bool = False,
     calibrate: Iterable[tuple[int, int, float]] = (),
     interpolate: bool = False,
@@ -815,7 +816,7 @@ def read_video(
     left out, never read against a stale bar. A range read off the frames is
     read again where its printed numbers changed; a frame whose range cannot
     be read is left out. The numbers are taken in the unit printed beside the
-    bar, and as printed where none is: there is no printed_unit.
+    bar, or in printed_unit, and as printed where neither says one.
 
     source         a video file (MP4, MOV, MKV, AVI; whatever FFmpeg's libraries decode), chosen by
                    its content, e.g. ``tg.read_video("flight.mp4")``
@@ -827,6 +828,8 @@ def read_video(
                    ``colormap="ColorMap.bmp"``
     top, bottom    the temperatures of the bar's hot and cold ends, both or neither, e.g.
                    ``top=37, bottom=24``
+    printed_unit   "C" or "F": the unit of printed numbers that carry none, checked against the
+                   units the frames print, e.g. ``printed_unit="F"``
     fahrenheit     read in °F, e.g. ``fahrenheit=True``
     calibrate      points of known temperature, (x, y, temperature) each, as read()'s, e.g.
                    ``calibrate=[(120, 40, 31.5)]``
@@ -867,7 +870,7 @@ def read_video(
             f"source: expected a video file's name (str, bytes or os.PathLike), got {type(source).__name__}"
         ) from None
     warnings: list[str] = []
-    plan = _plan(bar, range, colormap, top, bottom, None, fahrenheit, calibrate, interpolate, max_distance,
+    plan = _plan(bar, range, colormap, top, bottom, printed_unit, fahrenheit, calibrate, interpolate, max_distance,
                  bar_reversed, bar_unchecked, planes, warnings)
     every_frames, every_seconds = _every(every)
     start = _seconds(start, "start", 0.0)
@@ -875,7 +878,6 @@ def read_video(
     if not end > start:
         raise ValueError(f"end must be after start (they are {end:g} and {start:g} s)")
     arguments = plan._asdict()
-    del arguments["printed_unit"]
     video = _thermalgrid.read_video(path, **arguments, every_frames=every_frames, every_seconds=every_seconds,
                                     start=start, end=end, threads=_threads(threads))
     return Video(video, os.fsdecode(path), plan.unit, warnings)

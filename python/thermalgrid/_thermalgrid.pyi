@@ -62,6 +62,7 @@ def read_video(
     range: str,
     top: float,
     bottom: float,
+    printed_unit: str,  # "C", "F" or ""
     fahrenheit: bool,
     calibrate: list[tuple[int, int, float, str]],
     interpolate: bool,

@@ -180,6 +180,23 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   EXPECT_EQ(Read["range_reads"], 4);
 }
 
+// Numbers printed without a unit are in the unit given, converted as a
+// picture's are; it was once accepted and left unused, and the numbers of a
+// camera printing °F were read as °C.
+TEST_F(TVideoCli, APrintedUnitGivenIsTheUnitOfTheFramesNumbers) {
+  const std::string Video = Write("fahrenheit.mkv", Recipe("ffv1", "matroska"), 3);
+  const TCommandResult Result =
+      RunProgram({"--bar", "auto", "--range", "auto", "--printed-unit", "F", "--json", Video});
+  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+  const nlohmann::json Document = nlohmann::json::parse(Result.Out);
+  const nlohmann::json& Frames = Document["videos"][0]["frames"];
+  ASSERT_EQ(Frames.size(), 3u);
+  for (const nlohmann::json& One : Frames) {
+    EXPECT_DOUBLE_EQ(One["top"].get<double>(), (Layout.Top - 32) * 5 / 9);
+    EXPECT_DOUBLE_EQ(One["bottom"].get<double>(), (Layout.Bottom - 32) * 5 / 9);
+  }
+}
+
 // The same through libx264 with the range given: the bar is followed as
 // its colours come out of a lossy encoder.
 TEST_F(TVideoCli, TheBarIsFollowedThroughALossyEncoder) {

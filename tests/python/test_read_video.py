@@ -32,6 +32,7 @@ CASES = [
     (dict(bar=(304, 72, 10, 96), top=37, bottom=24, start=0.5, end=1.5), REGION),
     (dict(colormap=ASSETS / "ColorMap.bmp", every=10), None),
     (dict(bar="auto", range="auto", fahrenheit=True, interpolate=True, max_distance=30, every=7), REGION),
+    (dict(bar="auto", range="auto", printed_unit="F", every=9), REGION),
     (dict(bar=(304, 72, 10, 96), bar_unchecked=True, top=40, bottom=20, calibrate=[(100, 100, 30.5)], every=4), None),
 ]
 
