@@ -55,7 +55,8 @@ struct TSeed {
 // A colour spread into three 16-bit lanes, one a channel, so that one
 // 64-bit subtraction compares all three channels without borrows between them.
 constexpr std::uint64_t Lanes(TColor Color) noexcept {
-  return std::uint64_t(RedOf(Color)) | std::uint64_t(GreenOf(Color)) << 16 | std::uint64_t(BlueOf(Color)) << 32;
+  const std::uint64_t Word = static_cast<std::uint32_t>(Color);
+  return (Word & 0xFFu) | (Word & 0xFF00u) << 8 | (Word & 0xFF0000u) << 16;
 }
 
 constexpr std::uint64_t EachLane(std::uint64_t Value) noexcept { return Value | Value << 16 | Value << 32; }
