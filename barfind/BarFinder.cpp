@@ -52,10 +52,11 @@ struct TSeed {
   int Last;
 };
 
-// A colour spread into three 16-bit lanes (red, green, blue), so that one
+// A colour spread into three 16-bit lanes, one a channel, so that one
 // 64-bit subtraction compares all three channels without borrows between them.
-constexpr std::uint64_t Lanes(std::uint32_t Rgb) noexcept {
-  return (Rgb & 0xFFu) | (std::uint64_t{Rgb} & 0xFF00u) << 8 | (std::uint64_t{Rgb} & 0xFF0000u) << 16;
+constexpr std::uint64_t Lanes(TColor Color) noexcept {
+  const std::uint64_t Word = static_cast<std::uint32_t>(Color);
+  return (Word & 0xFFu) | (Word & 0xFF00u) << 8 | (Word & 0xFF0000u) << 16;
 }
 
 constexpr std::uint64_t EachLane(std::uint64_t Value) noexcept { return Value | Value << 16 | Value << 32; }
@@ -94,7 +95,7 @@ std::vector<TSeed> ColumnSeeds(const TPlane& Plane) {
     First[Column] = -1;
   };
   for (int Y = 0; Y < Plane.Height; ++Y) {
-    const std::uint32_t* Row = &Plane.Pixels[static_cast<std::size_t>(Y) * Width];
+    const TColor* Row = &Plane.Pixels[static_cast<std::size_t>(Y) * Width];
     std::swap(Spread, SpreadAbove);
     for (std::size_t X = 0; X < Width; ++X) Spread[X] = Lanes(Row[X]);
     for (std::size_t X = 0; X < Pairs; ++X) Across[X] = WithinLanes<AcrossNoise>(Spread[X], Spread[X + 1]);
@@ -204,8 +205,8 @@ std::vector<TStrip> GrowStrips(std::vector<TSeed> Seeds) {
 // Each bar row is the per-channel median across the strip, so that JPEG
 // noise and blended edge columns do not move it. Of a wide strip 16 columns
 // spread across it are enough for that.
-std::vector<std::uint32_t> RowColors(const TPlane& Plane, const TStrip& Strip) {
-  std::vector<std::uint32_t> Colors;
+std::vector<TColor> RowColors(const TPlane& Plane, const TStrip& Strip) {
+  std::vector<TColor> Colors;
   Colors.reserve(static_cast<std::size_t>(Strip.Last - Strip.First + 1));
   std::array<std::vector<int>, 3> Channels;
   const int Across = Strip.Right - Strip.Left + 1;
@@ -214,17 +215,18 @@ std::vector<std::uint32_t> RowColors(const TPlane& Plane, const TStrip& Strip) {
   for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
     for (auto& Channel : Channels) Channel.clear();
     for (int X = Strip.Left; X <= Strip.Right; X += Step) {
-      const std::uint32_t Pixel = Plane.At(X, Row);
-      Channels[0].push_back(RedOfRgb(Pixel));
-      Channels[1].push_back(GreenOfRgb(Pixel));
-      Channels[2].push_back(BlueOfRgb(Pixel));
+      const TColor Pixel = Plane.At(X, Row);
+      Channels[0].push_back(RedOf(Pixel));
+      Channels[1].push_back(GreenOf(Pixel));
+      Channels[2].push_back(BlueOf(Pixel));
     }
-    std::uint32_t Color = 0;
-    for (auto& Channel : Channels) {
+    std::array<int, 3> Median{};
+    for (std::size_t Index = 0; Index < Channels.size(); ++Index) {
+      std::vector<int>& Channel = Channels[Index];
       std::nth_element(Channel.begin(), Channel.begin() + Middle, Channel.end());
-      Color = Color << 8 | static_cast<std::uint32_t>(Channel[static_cast<std::size_t>(Middle)]);
+      Median[Index] = Channel[static_cast<std::size_t>(Middle)];
     }
-    Colors.push_back(Color);
+    Colors.push_back(RGB(Median[0], Median[1], Median[2]));
   }
   return Colors;
 }
@@ -236,7 +238,7 @@ bool RoughlyFlatAcross(const TPlane& Plane, const TStrip& Strip) {
   long Sum = 0;
   long Count = 0;
   for (int Row = Strip.First; Row <= Strip.Last; Row += 4) {
-    const std::uint32_t Reference = Plane.At(Centre, Row);
+    const TColor Reference = Plane.At(Centre, Row);
     for (int X = Strip.Left; X <= Strip.Right; ++X) Sum += ChannelDistance(Reference, Plane.At(X, Row));
     Count += Strip.Right - Strip.Left + 1;
   }
@@ -302,7 +304,7 @@ struct TEndCut {
   int Median = 0;
 };
 
-std::vector<int> StepsOf(const std::vector<std::uint32_t>& Colors) {
+std::vector<int> StepsOf(const std::vector<TColor>& Colors) {
   std::vector<int> Steps;
   for (std::size_t Index = 1; Index < Colors.size(); ++Index) Steps.push_back(ChannelDistance(Colors[Index - 1], Colors[Index]));
   return Steps;
@@ -346,7 +348,7 @@ bool EndEdge(const std::vector<int>& Steps, std::size_t Step, int Outward, int M
 // again: a palette's steep end (iron's yellow into white, steeper still in
 // a shrunk picture), where a frame or label ground stands still or turns
 // back.
-bool GoesOn(const std::vector<std::uint32_t>& Colors, std::size_t Step, int Outward) {
+bool GoesOn(const std::vector<TColor>& Colors, std::size_t Step, int Outward) {
   const auto Inner = static_cast<std::ptrdiff_t>(Step) + (Outward < 0 ? 1 : 0);
   const std::ptrdiff_t Outer = Inner + Outward;
   const std::ptrdiff_t Before = Inner - 4 * Outward;
@@ -354,20 +356,19 @@ bool GoesOn(const std::vector<std::uint32_t>& Colors, std::size_t Step, int Outw
   const auto Size = static_cast<std::ptrdiff_t>(Colors.size());
   if (Before < 0 || Before >= Size || Beyond < 0 || Beyond >= Size) return false;
   const auto At = [&](std::ptrdiff_t Row) { return Colors[static_cast<std::size_t>(Row)]; };
-  const auto Channel = [](std::uint32_t Color, int Shift) { return static_cast<int>(Color >> Shift & 0xFF); };
   bool Jumped = false;
-  for (const int Shift : {16, 8, 0}) {
-    const int Jump = Channel(At(Outer), Shift) - Channel(At(Inner), Shift);
+  for (const auto Channel : {RedOf, GreenOf, BlueOf}) {
+    const int Jump = Channel(At(Outer)) - Channel(At(Inner));
     if (std::abs(Jump) <= 16) continue;
-    const int Along = Channel(At(Inner), Shift) - Channel(At(Before), Shift);
-    const int On = Channel(At(Beyond), Shift) - Channel(At(Outer), Shift);
+    const int Along = Channel(At(Inner)) - Channel(At(Before));
+    const int On = Channel(At(Beyond)) - Channel(At(Outer));
     if ((Along > 0) != (Jump > 0) || Along == 0 || (On > 0) != (Jump > 0) || std::abs(On) <= 16) return false;
     Jumped = true;
   }
   return Jumped;
 }
 
-TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
+TEndCut CutEnds(const std::vector<TColor>& Colors) {
   TEndCut Cut;
   const std::vector<int> Steps = StepsOf(Colors);
   if (Steps.size() < 2) return Cut;
@@ -396,7 +397,7 @@ TEndCut CutEnds(const std::vector<std::uint32_t>& Colors) {
 // with a bar's length of rows on either side (a bar run on through a light
 // frame into a light scene) is two strips, each judged for itself. Edges
 // nearer an end are the end analysis's.
-std::vector<TStrip> SplitAtEdges(const std::vector<std::uint32_t>& Colors, const TStrip& Strip) {
+std::vector<TStrip> SplitAtEdges(const std::vector<TColor>& Colors, const TStrip& Strip) {
   const std::vector<int> Steps = StepsOf(Colors);
   if (Steps.size() < 2 * static_cast<std::size_t>(MinLength)) return {Strip};
   const int Median = MedianStep(Steps);
@@ -415,7 +416,7 @@ std::vector<TStrip> SplitAtEdges(const std::vector<std::uint32_t>& Colors, const
 
 // The colour distance travelled through 16 rows spread evenly along the bar:
 // how far its colours range, blind to noise.
-int CoarsePath(const std::vector<std::uint32_t>& Colors) {
+int CoarsePath(const std::vector<TColor>& Colors) {
   int Path = 0;
   for (std::size_t Index = 1; Index < CoarseSamples; ++Index) {
     Path += ChannelDistance(Colors[(Index - 1) * (Colors.size() - 1) / (CoarseSamples - 1)],
@@ -427,7 +428,7 @@ int CoarsePath(const std::vector<std::uint32_t>& Colors) {
 // A bar's colour changes smoothly: row by row it travels little further than
 // between the coarse samples, where a textured scene zigzags. It also ranges
 // far: a flat or faint strip is no bar.
-bool Smooth(const std::vector<std::uint32_t>& Colors) {
+bool Smooth(const std::vector<TColor>& Colors) {
   const int Coarse = CoarsePath(Colors);
   int Fine = 0;
   // Steps within the quantisation of 16-bit colour (4 levels) are not counted:
@@ -444,7 +445,7 @@ bool Smooth(const std::vector<std::uint32_t>& Colors) {
 // each side the one that differs more counts; the columns the trim took off
 // its sides (Beside) are its blended edge, not what lies beside it, and are
 // passed over.
-bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors,
+bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<TColor>& Colors,
               const TBarTrim& Beside) {
   int Sides = 0;
   int Differing = 0;
@@ -470,9 +471,9 @@ bool Distinct(const TPlane& Plane, const TStrip& Strip, const std::vector<std::u
 // A bar never comes back to a colour it left: rows a quarter of its length
 // apart differ clearly. (A scene's gradient up to a hot spot and down again
 // does come back.) A tenth of the pairs may fail, for a flat saturated end.
-bool ComesBack(const std::vector<std::uint32_t>& Colors) {
+bool ComesBack(const std::vector<TColor>& Colors) {
   constexpr int Samples = 16;
-  std::array<std::uint32_t, Samples> Picked{};
+  std::array<TColor, Samples> Picked{};
   for (int Index = 0; Index < Samples; ++Index) {
     Picked[static_cast<std::size_t>(Index)] =
         Colors[static_cast<std::size_t>(Index) * (Colors.size() - 1) / (Samples - 1)];
@@ -491,7 +492,7 @@ bool ComesBack(const std::vector<std::uint32_t>& Colors) {
 // How far a strip's pixels lie from their row's colour, on average. The
 // outermost columns are left out where the strip is wide enough, since JPEG
 // blends them with what lies beside.
-double Spread(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors) {
+double Spread(const TPlane& Plane, const TStrip& Strip, const std::vector<TColor>& Colors) {
   const int Inset = Strip.Right - Strip.Left + 1 >= 4 ? 1 : 0;
   long Sum = 0;
   long Count = 0;
@@ -509,7 +510,7 @@ double Spread(const TPlane& Plane, const TStrip& Strip, const std::vector<std::u
 // pixels lie within JPEG's noise of their row's colour, as the columns of a
 // found strip agree pairwise. The others are dropped before the ends are
 // looked at.
-bool OfTheBar(const TPlane& Plane, const TStrip& Strip, const std::vector<std::uint32_t>& Colors, int X) {
+bool OfTheBar(const TPlane& Plane, const TStrip& Strip, const std::vector<TColor>& Colors, int X) {
   int Near = 0;
   for (int Row = Strip.First; Row <= Strip.Last; ++Row) {
     Near += ChannelDistance(Colors[static_cast<std::size_t>(Row - Strip.First)], Plane.At(X, Row)) <= AcrossNoise;
@@ -519,7 +520,7 @@ bool OfTheBar(const TPlane& Plane, const TStrip& Strip, const std::vector<std::u
 
 struct TSettled {
   TStrip Strip;
-  std::vector<std::uint32_t> Colors;
+  std::vector<TColor> Colors;
   TBarTrim Trim;
 };
 
@@ -536,7 +537,7 @@ struct TReturning {
   int End = 0;
 };
 
-bool Returns(const std::vector<std::uint32_t>& Colors, std::size_t Row, int Inward) {
+bool Returns(const std::vector<TColor>& Colors, std::size_t Row, int Inward) {
   bool Left = false;
   for (auto Other = static_cast<std::ptrdiff_t>(Row) + Inward;
        Other >= 0 && Other < static_cast<std::ptrdiff_t>(Colors.size()); Other += Inward) {
@@ -547,7 +548,7 @@ bool Returns(const std::vector<std::uint32_t>& Colors, std::size_t Row, int Inwa
   return false;
 }
 
-TReturning ReturningEnds(const std::vector<std::uint32_t>& Colors) {
+TReturning ReturningEnds(const std::vector<TColor>& Colors) {
   TReturning Ends;
   const std::size_t Reach = Colors.size() / 8;
   for (std::size_t Row = 0; Row < Reach; ++Row) {
@@ -580,7 +581,7 @@ TReturning ReturningEnds(const std::vector<std::uint32_t>& Colors) {
 constexpr int StillNoise = 2;
 constexpr int TurnBack = 16;
 
-int LongestStill(const std::vector<std::uint32_t>& Colors, std::size_t First, std::size_t Last) {
+int LongestStill(const std::vector<TColor>& Colors, std::size_t First, std::size_t Last) {
   int Longest = 0;
   std::size_t Start = First;
   for (std::size_t Row = First; Row <= Last; ++Row) {
@@ -594,7 +595,7 @@ int LongestStill(const std::vector<std::uint32_t>& Colors, std::size_t First, st
 // picture has: of the two columns out (past the columns trimmed off its
 // sides), the one that differs more, as Distinct looks, lies within JPEG's
 // noise across a bar.
-bool LikeItsSides(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, std::uint32_t Color, int Row) {
+bool LikeItsSides(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, TColor Color, int Row) {
   int Sides = 0;
   for (const int Outward : {-1, 1}) {
     const int Edge = Outward < 0 ? Strip.Left - Beside.SideStart : Strip.Right + Beside.SideEnd;
@@ -609,7 +610,7 @@ bool LikeItsSides(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Besi
 }
 
 // The rows to drop at one end (Outward -1: the first rows, 1: the last).
-int RunOnRows(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, const std::vector<std::uint32_t>& Colors,
+int RunOnRows(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, const std::vector<TColor>& Colors,
               int Outward) {
   const auto Size = static_cast<std::ptrdiff_t>(Colors.size());
   const auto RowAt = [&](std::ptrdiff_t Index) { return Outward < 0 ? Index : Size - 1 - Index; };  // Index from the end
@@ -632,14 +633,15 @@ int RunOnRows(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, 
   const std::ptrdiff_t Before = Start + MinLength / 4;
   if (Before >= Size / 2) return 0;
   const int Still = LongestStill(Colors, Colors.size() / 4, 3 * Colors.size() / 4);
-  const auto Channel = [](std::uint32_t Color, int Shift) { return static_cast<int>(Color >> Shift & 0xFF); };
+  // Channel 0, 1, 2: red, green, blue.
+  const auto Channel = [](TColor Color, int C) { return C == 0 ? RedOf(Color) : C == 1 ? GreenOf(Color) : BlueOf(Color); };
   // A turn is judged on the median of each row and its neighbours: JPEG's
   // noise moves one row's colour by as much as a label ground's step.
-  const auto Steady = [&](std::ptrdiff_t Index, int Shift) {
+  const auto Steady = [&](std::ptrdiff_t Index, int C) {
     std::array<int, 3> Three{};
     for (std::ptrdiff_t Near = -1; Near <= 1; ++Near) {
       const std::ptrdiff_t At = std::clamp<std::ptrdiff_t>(Index + Near, 0, Size - 1);
-      Three[static_cast<std::size_t>(Near + 1)] = Channel(Colors[static_cast<std::size_t>(RowAt(At))], Shift);
+      Three[static_cast<std::size_t>(Near + 1)] = Channel(Colors[static_cast<std::size_t>(RowAt(At))], C);
     }
     std::sort(Three.begin(), Three.end());
     return Three[1];
@@ -651,20 +653,19 @@ int RunOnRows(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, 
   // magenta) tells nothing.
   const std::ptrdiff_t Middle = (Start + Before) / 2;
   for (int C = 0; C < 3; ++C) {
-    const int Shift = 16 - 8 * C;
-    const int First = Steady(Middle, Shift) - Steady(Before, Shift);
-    const int Second = Steady(Start, Shift) - Steady(Middle, Shift);
+    const int First = Steady(Middle, C) - Steady(Before, C);
+    const int Second = Steady(Start, C) - Steady(Middle, C);
     const bool Moved = std::abs(First + Second) > StillNoise && (First > 0) == (Second > 0) && First != 0 && Second != 0;
     Way[static_cast<std::size_t>(C)] = Moved ? (Second > 0 ? 1 : -1) : 0;
-    Furthest[static_cast<std::size_t>(C)] = Steady(Start, Shift);
+    Furthest[static_cast<std::size_t>(C)] = Steady(Start, C);
   }
   std::ptrdiff_t RunStart = Start;
   for (std::ptrdiff_t Index = Start - 1; Index >= 0; --Index) {
-    const std::uint32_t Color = Colors[static_cast<std::size_t>(RowAt(Index))];
+    const TColor Color = Colors[static_cast<std::size_t>(RowAt(Index))];
     bool Back = false;
     for (int C = 0; C < 3; ++C) {
       const auto K = static_cast<std::size_t>(C);
-      const int Value = Steady(Index, 16 - 8 * C);
+      const int Value = Steady(Index, C);
       if (Way[K] > 0) Furthest[K] = std::max(Furthest[K], Value);
       if (Way[K] < 0) Furthest[K] = std::min(Furthest[K], Value);
       Back = Back || (Way[K] > 0 ? Furthest[K] - Value : Way[K] < 0 ? Value - Furthest[K] : 0) > TurnBack;
@@ -732,7 +733,7 @@ std::string Decimal(double Value) {
 // passes them all.
 std::string FailedTest(const TPlane& Plane, const TSettled& Settled) {
   const TStrip& Strip = Settled.Strip;
-  const std::vector<std::uint32_t>& Colors = Settled.Colors;
+  const std::vector<TColor>& Colors = Settled.Colors;
   const int Across = Strip.Right - Strip.Left + 1;
   const int Length = Strip.Last - Strip.First + 1;
   if (Length < MinLength || Length < MinAspect * Across) {
@@ -770,10 +771,10 @@ std::string FailedTest(const TPlane& Plane, const TSettled& Settled) {
 // costs it 10 to 15 levels of the 180 to 250 a camera's palette spans.
 constexpr int MinLightnessSpan = 170;
 
-bool SpansThePalette(const std::vector<std::uint32_t>& Colors) {
+bool SpansThePalette(const std::vector<TColor>& Colors) {
   int Darkest = 255;
   int Lightest = 0;
-  for (const std::uint32_t Color : Colors) {
+  for (const TColor Color : Colors) {
     Darkest = std::min(Darkest, LumaOf(Color));
     Lightest = std::max(Lightest, LumaOf(Color));
   }

@@ -8,8 +8,12 @@ TPlane PlaneOf(const TPixelView& Picture) {
   Plane.Height = Picture.Height();
   Plane.Pixels.resize(static_cast<std::size_t>(Plane.Width) * static_cast<std::size_t>(Plane.Height));
   for (int Y = 0; Y < Plane.Height; ++Y) {
-    std::uint32_t* Out = Plane.Pixels.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Plane.Width);
-    Picture.ForEachKey(Y, 0, Plane.Width, [Out](int X, std::uint32_t Key) { Out[X] = Key; });
+    TColor* Out = Plane.Pixels.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Plane.Width);
+    // ColorFromArgb of the key, as one byte swap: 0x00RRGGBB shifted to
+    // 0xRRGGBB00 reads 0x00BBGGRR backwards. The compiler runs it many pixels
+    // at a time, where the masks and shifts cost the search some 3 percent.
+    Picture.ForEachKey(Y, 0, Plane.Width,
+                       [Out](int X, std::uint32_t Key) { Out[X] = static_cast<TColor>(__builtin_bswap32(Key << 8)); });
   }
   return Plane;
 }
@@ -28,8 +32,8 @@ TPlane Transposed(const TPlane& Plane) {
     for (int X0 = 0; X0 < Plane.Width; X0 += Tile) {
       const int X1 = std::min(Plane.Width, X0 + Tile);
       for (int X = X0; X < X1; ++X) {
-        std::uint32_t* Out = Result.Pixels.data() + static_cast<std::size_t>(X) * OutWidth;
-        const std::uint32_t* In = Plane.Pixels.data() + static_cast<std::size_t>(X);
+        TColor* Out = Result.Pixels.data() + static_cast<std::size_t>(X) * OutWidth;
+        const TColor* In = Plane.Pixels.data() + static_cast<std::size_t>(X);
         for (int Y = Y0; Y < Y1; ++Y) Out[Y] = In[static_cast<std::size_t>(Y) * InWidth];
       }
     }

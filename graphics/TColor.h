@@ -39,3 +39,20 @@ constexpr int SquaredColorDistance(TColor A, TColor B) noexcept {
   return R * R + G * G + Bl * Bl;
 }
 inline double ColorDistance(TColor A, TColor B) noexcept { return std::sqrt(SquaredColorDistance(A, B)); }
+
+// The largest difference in any one channel: how far apart two pixels are
+// when noise moves each channel on its own.
+constexpr int ChannelDistance(TColor A, TColor B) noexcept {
+  const int Red = RedOf(A) - RedOf(B);
+  const int Green = GreenOf(A) - GreenOf(B);
+  const int Blue = BlueOf(A) - BlueOf(B);
+  const int R = Red < 0 ? -Red : Red;
+  const int G = Green < 0 ? -Green : Green;
+  const int Bl = Blue < 0 ? -Blue : Blue;
+  return R > G ? (R > Bl ? R : Bl) : (G > Bl ? G : Bl);
+}
+
+// Rec. 601 luma, 0..255.
+constexpr int LumaOf(TColor Color) noexcept {
+  return (RedOf(Color) * 299 + GreenOf(Color) * 587 + BlueOf(Color) * 114 + 500) / 1000;
+}

@@ -17,9 +17,9 @@ TBarMatcher::TBarMatcher(std::vector<TColor> Colors, std::vector<double> Tempera
     FFarDistance = std::max(FFarDistance, FarSteps * ColorDistance(Bar[Row], Bar[Row + 1]));
   }
   // The search compares the channels only: colours equal in them are one.
-  std::unordered_set<std::uint32_t> Seen;
+  std::unordered_set<TColor> Seen;
   for (std::size_t Row = 0; Row < Bar.size(); ++Row) {
-    if (!Seen.insert(static_cast<std::uint32_t>(Bar[Row]) & 0x00FFFFFFu).second) continue;
+    if (!Seen.insert(RGB(RedOf(Bar[Row]), GreenOf(Bar[Row]), BlueOf(Bar[Row]))).second) continue;
     FDistinct.ScaleColors.push_back(Bar[Row]);
     FDistinctRows.push_back(static_cast<int>(Row));
   }
