@@ -180,20 +180,47 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   EXPECT_EQ(Read["range_reads"], 4);
 }
 
-// Numbers printed without a unit are in the unit given, converted as a
-// picture's are; it was once accepted and left unused, and the numbers of a
-// camera printing °F were read as °C.
-TEST_F(TVideoCli, APrintedUnitGivenIsTheUnitOfTheFramesNumbers) {
-  const std::string Video = Write("fahrenheit.mkv", Recipe("ffv1", "matroska"), 3);
-  const TCommandResult Result =
-      RunProgram({"--bar", "auto", "--range", "auto", "--printed-unit", "F", "--json", Video});
-  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  const nlohmann::json Document = nlohmann::json::parse(Result.Out);
-  const nlohmann::json& Frames = Document["videos"][0]["frames"];
-  ASSERT_EQ(Frames.size(), 3u);
-  for (const nlohmann::json& One : Frames) {
-    EXPECT_DOUBLE_EQ(One["top"].get<double>(), (Layout.Top - 32) * 5 / 9);
-    EXPECT_DOUBLE_EQ(One["bottom"].get<double>(), (Layout.Bottom - 32) * 5 / 9);
+// A frame's numbers are taken in a unit as a picture's are: the one printed
+// with them, else the unit given, checked against it. Where neither says
+// one the frames are left out with what to give, as a picture fails; they
+// were once read as if printed in the run's unit, a camera's °F as °C.
+TEST_F(TVideoCli, AFramesNumbersAreTakenInAUnitAsAPicturesAre) {
+  const double Top = (Layout.Top - 32) * 5 / 9, Bottom = (Layout.Bottom - 32) * 5 / 9;
+  const struct {
+    const char* Name;
+    const char* Printed;
+    std::vector<std::string> Given;
+    std::string LeftOut;  // each frame's reason, "" where the frames are read
+  } Cases[] = {
+      {"none printed, none given", "", {},
+       "the numbers beside the bar carry no unit and the picture prints none: give --printed-unit C or F"},
+      {"none printed, F given", "", {"--printed-unit", "F"}, ""},
+      {"F printed", "°F", {}, ""},
+      {"C printed, F given", "°C", {"--printed-unit", "F"},
+       "--printed-unit F: the numbers beside the bar are printed in °C (\"37°C\" at 258,50,58,14)"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Layout.Unit = Case.Printed;
+    const std::string Video = Write("units.mkv", Recipe("ffv1", "matroska"), 3);
+    std::vector<std::string> Arguments{"--bar", "auto", "--range", "auto", "--json", Video};
+    Arguments.insert(Arguments.begin(), Case.Given.begin(), Case.Given.end());
+    const TCommandResult Result = RunProgram(Arguments);
+    const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
+    if (!Case.LeftOut.empty()) {
+      EXPECT_EQ(Result.ExitCode, 1);
+      EXPECT_EQ(Read["frames"].size(), 0u);
+      ASSERT_EQ(Read["left_out"].size(), 3u);
+      EXPECT_EQ(Read["left_out"][2]["reason"], Case.LeftOut);
+      EXPECT_THAT(Result.Err, HasSubstr("units.mkv: frame 0 (0.000 s) left out: " + Case.LeftOut + "\n"));
+      continue;
+    }
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    ASSERT_EQ(Read["frames"].size(), 3u);
+    for (const nlohmann::json& One : Read["frames"]) {
+      EXPECT_DOUBLE_EQ(One["top"].get<double>(), Top);
+      EXPECT_DOUBLE_EQ(One["bottom"].get<double>(), Bottom);
+    }
   }
 }
 
@@ -204,7 +231,8 @@ TEST_F(TVideoCli, TheBarIsFollowedThroughALossyEncoder) {
     Vary(Index, At);
     At.Top = 37, At.Bottom = 24;
   });
-  const TCommandResult Result = RunProgram({"--bar", "auto", "--region", "20,20,100,80", "--json", Video});
+  const TCommandResult Result =
+      RunProgram({"--bar", "auto", "--top", "37", "--bottom", "24", "--region", "20,20,100,80", "--json", Video});
   EXPECT_EQ(Result.ExitCode, 1) << Result.Err;
   const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
   ASSERT_EQ(Read["left_out"].size(), 2u);
@@ -257,7 +285,7 @@ TEST_F(TVideoCli, ThePlotIsAPngOfTheRegionsOverTime) {
 TEST_F(TVideoCli, ThePreviewShowsTheFirstAndTheHottestFrame) {
   const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 12);
   const TCommandResult Result =
-      RunProgram({"--bar", BarBox(), "--region", "200,20,90,200", "--preview", Path("preview.png"), "--json", Video});
+      RunProgram({"--bar", BarBox(), "--region", "180,20,70,200", "--preview", Path("preview.png"), "--json", Video});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
   ASSERT_TRUE(Read.contains("preview"));

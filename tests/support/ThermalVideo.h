@@ -3,8 +3,8 @@
 // Frames of a thermal video with a known temperature at every field pixel:
 // the scene of ThermalScene.h at a phase that turns over the video, its bar
 // at the right and the bar's range printed above and below it in the pixel
-// font, white on a dark label box, as cameras burn theirs in. The bar may
-// move and the range change from frame to frame. For the video tests, the
+// font with their unit, white on a dark label box, as cameras burn theirs
+// in. The bar may move and the range change from frame to frame. For the video tests, the
 // benchmark and the demonstration video.
 
 #include <algorithm>
@@ -36,12 +36,20 @@ struct TFrameLayout {
   // its slashed 0 is not read: ranges without a 0 in them read.
   int LabelScale = DefaultLabelScale;
   bool WithBar = true;  // false: the overlay is off, bar and labels
+  // Printed after each number, as cameras print theirs: "°C", "°F", or ""
+  // for numbers that carry no unit (which a reader must then be given).
+  std::string Unit = "°C";
+  // A spot readout printed at the top left, as cameras print one, e.g.
+  // "31 °F" (a unit printed away from the bar); "" for none.
+  std::string Readout;
 };
 
-inline std::string LabelText(double Value) {
+// "37 °C": the unit a space apart, as the recogniser reads "37°C" in the
+// pixel font as no number, its ring one column from the 7.
+inline std::string LabelText(double Value, const std::string& Unit) {
   char Text[32];
   std::snprintf(Text, sizeof Text, Value == std::floor(Value) ? "%.0f" : "%.1f", Value);
-  return Text;
+  return Unit.empty() ? Text : Text + (" " + Unit);
 }
 
 inline constexpr TColor LabelGround = 0x181818;
@@ -69,12 +77,9 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
       }
     }
   }
-  // Each label centred over (or under) the bar, 6 pixels off its frame.
-  const auto Label = [&](double Value, bool Above) {
-    const PixelFont::TText Text = PixelFont::Render(LabelText(Value), Layout.LabelScale);
-    const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
-    const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
-    const int Top = Above ? Scene.BarY - 6 - Text.Height : Scene.BarY + Scene.BarBoxHeight + 6;
+  // Text on its ground box, 3 pixels wider all round, from Left, Top.
+  const auto Print = [&](const std::string& Words, int Left, int Top) {
+    const PixelFont::TText Text = PixelFont::Render(Words, Layout.LabelScale);
     for (int Y = -3; Y < Text.Height + 3; ++Y) {
       for (int X = -3; X < Text.Width + 3; ++X) {
         const int Px = Left + X, Py = Top + Y;
@@ -85,6 +90,14 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
       }
     }
   };
+  // Each label centred over (or under) the bar, 6 pixels off its frame.
+  const auto Label = [&](double Value, bool Above) {
+    const std::string Words = LabelText(Value, Layout.Unit);
+    const PixelFont::TText Text = PixelFont::Render(Words, Layout.LabelScale);
+    const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
+    const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
+    Print(Words, Left, Above ? Scene.BarY - 6 - Text.Height : Scene.BarY + Scene.BarBoxHeight + 6);
+  };
   if (!Layout.WithBar) {
     for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
       for (int X = 0; X < Scene.BarBoxWidth; ++X) At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
@@ -93,6 +106,7 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
   }
   Label(Layout.Top, true);
   Label(Layout.Bottom, false);
+  if (!Layout.Readout.empty()) Print(Layout.Readout, 6, 6);
   return Scene;
 }
 
