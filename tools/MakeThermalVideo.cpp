@@ -1,14 +1,14 @@
 // Writes a demonstration thermal video: the moving scene of the tests
-// (tests/support/ThermalVideo.h), its bar at the right with the range
-// "37 °C" to "24 °C" printed beside it, the overlay switched off for a
-// second in the middle, through libx264 in MP4 as a camera records. For the
-// README's run of thermal-grid on a video, and for the Python tests' video
-// whose numbers carry no unit.
+// (tests/support/ThermalVideo.h), its bar at the right with the range 37 to
+// 24 printed beside it under the scale's unit, the overlay switched off for
+// a second in the middle, through libx264 in MP4 as a camera records. For
+// the README's run of thermal-grid on a video, and for the Python tests'
+// video that prints no unit.
 //
 //   make-thermal-video FILE [SECONDS [C|F|none]]
 //
-// 25 frames a second, 12 s unless told; the unit printed with the numbers,
-// °C unless told, none for numbers printed bare.
+// 25 frames a second, 12 s unless told; the unit °C unless told, none for
+// numbers printed without one.
 #include <cstdio>
 #include <cstdlib>
 #include <string>

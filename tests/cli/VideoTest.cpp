@@ -181,9 +181,10 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
 }
 
 // A frame's numbers are taken in a unit as a picture's are: the one printed
-// with them, else the unit given, checked against it. Where neither says
-// one the frames are left out with what to give, as a picture fails; they
-// were once read as if printed in the run's unit, a camera's °F as °C.
+// with them, else the unit given, checked against the frame's, else the
+// frame's (the scale's heading). Where none says one the frames are left
+// out with what to give, as a picture fails; they were once read as if
+// printed in the run's unit, a camera's °F as °C.
 TEST_F(TVideoCli, AFramesNumbersAreTakenInAUnitAsAPicturesAre) {
   const double Top = (Layout.Top - 32) * 5 / 9, Bottom = (Layout.Bottom - 32) * 5 / 9;
   const struct {
@@ -197,7 +198,7 @@ TEST_F(TVideoCli, AFramesNumbersAreTakenInAUnitAsAPicturesAre) {
       {"none printed, F given", "", {"--printed-unit", "F"}, ""},
       {"F printed", "°F", {}, ""},
       {"C printed, F given", "°C", {"--printed-unit", "F"},
-       "--printed-unit F: the numbers beside the bar are printed in °C (\"37°C\" at 258,50,58,14)"},
+       "--printed-unit F: the picture prints its temperatures in °C (\"°C\" at 294,26,22,14)"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -231,8 +232,7 @@ TEST_F(TVideoCli, TheBarIsFollowedThroughALossyEncoder) {
     Vary(Index, At);
     At.Top = 37, At.Bottom = 24;
   });
-  const TCommandResult Result =
-      RunProgram({"--bar", "auto", "--top", "37", "--bottom", "24", "--region", "20,20,100,80", "--json", Video});
+  const TCommandResult Result = RunProgram({"--bar", "auto", "--region", "20,20,100,80", "--json", Video});
   EXPECT_EQ(Result.ExitCode, 1) << Result.Err;
   const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
   ASSERT_EQ(Read["left_out"].size(), 2u);
@@ -285,7 +285,7 @@ TEST_F(TVideoCli, ThePlotIsAPngOfTheRegionsOverTime) {
 TEST_F(TVideoCli, ThePreviewShowsTheFirstAndTheHottestFrame) {
   const std::string Video = Write("scene.mkv", Recipe("ffv1", "matroska"), 12);
   const TCommandResult Result =
-      RunProgram({"--bar", BarBox(), "--region", "180,20,70,200", "--preview", Path("preview.png"), "--json", Video});
+      RunProgram({"--bar", BarBox(), "--region", "200,20,90,200", "--preview", Path("preview.png"), "--json", Video});
   ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
   const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
   ASSERT_TRUE(Read.contains("preview"));

@@ -131,8 +131,12 @@ TEST(Frames, FramesLeftOutSayWhyWithTheirData) {
       // Figures 7 pixels high, too small for the recogniser.
       {"no range read", [](int Index, ThermalVideo::TFrameLayout& At) { At.LabelScale = Index == 1 ? 1 : 2; },
        TWhy::NoRange, SNoPrintedRange},
-      // A picture's read refuses it (EPrintedUnit), and no unit is guessed.
-      {"no unit printed", [](int Index, ThermalVideo::TFrameLayout& At) { At.Unit = Index == 1 ? "" : "°C"; },
+      // A picture's read refuses it (EPrintedUnit), and no unit is guessed;
+      // the numbers change too, as a unit away from them is not watched.
+      {"no unit printed",
+       [](int Index, ThermalVideo::TFrameLayout& At) {
+         if (Index == 1) At.Unit = "", At.Top = 36;
+       },
        TWhy::NoUnit, "the numbers beside the bar carry no unit and the picture prints none"},
   };
   for (const auto& Case : Cases) {

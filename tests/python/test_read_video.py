@@ -20,8 +20,8 @@ from test_read_errors import documented
 from test_read_parity import cli_arguments
 
 # The demonstration video of the recorded runs: 3 s at 25 frames a second,
-# the bar at 304,72,10,96 with "37 °C" and "24 °C" printed beside it, the
-# overlay off from frame 37 for a second.
+# the bar at 304,72,10,96 with 37 and 24 printed beside it under the scale's
+# unit, "°C", the overlay off from frame 37 for a second.
 VIDEO = ASSETS.parent / "tests" / "e2e" / "replay" / "thermal-3s.mp4"
 REGION = (40, 30, 120, 90)
 
@@ -116,9 +116,9 @@ def test_frames_carry_their_bar_and_own_their_planes():
     assert isinstance(first, tg.FrameReading) and isinstance(first, tg.Reading)
     assert (first.bar.source, first.bar.box, first.bar.hot_end, first.bar.hot_end_source) == (
         "found", (304, 72, 10, 96), "top", "read")
-    assert (first.range.source, first.range.top_printed.text, first.range.bottom_printed.text) == (
-        "read", "37°C", "24°C")
-    assert first.range.printed_unit == ("°C", "read", "bar", "37°C", first.range.top_printed.box)
+    assert (first.range.source, first.range.top_printed.text, first.range.bottom_printed.text) == ("read", "37", "24")
+    # The unit is the scale's heading above the top number.
+    assert first.range.printed_unit == ("°C", "read", "picture", "°C", (294, 26, 22, 14))
     assert (first.distance, first.row) == (None, None)
     assert first.celsius.shape == first.flags.shape == (240, 320)
     # Each frame's arrays are its own, and outlive the video.
@@ -130,7 +130,7 @@ def test_frames_carry_their_bar_and_own_their_planes():
 
 @pytest.fixture(scope="module")
 def unitless_video(tmp_path_factory):
-    """The demonstration video's first 2 s with the numbers printed bare, made by make-thermal-video."""
+    """The demonstration video's first 2 s with no unit printed, made by make-thermal-video."""
     maker = os.environ.get("MAKE_THERMAL_VIDEO")
     if not maker:
         pytest.skip("MAKE_THERMAL_VIDEO names the built make-thermal-video (ctest sets it where the tools are built)")

@@ -3,9 +3,9 @@
 // Frames of a thermal video with a known temperature at every field pixel:
 // the scene of ThermalScene.h at a phase that turns over the video, its bar
 // at the right and the bar's range printed above and below it in the pixel
-// font with their unit, white on a dark label box, as cameras burn theirs
-// in. The bar may move and the range change from frame to frame. For the video tests, the
-// benchmark and the demonstration video.
+// font, white on dark label boxes, as cameras burn theirs in, with the
+// scale's unit above them. The bar may move and the range change from frame
+// to frame. For the video tests, the benchmark and the demonstration video.
 
 #include <algorithm>
 #include <cmath>
@@ -36,20 +36,21 @@ struct TFrameLayout {
   // its slashed 0 is not read: ranges without a 0 in them read.
   int LabelScale = DefaultLabelScale;
   bool WithBar = true;  // false: the overlay is off, bar and labels
-  // Printed after each number, as cameras print theirs: "°C", "°F", or ""
-  // for numbers that carry no unit (which a reader must then be given).
+  // The scale's unit, "°C" or "°F", printed once above its top number as
+  // cameras head their scales; "" for none, the numbers' unit then to be
+  // given. (The recogniser reads the pixel font's "37 °C" as "FC" or "C"
+  // once libx264 has blurred it, and "37°C" not even losslessly, while it
+  // reads the unit on a line of its own through libx264, MJPEG and MPEG-4.)
   std::string Unit = "°C";
   // A spot readout printed at the top left, as cameras print one, e.g.
   // "31 °F" (a unit printed away from the bar); "" for none.
   std::string Readout;
 };
 
-// "37 °C": the unit a space apart, as the recogniser reads "37°C" in the
-// pixel font as no number, its ring one column from the 7.
-inline std::string LabelText(double Value, const std::string& Unit) {
+inline std::string LabelText(double Value) {
   char Text[32];
   std::snprintf(Text, sizeof Text, Value == std::floor(Value) ? "%.0f" : "%.1f", Value);
-  return Unit.empty() ? Text : Text + (" " + Unit);
+  return Text;
 }
 
 inline constexpr TColor LabelGround = 0x181818;
@@ -90,13 +91,12 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
       }
     }
   };
-  // Each label centred over (or under) the bar, 6 pixels off its frame.
-  const auto Label = [&](double Value, bool Above) {
-    const std::string Words = LabelText(Value, Layout.Unit);
+  // Each label centred over (or under) the bar, Off pixels off its frame.
+  const auto Label = [&](const std::string& Words, bool Above, int Off) {
     const PixelFont::TText Text = PixelFont::Render(Words, Layout.LabelScale);
     const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
     const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
-    Print(Words, Left, Above ? Scene.BarY - 6 - Text.Height : Scene.BarY + Scene.BarBoxHeight + 6);
+    Print(Words, Left, Above ? Scene.BarY - Off - Text.Height : Scene.BarY + Scene.BarBoxHeight + Off);
   };
   if (!Layout.WithBar) {
     for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
@@ -104,8 +104,11 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
     }
     return Scene;
   }
-  Label(Layout.Top, true);
-  Label(Layout.Bottom, false);
+  Label(LabelText(Layout.Top), true, 6);
+  Label(LabelText(Layout.Bottom), false, 6);
+  // A line above the top number, its ground 4 pixels clear of the number's.
+  const int LineHeight = PixelFont::GlyphHeight * Layout.LabelScale;
+  if (!Layout.Unit.empty()) Label(Layout.Unit, true, 6 + LineHeight + 10);
   if (!Layout.Readout.empty()) Print(Layout.Readout, 6, 6);
   return Scene;
 }
