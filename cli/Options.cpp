@@ -160,7 +160,9 @@ void AddReadingOptions(CLI::App& App, TOptions& Options) {
            },
            "The unit of numbers printed beside the bar without one, for a batch from one camera.\n"
            "  Without it they take the unit the picture prints elsewhere (with its spot or maximum\n"
-           "  readout); a picture that prints another fails. e.g. --bar auto --range auto --printed-unit F")
+           "  readout), and a picture that prints none fails; with it, a picture that prints another\n"
+           "  fails. A video's frame is left out where a picture would fail.\n"
+           "  e.g. --bar auto --range auto --printed-unit F")
       ->type_name("C|F")
       ->check(Expecting([](const std::string& Text) { return Text == "C" || Text == "F"; }, "C or F"));
   Range->add_flag("--fahrenheit", Options.Fahrenheit,

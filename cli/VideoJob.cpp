@@ -156,9 +156,12 @@ std::string VideoMessage(const std::exception& Error, const TOptions& Options) {
   return OptionMessage(Error, Options);
 }
 
+// The refusals a picture's read raises say what to give, as they do for a
+// picture.
 TLeftOutResult LeftOutResult(const TFrameLeftOut& Frame, const TOptions& Options) {
-  return {Frame.Number, Frame.Time,
-          Frame.Range ? OptionMessage(*Frame.Range, Options) : Frame.Message()};
+  if (Frame.Range) return {Frame.Number, Frame.Time, OptionMessage(*Frame.Range, Options)};
+  if (Frame.Unit) return {Frame.Number, Frame.Time, OptionMessage(*Frame.Unit, Options)};
+  return {Frame.Number, Frame.Time, Frame.Message()};
 }
 
 TFrameResult FrameResult(const TFrameReading& Frame, const TOptions& Options) {

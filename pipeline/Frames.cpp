@@ -26,6 +26,7 @@ std::string TFrameLeftOut::Message() const {
   switch (Why) {
     case TWhy::NoBar: return "no colour bar found on the frame";
     case TWhy::BarGone: return "the bar is no longer at " + BoxText(Box) + " and no colour bar was found on the frame";
+    case TWhy::NoUnit: return Unit ? Unit->what() : "the unit of the numbers beside the bar could not be settled";
     case TWhy::NoRange: break;
   }
   return Range ? Range->what() : SNoPrintedRange;
@@ -93,14 +94,6 @@ using TWantPixels = std::function<void(const TPixelBox&)>;
 
 TPixelBox WholeOf(const TRaster& Frame) { return {0, 0, Frame.Width(), Frame.Height()}; }
 
-// The unit of numbers read beside a frame's bar: the one printed with them,
-// none where they carry none.
-TUnitUsed UnitOfLabels(const TBarRange& Range) {
-  if (Range.Unit == TPrintedUnit::None) return {TPrintedUnit::None, TUnitUsed::TSource::Read, true, "", {}};
-  const TPrintedValue& With = Range.Start.Unit != TPrintedUnit::None ? Range.Start : Range.End;
-  return {Range.Unit, TUnitUsed::TSource::Read, true, With.Text, With.TextBox};
-}
-
 // What a frame is read against, as the tracker settled it, shared by the
 // frames that follow while it holds.
 struct TSettledBar {
@@ -135,8 +128,7 @@ public:
     }
     if (!FSettled) {
       FSettled = std::make_shared<const TSettledBar>(
-          TSettledBar{FMatcher, FBar, FTop, FBottom, FPrinted,
-                      FUnit, FAnchors});
+          TSettledBar{FMatcher, FBar, FTop, FBottom, FPrinted, FUnit, FAnchors});
     }
     return FSettled;
   }
@@ -222,13 +214,25 @@ private:
     FSettled.reset();
     std::optional<THotEnd> HotEnd;
     if (!FBar.Found()) HotEnd = HotEndOf(FBar.Axis, FPlan.Reversed.value_or(false));
+    const TPlane Plane = PlaneOf(Frame);
+    // Neither refusal is a failure of the read: the frame is left out, never
+    // read with an earlier frame's numbers or in a unit guessed, and the
+    // next one has its numbers read again.
     try {
-      FPrinted = ReadRangeOrFail(Frame, FBar.Box, HotEnd);
+      FPrinted = ReadRangeOrFail(Plane, FBar.Box, HotEnd);
     } catch (const ENoPrintedRange& Error) {
-      // Not a failure of the read: this frame is left out, and the next one
-      // has its numbers read again.
       LeftOut.Why = TFrameLeftOut::TWhy::NoRange;
       LeftOut.Range = std::make_shared<const ENoPrintedRange>(Error);
+      return false;
+    }
+    // The unit is settled as a picture's is, afresh with each read of the
+    // numbers: a unit the frame prints elsewhere (a spot readout's) is not
+    // watched between reads, as its numbers change while the range holds.
+    try {
+      FUnit = ResolvePrintedUnit(Plane, FBar.Box, *FPrinted, FPlan.PrintedUnit);
+    } catch (const EPrintedUnit& Error) {
+      LeftOut.Why = TFrameLeftOut::TWhy::NoUnit;
+      LeftOut.Unit = std::make_shared<const EPrintedUnit>(Error);
       return false;
     }
     FBar.HotEndSource = TSource::Read;
@@ -236,11 +240,6 @@ private:
       FBar.HotEnd = FPrinted->HotEnd;
       Recut(Frame);
     }
-    // A unit given is settled as a picture's is: checked against the one
-    // printed with the numbers and the ones the frame prints elsewhere.
-    FUnit = FPlan.PrintedUnit != TPrintedUnit::None
-                ? ResolvePrintedUnit(Frame, FBar.Box, *FPrinted, FPlan.PrintedUnit)
-                : UnitOfLabels(*FPrinted);
     FTop = InRunUnit(FPrinted->Hot().Value, FUnit->Unit, FPlan.Fahrenheit);
     FBottom = InRunUnit(FPrinted->Cold().Value, FUnit->Unit, FPlan.Fahrenheit);
     FLabels = TLabelPixels::Of(Frame, *FPrinted);
@@ -255,7 +254,7 @@ private:
   std::vector<TColor> FReference;   // its colours when it was placed there
   bool FRangeRead = false;
   std::optional<TBarRange> FPrinted;
-  std::optional<TUnitUsed> FUnit;  // the unit of FPrinted's numbers
+  std::optional<TUnitUsed> FUnit;  // the unit FPrinted's numbers are in
   TLabelPixels FLabels;
   double FTop = 0;
   double FBottom = 0;

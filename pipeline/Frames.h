@@ -16,9 +16,11 @@
 // - a range read off the picture is read again where the pixels of its
 //   printed numbers changed, and kept where they did not; a frame whose
 //   range cannot be read is left out, never read with an earlier frame's.
-//   A frame's printed numbers are taken in the unit printed with them, or
-//   in the plan's PrintedUnit, checked as a picture's is against the units
-//   the frame prints; with neither, as they are printed.
+//   The unit of its numbers is settled as a picture's is (ResolvePrintedUnit,
+//   pipeline/Found.h) with each read of them: the one printed with them,
+//   else the plan's PrintedUnit checked against the units the frame prints,
+//   else the one it prints elsewhere; a frame whose unit cannot be settled
+//   is left out, never read in a unit guessed.
 //
 // Frames are matched on several threads at once and come out in order, with
 // at most a few frames in flight, so that memory does not grow with the
@@ -58,16 +60,18 @@ struct TFrameLeftOut {
     NoBar,    // no bar found on the frame, and none placed on an earlier one
     BarGone,  // the bar is no longer at Box, and none was found on the frame
     NoRange,  // the numbers printed beside the bar could not be read: Range says why
+    NoUnit,   // the unit of those numbers could not be settled: Unit says why
   };
   std::int64_t Number = 0;
   double Time = 0;
   TWhy Why = TWhy::NoBar;
   TPixelBox Box;                                  // BarGone: where the bar was
   std::shared_ptr<const ENoPrintedRange> Range;  // NoRange: the range reader's refusal
+  std::shared_ptr<const EPrintedUnit> Unit;      // NoUnit: as a picture's read would raise it
 
   // In the core's words: "no colour bar found on the frame", "the bar is no
-  // longer at X,Y,W,H and no colour bar was found on the frame", or the
-  // range reader's.
+  // longer at X,Y,W,H and no colour bar was found on the frame", the range
+  // reader's, or the unit's as a picture's.
   std::string Message() const;
 };
 

@@ -21,6 +21,7 @@ const char* WhyName(TFrameLeftOut::TWhy Why) {
     case TFrameLeftOut::TWhy::NoBar: return "no_bar";
     case TFrameLeftOut::TWhy::BarGone: return "bar_gone";
     case TFrameLeftOut::TWhy::NoRange: return "no_range";
+    case TFrameLeftOut::TWhy::NoUnit: return "no_unit";
   }
   return "no_bar";
 }
@@ -80,7 +81,9 @@ public:
       LeftOut["time"] = Out.Time;
       LeftOut["why"] = WhyName(Out.Why);
       LeftOut["box"] = Out.Why == TFrameLeftOut::TWhy::BarGone ? py::object(BoxTuple(Out.Box)) : py::object(py::none());
-      LeftOut["reason"] = Out.Range ? PlanMessage(*Out.Range, FPlan) : Out.Message();
+      LeftOut["reason"] = Out.Range  ? PlanMessage(*Out.Range, FPlan)
+                          : Out.Unit ? PlanMessage(*Out.Unit, FPlan)
+                                     : Out.Message();
       return py::make_tuple("left_out", LeftOut);
     }
     py::dict Read = ReadingDict(std::move(Frame.Read->Reading));

@@ -643,8 +643,9 @@ class LeftOutFrame(NamedTuple):
     """A frame that was not read, and why: thermal-grid's reason for it.
 
     why is "no_bar" (no bar found, none placed before), "bar_gone" (the bar is
-    no longer at box, and none was found) or "no_range" (the numbers beside
-    the bar could not be read).
+    no longer at box, and none was found), "no_range" (the numbers beside
+    the bar could not be read) or "no_unit" (their unit could not be settled,
+    as read() refuses a picture's: reason says what to give).
     """
 
     frame: int
@@ -815,8 +816,10 @@ def read_video(
     colours it is looked for again, and a frame on which it is not found is
     left out, never read against a stale bar. A range read off the frames is
     read again where its printed numbers changed; a frame whose range cannot
-    be read is left out. The numbers are taken in the unit printed beside the
-    bar, or in printed_unit, and as printed where neither says one.
+    be read is left out. The numbers are taken in a unit as read() takes a
+    picture's: the one printed beside the bar, else printed_unit, else the one
+    the frame prints elsewhere; a frame whose unit none of these settles is
+    left out, never read in a unit guessed.
 
     source         a video file (MP4, MOV, MKV, AVI; whatever FFmpeg's libraries decode), chosen by
                    its content, e.g. ``tg.read_video("flight.mp4")``

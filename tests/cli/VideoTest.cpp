@@ -180,20 +180,48 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   EXPECT_EQ(Read["range_reads"], 4);
 }
 
-// Numbers printed without a unit are in the unit given, converted as a
-// picture's are; it was once accepted and left unused, and the numbers of a
-// camera printing °F were read as °C.
-TEST_F(TVideoCli, APrintedUnitGivenIsTheUnitOfTheFramesNumbers) {
-  const std::string Video = Write("fahrenheit.mkv", Recipe("ffv1", "matroska"), 3);
-  const TCommandResult Result =
-      RunProgram({"--bar", "auto", "--range", "auto", "--printed-unit", "F", "--json", Video});
-  ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
-  const nlohmann::json Document = nlohmann::json::parse(Result.Out);
-  const nlohmann::json& Frames = Document["videos"][0]["frames"];
-  ASSERT_EQ(Frames.size(), 3u);
-  for (const nlohmann::json& One : Frames) {
-    EXPECT_DOUBLE_EQ(One["top"].get<double>(), (Layout.Top - 32) * 5 / 9);
-    EXPECT_DOUBLE_EQ(One["bottom"].get<double>(), (Layout.Bottom - 32) * 5 / 9);
+// A frame's numbers are taken in a unit as a picture's are: the one printed
+// with them, else the unit given, checked against the frame's, else the
+// frame's (the scale's heading). Where none says one the frames are left
+// out with what to give, as a picture fails; they were once read as if
+// printed in the run's unit, a camera's °F as °C.
+TEST_F(TVideoCli, AFramesNumbersAreTakenInAUnitAsAPicturesAre) {
+  const double Top = (Layout.Top - 32) * 5 / 9, Bottom = (Layout.Bottom - 32) * 5 / 9;
+  const struct {
+    const char* Name;
+    const char* Printed;
+    std::vector<std::string> Given;
+    std::string LeftOut;  // each frame's reason, "" where the frames are read
+  } Cases[] = {
+      {"none printed, none given", "", {},
+       "the numbers beside the bar carry no unit and the picture prints none: give --printed-unit C or F"},
+      {"none printed, F given", "", {"--printed-unit", "F"}, ""},
+      {"F printed", "°F", {}, ""},
+      {"C printed, F given", "°C", {"--printed-unit", "F"},
+       "--printed-unit F: the picture prints its temperatures in °C (\"°C\" at 294,26,22,14)"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Layout.Unit = Case.Printed;
+    const std::string Video = Write("units.mkv", Recipe("ffv1", "matroska"), 3);
+    std::vector<std::string> Arguments{"--bar", "auto", "--range", "auto", "--json", Video};
+    Arguments.insert(Arguments.begin(), Case.Given.begin(), Case.Given.end());
+    const TCommandResult Result = RunProgram(Arguments);
+    const nlohmann::json Read = nlohmann::json::parse(Result.Out)["videos"][0];
+    if (!Case.LeftOut.empty()) {
+      EXPECT_EQ(Result.ExitCode, 1);
+      EXPECT_EQ(Read["frames"].size(), 0u);
+      ASSERT_EQ(Read["left_out"].size(), 3u);
+      EXPECT_EQ(Read["left_out"][2]["reason"], Case.LeftOut);
+      EXPECT_THAT(Result.Err, HasSubstr("units.mkv: frame 0 (0.000 s) left out: " + Case.LeftOut + "\n"));
+      continue;
+    }
+    ASSERT_EQ(Result.ExitCode, 0) << Result.Err;
+    ASSERT_EQ(Read["frames"].size(), 3u);
+    for (const nlohmann::json& One : Read["frames"]) {
+      EXPECT_DOUBLE_EQ(One["top"].get<double>(), Top);
+      EXPECT_DOUBLE_EQ(One["bottom"].get<double>(), Bottom);
+    }
   }
 }
 

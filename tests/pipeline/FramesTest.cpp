@@ -43,9 +43,8 @@ std::vector<TFrame> ReadAll(TFrameReader& Reader) {
 
 // The bar found and its range read, every plane, a point and a region: on
 // three threads each frame gives, to the bit, what ReadPicture gives for
-// the same frame decoded alone (with the unit given, which the frames'
-// unitless labels leave to the caller), though the frames share the bar
-// cut on the first one and re-read the range only where it changed.
+// the same frame decoded alone, though the frames share the bar cut on the
+// first one and re-read the range only where it changed.
 TEST(Frames, EachFrameReadsAsItsPictureDoes) {
   const TTempFolder Folder;
   const std::string File = (Folder.Path() / "scene.mkv").string();
@@ -66,8 +65,6 @@ TEST(Frames, EachFrameReadsAsItsPictureDoes) {
   EXPECT_EQ(Reader.RangeReads(), 2);
   EXPECT_FALSE(Reader.End().CutShort);
 
-  TPlan AsPicture = Plan;
-  AsPicture.PrintedUnit = TPrintedUnit::Celsius;
   TVideoReader Video(File);
   ASSERT_EQ(Read.size(), 6u);
   for (const TFrame& Frame : Read) {
@@ -80,7 +77,7 @@ TEST(Frames, EachFrameReadsAsItsPictureDoes) {
     EXPECT_EQ(One.Time, Decoded.Time);
     const int Width = Decoded.Picture.Width(), Height = Decoded.Picture.Height();
     const TPictureReading Expected = ReadPicture(
-        AsPicture, TLoadedPicture{std::move(Decoded.Picture), {0, Height}, {0, Width}}, TReadingContext{});
+        Plan, TLoadedPicture{std::move(Decoded.Picture), {0, Height}, {0, Width}}, TReadingContext{});
     const TPictureReading& Got = One.Reading;
     EXPECT_EQ(Got.Bar.Box, Expected.Bar.Box);
     EXPECT_EQ(Got.Bar.Colors, Expected.Bar.Colors);
@@ -91,7 +88,8 @@ TEST(Frames, EachFrameReadsAsItsPictureDoes) {
     EXPECT_EQ(Got.Top, One.Number >= 3 ? 36 : 37);
     ASSERT_TRUE(Got.Printed && Got.PrintedUnit);
     EXPECT_EQ(Got.Printed->Hot().Text, Expected.Printed->Hot().Text);
-    EXPECT_EQ(Got.PrintedUnit->Unit, TPrintedUnit::None);  // as printed
+    EXPECT_EQ(Got.PrintedUnit->Unit, TPrintedUnit::Celsius);
+    EXPECT_EQ(Got.PrintedUnit->Text, Expected.PrintedUnit->Text);
     EXPECT_EQ(Got.Anchors, Expected.Anchors);
     ASSERT_EQ(Got.Points.size(), 1u);
     EXPECT_EQ(Got.Points[0].Reading.Row, Expected.Points[0].Reading.Row);
@@ -133,6 +131,13 @@ TEST(Frames, FramesLeftOutSayWhyWithTheirData) {
       // Figures 7 pixels high, too small for the recogniser.
       {"no range read", [](int Index, ThermalVideo::TFrameLayout& At) { At.LabelScale = Index == 1 ? 1 : 2; },
        TWhy::NoRange, SNoPrintedRange},
+      // A picture's read refuses it (EPrintedUnit), and no unit is guessed;
+      // the numbers change too, as a unit away from them is not watched.
+      {"no unit printed",
+       [](int Index, ThermalVideo::TFrameLayout& At) {
+         if (Index == 1) At.Unit = "", At.Top = 36;
+       },
+       TWhy::NoUnit, "the numbers beside the bar carry no unit and the picture prints none"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -158,9 +163,62 @@ TEST(Frames, FramesLeftOutSayWhyWithTheirData) {
         EXPECT_EQ(Out.Box, Strip);
       }
       EXPECT_EQ(Out.Range != nullptr, Case.Why == TWhy::NoRange);
+      EXPECT_EQ(Out.Unit != nullptr, Case.Why == TWhy::NoUnit);
+      if (Out.Unit) {
+        EXPECT_EQ(Out.Unit->Kind, EPrintedUnit::TKind::NonePrinted);
+      }
     }
     EXPECT_EQ(LeftOut, 1);
   }
+}
+
+// Numbers printed without a unit take the one the frame prints elsewhere,
+// settled afresh with each read of them: where they change and the frame
+// prints no unit any more, the frame is left out, not read in the unit
+// settled before; the next frame has its numbers read again.
+TEST(Frames, AFramesUnitIsSettledWithEachReadOfItsNumbers) {
+  const TTempFolder Folder;
+  const std::string File = (Folder.Path() / "scene.mkv").string();
+  ThermalVideo::WriteVideo(File, Lossless(), {}, 5, [](int Index, ThermalVideo::TFrameLayout& At) {
+    At.Unit = "";
+    At.Readout = Index < 2 ? "31 °F" : Index == 4 ? "31 °C" : "";
+    if (Index >= 2) At.Top = 36, At.Bottom = 22;
+  });
+  TPlan Plan;
+  Plan.Regions = {{}};
+  TFrameReader Reader(File, Plan, {});
+  const std::vector<TFrame> Read = ReadAll(Reader);
+  ASSERT_EQ(Read.size(), 5u);
+  const struct {
+    bool Read;
+    double Top;
+    double Bottom;
+    TPrintedUnit Unit;
+  } Expected[] = {
+      {true, (37 - 32) * 5.0 / 9, (24 - 32) * 5.0 / 9, TPrintedUnit::Fahrenheit},
+      {true, (37 - 32) * 5.0 / 9, (24 - 32) * 5.0 / 9, TPrintedUnit::Fahrenheit},
+      {false, 0, 0, TPrintedUnit::None},
+      {false, 0, 0, TPrintedUnit::None},
+      {true, 36, 22, TPrintedUnit::Celsius},
+  };
+  for (std::size_t Index = 0; Index < Read.size(); ++Index) {
+    SCOPED_TRACE(Index);
+    const TFrame& Frame = Read[Index];
+    ASSERT_EQ(Frame.Read.has_value(), Expected[Index].Read);
+    if (!Frame.Read) {
+      EXPECT_EQ(Frame.LeftOut->Why, TFrameLeftOut::TWhy::NoUnit);
+      continue;
+    }
+    const TPictureReading& Got = Frame.Read->Reading;
+    EXPECT_DOUBLE_EQ(Got.Top, Expected[Index].Top);
+    EXPECT_DOUBLE_EQ(Got.Bottom, Expected[Index].Bottom);
+    ASSERT_TRUE(Got.PrintedUnit);
+    EXPECT_EQ(Got.PrintedUnit->Unit, Expected[Index].Unit);
+    EXPECT_FALSE(Got.PrintedUnit->BesideTheBar);
+  }
+  // Frame 1's numbers as frame 0's, kept; frame 3's read again after frame
+  // 2 was left out, and frame 4's.
+  EXPECT_EQ(Reader.RangeReads(), 4);
 }
 
 // A plan that does not fit a frame stops the read there: the error names

@@ -8,6 +8,7 @@ import gc
 import inspect
 import math
 import os
+import subprocess
 import threading
 
 import numpy as np
@@ -19,8 +20,8 @@ from test_read_errors import documented
 from test_read_parity import cli_arguments
 
 # The demonstration video of the recorded runs: 3 s at 25 frames a second,
-# the bar at 304,72,10,96 with 37 and 24 printed beside it, the overlay off
-# from frame 37 for a second.
+# the bar at 304,72,10,96 with 37 and 24 printed beside it under the scale's
+# unit, "°C", the overlay off from frame 37 for a second.
 VIDEO = ASSETS.parent / "tests" / "e2e" / "replay" / "thermal-3s.mp4"
 REGION = (40, 30, 120, 90)
 
@@ -32,7 +33,7 @@ CASES = [
     (dict(bar=(304, 72, 10, 96), top=37, bottom=24, start=0.5, end=1.5), REGION),
     (dict(colormap=ASSETS / "ColorMap.bmp", every=10), None),
     (dict(bar="auto", range="auto", fahrenheit=True, interpolate=True, max_distance=30, every=7), REGION),
-    (dict(bar="auto", range="auto", printed_unit="F", every=9), REGION),
+    (dict(bar="auto", range="auto", printed_unit="C", every=9), REGION),
     (dict(bar=(304, 72, 10, 96), bar_unchecked=True, top=40, bottom=20, calibrate=[(100, 100, 30.5)], every=4), None),
 ]
 
@@ -116,8 +117,8 @@ def test_frames_carry_their_bar_and_own_their_planes():
     assert (first.bar.source, first.bar.box, first.bar.hot_end, first.bar.hot_end_source) == (
         "found", (304, 72, 10, 96), "top", "read")
     assert (first.range.source, first.range.top_printed.text, first.range.bottom_printed.text) == ("read", "37", "24")
-    # The frames' labels print no unit: taken as printed.
-    assert first.range.printed_unit.unit == "" and first.range.printed_unit.source == "read"
+    # The unit is the scale's heading above the top number.
+    assert first.range.printed_unit == ("°C", "read", "picture", "°C", (294, 26, 22, 14))
     assert (first.distance, first.row) == (None, None)
     assert first.celsius.shape == first.flags.shape == (240, 320)
     # Each frame's arrays are its own, and outlive the video.
@@ -125,6 +126,41 @@ def test_frames_carry_their_bar_and_own_their_planes():
     gc.collect()
     assert not np.shares_memory(frames[0].celsius, frames[1].celsius)
     assert np.isfinite(frames[-1].celsius).any()
+
+
+@pytest.fixture(scope="module")
+def unitless_video(tmp_path_factory):
+    """The demonstration video's first 2 s with no unit printed, made by make-thermal-video."""
+    maker = os.environ.get("MAKE_THERMAL_VIDEO")
+    if not maker:
+        pytest.skip("MAKE_THERMAL_VIDEO names the built make-thermal-video (ctest sets it where the tools are built)")
+    path = tmp_path_factory.mktemp("unitless") / "unitless.mp4"
+    subprocess.run([maker, path, "2", "none"], check=True)
+    return path
+
+
+def test_frames_whose_numbers_carry_no_unit_are_read_only_in_the_unit_given(run_grid, unitless_video):
+    selection = dict(every=10, end=1)
+    arguments = ["--bar", "auto", "--range", "auto", "--every", "10", "--end", "1", "--json", unitless_video]
+    # None given: each frame left out as read() refuses a picture, with what to give.
+    run = run_grid(*arguments)
+    assert run.status == 1, run.err
+    expected = run.json()["videos"][0]
+    video = tg.read_video(unitless_video, bar="auto", range="auto", **selection)
+    assert list(video) == [] == expected["frames"]
+    assert [(f.frame, f.why, f.reason) for f in video.left_out] == [
+        (e["frame"], "no_unit", python_words(e["reason"])) for e in expected["left_out"]]
+    assert [f.frame for f in video.left_out] == [0, 10, 20]
+    assert video.left_out[0].reason == (
+        "the numbers beside the bar carry no unit and the picture prints none: give printed_unit='C' or 'F'")
+    # °F given: the numbers converted, as thermal-grid converts them.
+    run = run_grid("--printed-unit", "F", *arguments)
+    assert run.status == 0, run.err
+    frames = list(tg.read_video(unitless_video, bar="auto", range="auto", printed_unit="F", **selection))
+    assert [(f.frame, f.range.top, f.range.bottom) for f in frames] == [
+        (e["frame"], e["top"], e["bottom"]) for e in run.json()["videos"][0]["frames"]]
+    assert (frames[0].range.top, frames[0].range.bottom) == ((37 - 32) * 5 / 9, (24 - 32) * 5 / 9)
+    assert frames[0].range.printed_unit == ("°F", "given", None, None, None)
 
 
 def test_a_video_cut_short_gives_the_frames_there_and_says_where_it_stopped(tmp_path, run_grid):

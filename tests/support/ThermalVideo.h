@@ -3,9 +3,9 @@
 // Frames of a thermal video with a known temperature at every field pixel:
 // the scene of ThermalScene.h at a phase that turns over the video, its bar
 // at the right and the bar's range printed above and below it in the pixel
-// font, white on a dark label box, as cameras burn theirs in. The bar may
-// move and the range change from frame to frame. For the video tests, the
-// benchmark and the demonstration video.
+// font, white on dark label boxes, as cameras burn theirs in, with the
+// scale's unit above them. The bar may move and the range change from frame
+// to frame. For the video tests, the benchmark and the demonstration video.
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +36,15 @@ struct TFrameLayout {
   // its slashed 0 is not read: ranges without a 0 in them read.
   int LabelScale = DefaultLabelScale;
   bool WithBar = true;  // false: the overlay is off, bar and labels
+  // The scale's unit, "°C" or "°F", printed once above its top number as
+  // cameras head their scales; "" for none, the numbers' unit then to be
+  // given. (The recogniser reads the pixel font's "37 °C" as "FC" or "C"
+  // once libx264 has blurred it, and "37°C" not even losslessly, while it
+  // reads the unit on a line of its own through libx264, MJPEG and MPEG-4.)
+  std::string Unit = "°C";
+  // A spot readout printed at the top left, as cameras print one, e.g.
+  // "31 °F" (a unit printed away from the bar); "" for none.
+  std::string Readout;
 };
 
 inline std::string LabelText(double Value) {
@@ -69,12 +78,9 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
       }
     }
   }
-  // Each label centred over (or under) the bar, 6 pixels off its frame.
-  const auto Label = [&](double Value, bool Above) {
-    const PixelFont::TText Text = PixelFont::Render(LabelText(Value), Layout.LabelScale);
-    const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
-    const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
-    const int Top = Above ? Scene.BarY - 6 - Text.Height : Scene.BarY + Scene.BarBoxHeight + 6;
+  // Text on its ground box, 3 pixels wider all round, from Left, Top.
+  const auto Print = [&](const std::string& Words, int Left, int Top) {
+    const PixelFont::TText Text = PixelFont::Render(Words, Layout.LabelScale);
     for (int Y = -3; Y < Text.Height + 3; ++Y) {
       for (int X = -3; X < Text.Width + 3; ++X) {
         const int Px = Left + X, Py = Top + Y;
@@ -85,14 +91,25 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
       }
     }
   };
+  // Each label centred over (or under) the bar, Off pixels off its frame.
+  const auto Label = [&](const std::string& Words, bool Above, int Off) {
+    const PixelFont::TText Text = PixelFont::Render(Words, Layout.LabelScale);
+    const int Middle = Scene.BarX + Scene.BarBoxWidth / 2;
+    const int Left = std::clamp(Middle - Text.Width / 2, 3, Scene.Width - Text.Width - 4);
+    Print(Words, Left, Above ? Scene.BarY - Off - Text.Height : Scene.BarY + Scene.BarBoxHeight + Off);
+  };
   if (!Layout.WithBar) {
     for (int Y = 0; Y < Scene.BarBoxHeight; ++Y) {
       for (int X = 0; X < Scene.BarBoxWidth; ++X) At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
     }
     return Scene;
   }
-  Label(Layout.Top, true);
-  Label(Layout.Bottom, false);
+  Label(LabelText(Layout.Top), true, 6);
+  Label(LabelText(Layout.Bottom), false, 6);
+  // A line above the top number, its ground 4 pixels clear of the number's.
+  const int LineHeight = PixelFont::GlyphHeight * Layout.LabelScale;
+  if (!Layout.Unit.empty()) Label(Layout.Unit, true, 6 + LineHeight + 10);
+  if (!Layout.Readout.empty()) Print(Layout.Readout, 6, 6);
   return Scene;
 }
 
