@@ -1,8 +1,10 @@
 // The pictures and what the finder finds on them, as thermal-grid reads them.
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "python/Face.h"
@@ -140,9 +142,22 @@ py::dict DetectFile(const std::string& File) {
   return DetectionDict(Found, Picture.Raster);
 }
 
+// (height, width), as numpy's shape, or None where the header does not say.
+std::optional<std::tuple<std::int64_t, std::int64_t>> ShownSize(const std::string& File) {
+  std::optional<TShownSize> Size;
+  {
+    py::gil_scoped_release Unlocked;
+    Size = ReadShownSize(File);
+  }
+  if (!Size) return std::nullopt;
+  return std::tuple{Size->Height, Size->Width};
+}
+
 }  // namespace
 
 void AddLoadAndDetect(py::module_& Module) {
   Module.def("load", &Load, py::arg("path"), "The picture's pixels as (H, W, 3) uint8, red first.");
+  Module.def("shown_size", &ShownSize, py::arg("path"),
+             "(height, width) of the picture as read, from its header alone; None where the header does not say.");
   Module.def("detect", &DetectFile, py::arg("path"), "What thermal-grid detect finds on the picture, as a dict.");
 }
