@@ -76,7 +76,9 @@ const TToolKind* ToolKindOf(const std::string& FileName) {
 // A fresh picture of the kind, which the tool's kinds all decode whole.
 std::unique_ptr<TRasterGraphic> NewRaster(const TToolKind& Kind) {
   std::unique_ptr<TGraphic> Graphic = Kind.New();
-  if (!dynamic_cast<TRasterGraphic*>(Graphic.get())) throw std::logic_error("a kind the tool reads is not decoded whole");
+  if (!dynamic_cast<TRasterGraphic*>(Graphic.get())) {
+    throw std::logic_error("a kind the tool reads is not decoded whole");
+  }
   return std::unique_ptr<TRasterGraphic>(static_cast<TRasterGraphic*>(Graphic.release()));
 }
 
