@@ -11,8 +11,8 @@
 #include <optional>
 #include <thread>
 
-#include "cli/ReaderMessages.h"
 #include "outputs/AtomicFile.h"
+#include "pipeline/ReaderMessages.h"
 #include "readings/Picture.h"
 #include "video/VideoSniff.h"
 

@@ -13,6 +13,7 @@
 #include "cli/NameText.h"
 #include "cli/OutputNames.h"
 #include "outputs/MarkedPicture.h"
+#include "pipeline/Detect.h"
 #include "readings/Picture.h"
 
 namespace {
@@ -22,19 +23,15 @@ constexpr std::uint32_t HotMark = 0xFF5040;
 constexpr std::uint32_t ColdMark = 0x40C0FF;
 
 // What was found on one picture, or where the search stopped.
-struct TDetection {
+struct TPictureDetection : TDetection {
   std::string File;
   std::string Error;  // "" when both bar and range were found
   int Width = 0;
   int Height = 0;
-  std::optional<TBar> Bar;  // its box, its hot end and, once cut, its colours
-  std::optional<TBarRange> Range;
-  // What was tried at each end, read or not.
-  std::optional<TEndSearch> StartSearch, EndSearch;
   std::string Preview;
 };
 
-void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& Path) {
+void WritePreview(const TRaster& Picture, TPictureDetection& Found, const std::string& Path) {
   std::vector<TPictureMark> Marks;
   if (Found.Bar) Marks.push_back({Found.Bar->Box, BarMark, ""});
   if (Found.Range) {
@@ -47,36 +44,23 @@ void WritePreview(const TRaster& Picture, TDetection& Found, const std::string& 
 
 // The edge of one picture's work: every failure ends up in Error, and what
 // was found before it is kept (and drawn).
-TDetection Detect(const std::string& File, const std::string& PreviewPath) {
-  TDetection Found;
+TPictureDetection Detect(const std::string& File, const std::string& PreviewPath) {
+  TPictureDetection Found;
   Found.File = File;
-  std::optional<TLoadedPicture> Picture;
   try {
-    Picture.emplace(LoadPicture(File));
-    Found.Width = Picture->Raster.Width();
-    Found.Height = Picture->Raster.Height();
-    // The finder and the range reader search one plane of the picture.
-    const TPlane Plane = PlaneOf(Picture->Raster);
-    TBar& Bar = Found.Bar.emplace(FindBarOrFail(Plane, true));
-    try {
-      Found.Range = ReadRangeOrFail(Plane, Bar.Box, std::nullopt);
-      Found.StartSearch = Found.Range->StartSearch;
-      Found.EndSearch = Found.Range->EndSearch;
-    } catch (const ENoPrintedRange& Error) {
-      Found.Error = OptionMessage(Error, TOptions());
-      Found.StartSearch = Error.StartSearch();
-      Found.EndSearch = Error.EndSearch();
-    }
-    if (Found.Range) Bar.HotEnd = Found.Range->HotEnd;
-    Bar = CutBar(Picture->Raster, Bar.Box, Bar.HotEnd, TBoxOrigin::Found);
-    if (!PreviewPath.empty()) WritePreview(Picture->Raster, Found, PreviewPath);
+    const TLoadedPicture Picture = LoadPicture(File);
+    Found.Width = Picture.Raster.Width();
+    Found.Height = Picture.Raster.Height();
+    DetectBarAndRange(Picture.Raster, Found);
+    if (Found.NoRange) Found.Error = OptionMessage(*Found.NoRange, TOptions());
+    if (!PreviewPath.empty()) WritePreview(Picture.Raster, Found, PreviewPath);
   } catch (const std::exception& Error) {
     Found.Error = OptionMessage(Error, TOptions());
   }
   return Found;
 }
 
-void WriteText(std::ostream& Out, const TDetection& Found) {
+void WriteText(std::ostream& Out, const TPictureDetection& Found) {
   Out << TerminalText(Found.File) << '\n';
   if (!Found.Bar) {
     Out << "  bar      none found\n\n";
@@ -111,7 +95,7 @@ void WriteText(std::ostream& Out, const TDetection& Found) {
   Out << '\n';
 }
 
-nlohmann::ordered_json Json(const TDetection& Found) {
+nlohmann::ordered_json Json(const TPictureDetection& Found) {
   nlohmann::ordered_json Picture;
   PutName(Picture, "file", Found.File);
   Picture["ok"] = Found.Error.empty();
@@ -192,7 +176,7 @@ int RunDetectCommand(const TDetectOptions& Options) {
   int Failed = 0;
   nlohmann::ordered_json Pictures = nlohmann::ordered_json::array();
   for (std::size_t Index = 0; Index < Files.size(); ++Index) {
-    const TDetection Found = Detect(Files[Index], Outputs[Index].Preview);
+    const TPictureDetection Found = Detect(Files[Index], Outputs[Index].Preview);
     if (!Found.Error.empty()) {
       std::cerr << "thermal-grid: " << TerminalText(Found.File + ": " + Found.Error) << '\n';
       ++Failed;

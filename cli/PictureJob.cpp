@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "cli/OptionMessages.h"
-#include "cli/ReaderMessages.h"
 #include "outputs/GridFiles.h"
 #include "outputs/Preview.h"
+#include "pipeline/ReaderMessages.h"
 #include "readings/Picture.h"
 
 namespace {

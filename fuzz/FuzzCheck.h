@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "graphics/Errors.h"
 #include "graphics/PictureKinds.h"
 #include "graphics/Raster.h"
+#include "graphics/RasterGraphic.h"
 
 namespace FuzzCheck {
 
@@ -84,6 +86,15 @@ bool LoadsOrFails(TPictureKind& Picture, const std::uint8_t* Data, std::size_t S
     return false;
   }
   return true;
+}
+
+// The size a reader finds in the header before any pixel, read before the
+// load: a load that gave a picture gave one of that size.
+inline void CheckStatedSize(const TRasterGraphic& Picture, const std::optional<TStatedSize>& Stated) {
+  if (Picture.Empty()) return;
+  Expect(Stated && Stated->Width == Picture.Width() && Stated->Height == Picture.Height(),
+         "the size the header states is not the size decoded");
+  Expect(Stated->Orientation >= 1 && Stated->Orientation <= 8, "a stated orientation outside 1..8");
 }
 
 // Where the pixel reads go, so that they are not optimised away.

@@ -1,6 +1,7 @@
 // The TIFF reader on any bytes.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "FuzzCheck.h"
@@ -23,6 +24,7 @@ void CheckTiffFailure(const Exception& Error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   TTIFFImage Tiff;
+  const std::optional<TStatedSize> Stated = Tiff.ReadStatedSize({Data, Size});
   try {
     Tiff.LoadFromBytes({Data, Size});
   } catch (const Exception& Error) {
@@ -32,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   Expect(Tiff.Raster().Format() == TPixelFormat::Rgb32, "a TIFF raster is not Rgb32");
   CheckRaster(Tiff.Raster(), Tiff.Width(), Tiff.Height());
+  CheckStatedSize(Tiff, Stated);
   const TRowSpan Rows = Tiff.WholeRows();
   Expect(Rows.First == 0 && Rows.Count >= 0 && Rows.Count <= Tiff.Height(), "whole rows outside the picture");
   Expect(Tiff.Orientation() >= 1 && Tiff.Orientation() <= 8, "an orientation outside 1..8");
+  Expect(Tiff.Empty() || Stated->Orientation == Tiff.Orientation(), "the stated orientation is not the one read");
   return 0;
 }

@@ -22,3 +22,7 @@ void TBitmap::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   FWholeRows = {Layout.TopDown ? 0 : Decoded.Height() - Stored, Stored};
   FRaster = std::move(Decoded);
 }
+
+std::optional<TStatedSize> TBitmap::ReadStatedSize(std::span<const std::uint8_t> Bytes) const {
+  return ReadBmpStatedSize(Bytes);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "graphics/RasterGraphic.h"
@@ -12,6 +13,7 @@ public:
 
   // Reads the bytes as a Windows BMP file. A 0-byte file is an empty bitmap.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
+  std::optional<TStatedSize> ReadStatedSize(std::span<const std::uint8_t> Bytes) const override;
 
   // 0x00BBGGRR for a point inside, the palette entry's colour for a palette
   // bitmap; InvalidColor for any point outside. Never fails.

@@ -50,53 +50,56 @@ TBmpInfoHeader WidenCoreHeader(const TBmpCoreHeader& Core) {
   return Info;
 }
 
+// Why the headers could not be had: cut short (EReadError), or no BMP file
+// (EInvalidGraphic).
+enum class THeaderFault { None, CutShort, Invalid };
+
 // The information header and what follows it up to the colour table, by the
 // size the header states. Reading leaves Reader at the colour table.
-TBmpHeader ReadHeaders(TByteReader& Reader) {
-  TBmpHeader Header;
-  if (!ReadFileHeader(Reader, Header.File)) RaiseReadError();
-  if (Header.File.Type[0] != 'B' || Header.File.Type[1] != 'M') RaiseInvalid();
+THeaderFault ReadHeaders(TByteReader& Reader, TBmpHeader& Header) noexcept {
+  if (!ReadFileHeader(Reader, Header.File)) return THeaderFault::CutShort;
+  if (Header.File.Type[0] != 'B' || Header.File.Type[1] != 'M') return THeaderFault::Invalid;
 
   std::uint32_t StatedSize = 0;
-  if (TByteReader Peek = Reader; !Peek.ReadU32(StatedSize)) RaiseReadError();
+  if (TByteReader Peek = Reader; !Peek.ReadU32(StatedSize)) return THeaderFault::CutShort;
   if (StatedSize == 12) {
     TBmpCoreHeader Core;
-    if (!ReadCoreHeader(Reader, Core)) RaiseReadError();
+    if (!ReadCoreHeader(Reader, Core)) return THeaderFault::CutShort;
     Header.Info = WidenCoreHeader(Core);
     Header.Core = true;
-    return Header;
+    return THeaderFault::None;
   }
-  if (StatedSize < 40) RaiseInvalid();
+  if (StatedSize < 40) return THeaderFault::Invalid;
 
   // Every longer header starts with the 40-byte one; what lies past the masks
   // (colour space, profile) is skipped with the rest of the stated size.
   std::span<const std::uint8_t> Whole;
-  if (!Reader.ReadSpan(StatedSize, Whole)) RaiseReadError();
+  if (!Reader.ReadSpan(StatedSize, Whole)) return THeaderFault::CutShort;
   TByteReader Fields(Whole);
-  if (!ReadBmpInfoHeader(Fields, Header.Info)) RaiseReadError();
+  if (!ReadBmpInfoHeader(Fields, Header.Info)) return THeaderFault::CutShort;
   if (StatedSize >= 52) {
-    if (!ReadMasks(Fields, Header.Masks)) RaiseReadError();
+    if (!ReadMasks(Fields, Header.Masks)) return THeaderFault::CutShort;
   } else if (Header.Info.Compression == BmpBitFields) {
     // A 40-byte header keeps its masks just after it.
-    if (!ReadMasks(Reader, Header.Masks)) RaiseReadError();
+    if (!ReadMasks(Reader, Header.Masks)) return THeaderFault::CutShort;
   }
-  return Header;
+  return THeaderFault::None;
 }
 
-bool IsContiguous(std::uint32_t Mask) {
+bool IsContiguous(std::uint32_t Mask) noexcept {
   if (Mask == 0) return true;
   const std::uint32_t Shifted = Mask >> std::countr_zero(Mask);
   return (Shifted & (Shifted + 1)) == 0;
 }
 
-bool MasksAccepted(const TBmpMasks& Masks) {
+bool MasksAccepted(const TBmpMasks& Masks) noexcept {
   return IsContiguous(Masks.Red) && IsContiguous(Masks.Green) && IsContiguous(Masks.Blue);
 }
 
 // The one place that decides which files are bitmaps this reader takes.
-void ValidateHeader(const TBmpHeader& Header) {
+bool HeaderAccepted(const TBmpHeader& Header) noexcept {
   const TBmpInfoHeader& Info = Header.Info;
-  if (Info.Planes != 1 || Info.Width <= 0 || Info.Height == 0) RaiseInvalid();
+  if (Info.Planes != 1 || Info.Width <= 0 || Info.Height == 0) return false;
   const int Bits = Info.BitCount;
   bool Accepted = false;
   switch (Info.Compression) {
@@ -115,7 +118,21 @@ void ValidateHeader(const TBmpHeader& Header) {
     default:
       break;
   }
-  if (!Accepted) RaiseInvalid();
+  return Accepted;
+}
+
+// The headers read and accepted, or the error of the first fault.
+TBmpHeader ReadAcceptedHeaders(TByteReader& Reader) {
+  TBmpHeader Header;
+  const THeaderFault Fault = ReadHeaders(Reader, Header);
+  if (Fault == THeaderFault::CutShort) RaiseReadError();
+  if (Fault == THeaderFault::Invalid || !HeaderAccepted(Header)) RaiseInvalid();
+  return Header;
+}
+
+// In 64 bits, so that a stated height of INT32_MIN has a size like any other.
+std::int64_t RowCount(const TBmpInfoHeader& Info) noexcept {
+  return std::abs(static_cast<std::int64_t>(Info.Height));
 }
 
 // BI_RGB's fixed channels: 5-5-5 for 16 bits, 8-8-8 for 32.
@@ -166,13 +183,11 @@ std::span<const std::uint8_t> LocatePixels(std::span<const std::uint8_t> File,
 
 TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> File) {
   TByteReader Reader(File);
-  const TBmpHeader Header = ReadHeaders(Reader);
-  ValidateHeader(Header);
+  const TBmpHeader Header = ReadAcceptedHeaders(Reader);
 
   TBmpLayout Layout;
   Layout.Width = Header.Info.Width;
-  // In 64 bits, so that a stated height of INT32_MIN has a size like any other.
-  Layout.Height = std::abs(static_cast<std::int64_t>(Header.Info.Height));
+  Layout.Height = RowCount(Header.Info);
   Layout.TopDown = Header.Info.Height < 0;
   Layout.BitCount = Header.Info.BitCount;
   Layout.Compression = Header.Info.Compression;
@@ -180,4 +195,11 @@ TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> File) {
   ReadColorTable(Reader, Header, Layout);
   Layout.Pixels = LocatePixels(File, Reader.Position(), Header, Layout);
   return Layout;
+}
+
+std::optional<TStatedSize> ReadBmpStatedSize(std::span<const std::uint8_t> File) noexcept {
+  TByteReader Reader(File);
+  TBmpHeader Header;
+  if (ReadHeaders(Reader, Header) != THeaderFault::None || !HeaderAccepted(Header)) return std::nullopt;
+  return TStatedSize{Header.Info.Width, RowCount(Header.Info)};
 }

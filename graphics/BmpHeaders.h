@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+
+#include "graphics/RasterGraphic.h"
 
 // The headers of a Windows BMP file, as stored, and what the pixel decoders
 // need of them once they have been read and accepted.
@@ -80,6 +83,10 @@ struct TBmpLayout {
 // Raises EReadError when the headers or the colour table are cut short and
 // EInvalidGraphic for a file that is not an accepted BMP. File is not empty.
 TBmpLayout ReadBmpLayout(std::span<const std::uint8_t> File);
+
+// The size of a file whose headers ReadBmpLayout reads and accepts, without
+// its colour table or pixels; nothing for any other.
+std::optional<TStatedSize> ReadBmpStatedSize(std::span<const std::uint8_t> File) noexcept;
 
 // Bytes per stored row: the row's bits padded to a multiple of 32.
 constexpr std::uint64_t BmpRowStride(std::int64_t Width, int BitCount) noexcept {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "graphics/Errors.h"
+#include "graphics/ExifOrientation.h"
 
 namespace {
 
@@ -206,15 +207,28 @@ bool ReadPixels(TDecoder& Decoder, TRaster& Raster) {
   throw EJpegError(Decoder.Errors.msg_code, Text);
 }
 
-}  // namespace
-
-void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
-  TDecoder Decoder{};
+// The decoder's handlers, before it is created.
+void Prepare(TDecoder& Decoder) noexcept {
   Decoder.Info.err = jpeg_std_error(&Decoder.Errors);
   Decoder.Errors.error_exit = EscapeOnError;
   Decoder.Errors.emit_message = NoteMessage;
   Decoder.Progress.progress_monitor = LimitScans;
   Decoder.Info.client_data = &Decoder;
+}
+
+}  // namespace
+
+std::optional<TStatedSize> TJPEGImage::ReadStatedSize(std::span<const std::uint8_t> Bytes) const {
+  TDecoder Decoder{};
+  Prepare(Decoder);
+  const TDecoderRelease Release(Decoder);
+  if (!ReadHeader(Decoder, Bytes)) return std::nullopt;
+  return TStatedSize{Decoder.Info.output_width, Decoder.Info.output_height, ReadJpegOrientation(Bytes)};
+}
+
+void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
+  TDecoder Decoder{};
+  Prepare(Decoder);
   const TDecoderRelease Release(Decoder);
 
   if (!ReadHeader(Decoder, Bytes)) RaiseDecoderError(Decoder);

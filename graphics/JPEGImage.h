@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "graphics/RasterGraphic.h"
@@ -19,6 +20,7 @@ public:
   // Missing or damaged compressed data is no failure: what could be decoded
   // is kept and the rest is grey.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
+  std::optional<TStatedSize> ReadStatedSize(std::span<const std::uint8_t> Bytes) const override;
 
   // The raster is Rgb32, rows top to bottom. WholeRows of a file whose
   // compressed data the decoder found missing or damaged (it ends early, a

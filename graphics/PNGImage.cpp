@@ -168,6 +168,15 @@ bool ReadEnd(TDecoder& Decoder) {
 
 }  // namespace
 
+std::optional<TStatedSize> TPNGImage::ReadStatedSize(std::span<const std::uint8_t> Bytes) const {
+  TDecoder Decoder{};
+  Decoder.Bytes = Bytes.data();
+  Decoder.Size = Bytes.size();
+  const TDecoderRelease Release(Decoder);
+  if (!ReadHeader(Decoder)) return std::nullopt;
+  return TStatedSize{png_get_image_width(Decoder.Png, Decoder.Info), png_get_image_height(Decoder.Png, Decoder.Info)};
+}
+
 void TPNGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   TDecoder Decoder{};
   Decoder.Bytes = Bytes.data();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "graphics/RasterGraphic.h"
@@ -20,6 +21,7 @@ public:
   // any other fault raises EInvalidGraphic "PNG error: <the decoder's text>";
   // a picture over the pixel cap raises EOSError.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
+  std::optional<TStatedSize> ReadStatedSize(std::span<const std::uint8_t> Bytes) const override;
 
   // The raster is Rgb32, rows top to bottom. An interlaced file cut short
   // has no whole row: each of its passes spreads over the entire picture.

@@ -366,17 +366,27 @@ private:
   std::vector<std::unique_ptr<std::uint8_t[]>> FBuffers;
 };
 
-TTiff Open(TSource& Source) {
+// The library on Source, its first directory read; null where the options
+// cannot be had (OutOfMemory) or the library refuses the bytes (Source says
+// why).
+TTiff OpenSource(TSource& Source, bool& OutOfMemory) {
   const TTiffOptions Options(TIFFOpenOptionsAlloc());
-  if (!Options) RaiseSystemError(ENOMEM);
+  OutOfMemory = !Options;
+  if (!Options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(Options.get(), KeepError, &Source);
   TIFFOpenOptionsSetWarningHandlerExtR(Options.get(), KeepWarning, &Source);
   // No single block the library takes for a picture's tables or strips needs
   // more than a picture's pixels may have.
   TIFFOpenOptionsSetMaxSingleMemAlloc(Options.get(), static_cast<tmsize_t>(MaxPixelBytes));
   // "m": read through the functions above, never a mapping of them.
-  TTiff Tiff(TIFFClientOpenExt("TIFF", "rm", &Source, ReadSource, WriteNothing, SeekSource, CloseSource, SizeOf,
-                               MapNothing, UnmapNothing, Options.get()));
+  return TTiff(TIFFClientOpenExt("TIFF", "rm", &Source, ReadSource, WriteNothing, SeekSource, CloseSource, SizeOf,
+                                 MapNothing, UnmapNothing, Options.get()));
+}
+
+TTiff Open(TSource& Source) {
+  bool OutOfMemory = false;
+  TTiff Tiff = OpenSource(Source, OutOfMemory);
+  if (OutOfMemory) RaiseSystemError(ENOMEM);
   if (!Tiff) {
     if (Source.RanOut) throw EReadError(SReadError);
     RaiseLibraryError(Source, "not a TIFF file");
@@ -384,7 +394,26 @@ TTiff Open(TSource& Source) {
   return Tiff;
 }
 
+// The orientation tag, 1 (as stored) for a value outside 1..8.
+int OrientationOf(TIFF* Tiff) {
+  const auto Orientation = Defaulted<std::uint16_t>(Tiff, TIFFTAG_ORIENTATION);
+  return Orientation >= 1 && Orientation <= 8 ? Orientation : 1;
+}
+
 }  // namespace
+
+std::optional<TStatedSize> TTIFFImage::ReadStatedSize(std::span<const std::uint8_t> Bytes) const {
+  TSource Source;
+  Source.Bytes = Bytes;
+  bool OutOfMemory = false;
+  const TTiff Tiff = OpenSource(Source, OutOfMemory);
+  std::uint32_t Width = 0, Height = 0;
+  if (!Tiff || TIFFGetField(Tiff.get(), TIFFTAG_IMAGEWIDTH, &Width) != 1 ||
+      TIFFGetField(Tiff.get(), TIFFTAG_IMAGELENGTH, &Height) != 1) {
+    return std::nullopt;
+  }
+  return TStatedSize{Width, Height, OrientationOf(Tiff.get())};
+}
 
 void TTIFFImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   TSource Source;
@@ -393,7 +422,7 @@ void TTIFFImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   const TLayout Layout = ReadLayout(Tiff.get(), Source);
   std::array<std::uint32_t, 256> Palette{};
   if (Layout.Colours == TColours::Palette) Palette = ReadPalette(Tiff.get(), Layout, Source);
-  const auto Orientation = Defaulted<std::uint16_t>(Tiff.get(), TIFFTAG_ORIENTATION);
+  const int Orientation = OrientationOf(Tiff.get());
 
   // Both refusals come before the pixels are had, so that a few bytes
   // stating a large picture take nothing: one over the cap (as the raster
@@ -415,5 +444,5 @@ void TTIFFImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
   }
   FRaster = std::move(Pixels);
   FWholeRows = Whole;
-  FOrientation = Orientation >= 1 && Orientation <= 8 ? Orientation : 1;
+  FOrientation = Orientation;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "graphics/RasterGraphic.h"
@@ -27,6 +28,7 @@ public:
   // raises EInvalidGraphic "TIFF error: <the library's text>"; a picture over
   // the pixel cap raises EOSError. The library writes nothing to stderr.
   void LoadFromBytes(std::span<const std::uint8_t> Bytes) override;
+  std::optional<TStatedSize> ReadStatedSize(std::span<const std::uint8_t> Bytes) const override;
 
   // The file's orientation tag, 1 (as stored) to 8: how the stored rows are
   // to be turned to show the picture (graphics/Orientation.h). The raster

@@ -1,15 +1,17 @@
 // The pictures and what the finder finds on them, as thermal-grid reads them.
 #include <pybind11/stl.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "python/Face.h"
 
 #include "barfind/ColorBar.h"
+#include "pipeline/Detect.h"
 #include "pipeline/Errors.h"
-#include "pipeline/Found.h"
 #include "python/Read.h"
 #include "readings/Bar.h"
 #include "readings/Picture.h"
@@ -85,35 +87,22 @@ py::dict CutDict(const TBar& Cut) {
 // beside it, and every text tried at its ends. A picture that cannot be
 // read fails; a picture without a bar or range gives what was found and the
 // message of where the search stopped.
-struct TDetection {
-  std::optional<TBar> Bar;  // its box, its hot end and, once cut, its colours
-  std::optional<TBarRange> Range;
-  std::optional<TEndSearch> StartSearch, EndSearch;
+struct TFaceDetection : TDetection {
   std::string Error;
 };
 
-TDetection Detect(const TRaster& Raster) {
-  TDetection Found;
+TFaceDetection Detect(const TRaster& Raster) {
+  TFaceDetection Found;
   try {
-    TBar& Bar = Found.Bar.emplace(FindBarOrFail(Raster, true));
-    try {
-      Found.Range = ReadRangeOrFail(Raster, Bar.Box, std::nullopt);
-      Found.StartSearch = Found.Range->StartSearch;
-      Found.EndSearch = Found.Range->EndSearch;
-    } catch (const ENoPrintedRange& Error) {
-      Found.Error = PlanMessage(Error, TPlan());
-      Found.StartSearch = Error.StartSearch();
-      Found.EndSearch = Error.EndSearch();
-    }
-    if (Found.Range) Bar.HotEnd = Found.Range->HotEnd;
-    Bar = CutBar(Raster, Bar.Box, Bar.HotEnd, TBoxOrigin::Found);
+    DetectBarAndRange(Raster, Found);
+    if (Found.NoRange) Found.Error = PlanMessage(*Found.NoRange, TPlan());
   } catch (const TReadingError& Error) {
     Found.Error = PlanMessage(Error, TPlan());
   }
   return Found;
 }
 
-py::dict DetectionDict(const TDetection& Found, const TRaster& Raster) {
+py::dict DetectionDict(const TFaceDetection& Found, const TRaster& Raster) {
   py::dict Result;
   Result["width"] = Raster.Width();
   Result["height"] = Raster.Height();
@@ -145,7 +134,7 @@ py::array_t<std::uint8_t> Load(const std::string& File) {
 
 py::dict DetectFile(const std::string& File) {
   const TLoadedPicture Picture = ReadingPicture(File, [&] { return LoadPicture(File); });
-  TDetection Found;
+  TFaceDetection Found;
   {
     py::gil_scoped_release Unlocked;
     Found = Detect(Picture.Raster);
@@ -153,9 +142,22 @@ py::dict DetectFile(const std::string& File) {
   return DetectionDict(Found, Picture.Raster);
 }
 
+// (height, width), as numpy's shape, or None where the header does not say.
+std::optional<std::tuple<std::int64_t, std::int64_t>> ShownSize(const std::string& File) {
+  std::optional<TShownSize> Size;
+  {
+    py::gil_scoped_release Unlocked;
+    Size = ReadShownSize(File);
+  }
+  if (!Size) return std::nullopt;
+  return std::tuple{Size->Height, Size->Width};
+}
+
 }  // namespace
 
 void AddLoadAndDetect(py::module_& Module) {
   Module.def("load", &Load, py::arg("path"), "The picture's pixels as (H, W, 3) uint8, red first.");
+  Module.def("shown_size", &ShownSize, py::arg("path"),
+             "(height, width) of the picture as read, from its header alone; None where the header does not say.");
   Module.def("detect", &DetectFile, py::arg("path"), "What thermal-grid detect finds on the picture, as a dict.");
 }

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "cli/ReaderMessages.h"
 #include "pipeline/Errors.h"
+#include "pipeline/ReaderMessages.h"
 #include "python/Face.h"
 #include "python/Read.h"
 #include "scale/TemperatureText.h"

@@ -1,8 +1,11 @@
 #include "readings/Picture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -70,6 +73,31 @@ const TToolKind* ToolKindOf(const std::string& FileName) {
   return Found == Kinds.end() ? nullptr : &*Found;
 }
 
+// A fresh picture of the kind, which the tool's kinds all decode whole.
+std::unique_ptr<TRasterGraphic> NewRaster(const TToolKind& Kind) {
+  std::unique_ptr<TGraphic> Graphic = Kind.New();
+  if (!dynamic_cast<TRasterGraphic*>(Graphic.get())) {
+    throw std::logic_error("a kind the tool reads is not decoded whole");
+  }
+  return std::unique_ptr<TRasterGraphic>(static_cast<TRasterGraphic*>(Graphic.release()));
+}
+
+// The bytes of a regular file, as many as a picture loader reads; nothing for
+// a name of no regular file or one that cannot be read. A pipe or a device is
+// not looked into: what the look took would be lost to the decode after it.
+std::optional<std::vector<std::uint8_t>> RegularFileBytes(const std::string& FileName) {
+  std::error_code Failure;
+  if (!std::filesystem::is_regular_file(FileName, Failure)) return std::nullopt;
+  const std::uintmax_t Size = std::filesystem::file_size(FileName, Failure);
+  if (Failure) return std::nullopt;
+  std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(Size, MaxFileBytes)));
+  std::ifstream File(FileName, std::ios::binary);
+  if (!File.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()))) {
+    return std::nullopt;
+  }
+  return Bytes;
+}
+
 }  // namespace
 
 bool IsPictureName(const std::string& FileName) { return ToolKindOf(FileName) != nullptr; }
@@ -93,9 +121,7 @@ TLoadedPicture LoadPicture(const std::string& FileName) {
   if (!Kind) {
     throw EInvalidGraphic("Unknown picture file extension (." + ExtensionOf(FileName) + ")");
   }
-  const std::unique_ptr<TGraphic> Graphic = Kind->New();
-  auto* Raster = dynamic_cast<TRasterGraphic*>(Graphic.get());
-  if (!Raster) throw std::logic_error("a kind the tool reads is not decoded whole");
+  const std::unique_ptr<TRasterGraphic> Raster = NewRaster(*Kind);
   int Orientation = 1;
   {
     // The bytes go before a turn takes a second raster.
@@ -110,6 +136,18 @@ TLoadedPicture LoadPicture(const std::string& FileName) {
       ShownWholePart(Raster->WholeRows(), Raster->Raster().Width(), Raster->Raster().Height(), Orientation);
   if (Orientation == 1) return {Raster->TakeRaster(), Whole.Rows, Whole.Columns};
   return {ShowUpright(Raster->Raster(), Orientation), Whole.Rows, Whole.Columns};
+}
+
+std::optional<TShownSize> ReadShownSize(const std::string& FileName) {
+  const TToolKind* Kind = ToolKindOf(FileName);
+  if (!Kind) return std::nullopt;
+  const std::optional<std::vector<std::uint8_t>> Bytes = RegularFileBytes(FileName);
+  if (!Bytes) return std::nullopt;
+  const std::optional<TStatedSize> Stated = NewRaster(*Kind)->ReadStatedSize(*Bytes);
+  // A picture of no pixel is left to the decode, which says what it is.
+  if (!Stated || Stated->Width == 0 || Stated->Height == 0) return std::nullopt;
+  if (SwapsSides(Stated->Orientation)) return TShownSize{Stated->Height, Stated->Width};
+  return TShownSize{Stated->Width, Stated->Height};
 }
 
 std::string DescribeWholeRows(const TLoadedPicture& Picture) {

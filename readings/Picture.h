@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "graphics/Graphic.h"
@@ -36,6 +38,21 @@ std::string PictureExtensionsText();
 // EReadError "Stream read error" for a pipe or device that gave nothing. A
 // JPEG's Exif orientation and a TIFF's orientation tag are applied.
 TLoadedPicture LoadPicture(const std::string& FileName);
+
+// The size of the picture LoadPicture would give, read off its file's header
+// with no pixel decoded: the size the kind's reader finds there, its sides
+// swapped where the orientation tag turns the picture a quarter. Nothing
+// where the header does not say: a name of no kind the tool reads, of no
+// regular file (a pipe or a device is not looked into) or of one that cannot
+// be read, a header its reader does not read, or one of no pixel. The caller
+// then decodes, which says what is wrong; a file whose header reads may still
+// fail to.
+struct TShownSize {
+  std::int64_t Width = 0;
+  std::int64_t Height = 0;
+  friend bool operator==(const TShownSize&, const TShownSize&) = default;
+};
+std::optional<TShownSize> ReadShownSize(const std::string& FileName);
 
 // "rows 0-99 of 240", "columns 20-319 of 320", "no row of 240": the part a
 // cut-short file held.

@@ -33,7 +33,7 @@ from dask.highlevelgraph import HighLevelGraph
 
 import thermalgrid as tg
 
-from ._size import shown_size
+from . import _thermalgrid
 
 __all__ = ["grids", "read_many", "regions"]
 
@@ -235,7 +235,10 @@ def _region_rows(summary: dict, boxes: list) -> list:
 def _size(path) -> Tuple[int, int]:
     if isinstance(path, np.ndarray):
         return tuple(path.shape[:2])
-    size = shown_size(path)
+    # The header, as the readers read it, costs the reading of the file where
+    # the decode costs the whole picture; where it does not say, the decode
+    # does (or reports the file).
+    size = _thermalgrid.shown_size(tg._path(path))
     return size if size is not None else tuple(tg.load(path).shape[:2])
 
 

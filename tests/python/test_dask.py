@@ -6,6 +6,7 @@ from __future__ import annotations
 
 import json
 import math
+import os
 import pathlib
 
 import numpy as np
@@ -15,7 +16,7 @@ from PIL import Image
 import thermalgrid as tg
 import thermalgrid.dask as tgd
 from conftest import REAL_PICTURES, SAMPLE
-from thermalgrid._size import shown_size
+from thermalgrid._thermalgrid import shown_size
 
 BAR = (289, 77, 20, 100)  # the built-in picture's bar, frame included
 OPTIONS = dict(bar=BAR, top=37, bottom=24)
@@ -220,9 +221,11 @@ def test_the_header_gives_the_size_thermal_grid_reads(tmp_path):
         *sorted(REAL_PICTURES.glob("*.[jb][pm][gp]")),
     ]
     for picture in pictures:
-        assert shown_size(picture) == tg.load(picture).shape[:2], picture.name
+        assert shown_size(os.fsencode(picture)) == tg.load(picture).shape[:2], picture.name
     # What the header cannot tell: the decode does, or reports the file.
     (tmp_path / "empty.jpg").write_bytes(b"")
     (tmp_path / "cut.jpg").write_bytes((tmp_path / "o1.jpg").read_bytes()[:20])
-    for unknown in ("empty.jpg", "cut.jpg", "missing.png"):
-        assert shown_size(tmp_path / unknown) is None
+    # A pipe is not looked into (nor waited on for a writer): its bytes are the decode's.
+    os.mkfifo(tmp_path / "pipe.png")
+    for unknown in ("empty.jpg", "cut.jpg", "missing.png", "pipe.png"):
+        assert shown_size(os.fsencode(tmp_path / unknown)) is None

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <tuple>
+
 #include "graphics/Errors.h"
 #include "support/BmpWriter.h"
+#include "support/ExifWriter.h"
 #include "support/JpegWriter.h"
 #include "support/PngWriter.h"
 #include "support/TempFolder.h"
@@ -85,6 +92,34 @@ TEST(Picture, ACutShortFileSaysWhichRowsItHeld) {
   EXPECT_EQ(DescribeWholeRows(Picture), "rows 1-1 of 2");
   File.resize(File.size() - 12);
   EXPECT_EQ(DescribeWholeRows(LoadPicture(Folder.Write("cut2.bmp", File))), "no row of 2");
+}
+
+// The header gives the size the decode would, turned as the decode turns it,
+// by the reader the name chooses; nothing where it cannot say, and a pipe
+// is not waited on.
+TEST(Picture, TheShownSizeIsReadOffTheHeader) {
+  const TTempFolder Folder;
+  const std::vector<std::uint8_t> Png = PngWriter::WritePngRgb(3, 2, Pixels);
+  for (const auto& [Name, Bytes, Shown] : {
+           std::tuple{"a.bmp", BmpWriter::WriteBmp24(3, 2, Pixels), TShownSize{3, 2}},
+           std::tuple{"b.PNG", Png, TShownSize{3, 2}},
+           std::tuple{"half-turned.jpg", ExifWriter::WithOrientation(Jpeg(), 3), TShownSize{3, 2}},
+           std::tuple{"turned.jpeg", ExifWriter::WithOrientation(Jpeg(), 6), TShownSize{2, 3}},
+       }) {
+    SCOPED_TRACE(Name);
+    const std::string File = Folder.Write(Name, Bytes);
+    EXPECT_EQ(ReadShownSize(File), Shown);
+    const TLoadedPicture Picture = LoadPicture(File);
+    EXPECT_EQ(Shown, (TShownSize{Picture.Raster.Width(), Picture.Raster.Height()}));
+  }
+  const std::string Pipe = (Folder.Path() / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(Pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(Folder.Path() / "folder.png");
+  for (const std::string& Unsaid : {Folder.Write("png.bmp", Png), Folder.Write("a.gif", Png),
+                                    Folder.Write("empty.jpg", {}), (Folder.Path() / "missing.png").string(),
+                                    (Folder.Path() / "folder.png").string(), Pipe}) {
+    EXPECT_EQ(ReadShownSize(Unsaid), std::nullopt) << Unsaid;
+  }
 }
 
 }  // namespace

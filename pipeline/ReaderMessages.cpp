@@ -1,4 +1,4 @@
-#include "cli/ReaderMessages.h"
+#include "pipeline/ReaderMessages.h"
 
 #include <sys/stat.h>
 
