@@ -38,6 +38,18 @@ public:
   ENoBarFound() : TReadingError("no colour bar found on the picture") {}
 };
 
+// The finder found a bar whose colours go on past one of its ends, so that
+// the picture does not say where that end lies: "the bar found at
+// 60,226,124,6 goes on past its left end". Side: "top", "left", ...
+class EBarEndUnplaced : public TReadingError {
+public:
+  EBarEndUnplaced(TPixelBox TheBox, std::string TheSide)
+      : TReadingError("the bar found at " + BoxText(TheBox) + " goes on past its " + TheSide + " end"), Box(TheBox),
+        Side(std::move(TheSide)) {}
+  TPixelBox Box;
+  std::string Side;
+};
+
 // A box that cannot be cut as a bar: off the picture, or one row long.
 // Found: the box is the strip the finder found, not one given.
 class EUnfitBarBox : public TReadingError {
