@@ -39,13 +39,17 @@ public:
 };
 
 // The finder found a bar whose colours go on past one of its ends, so that
-// the picture does not say where that end lies: "the bar found at
-// 60,226,124,6 goes on past its left end". Side: "top", "left", ...
+// the picture does not say where that end lies: "60,226,124,6: the bar goes
+// on past its left end, where the picture does not say it ends". Side:
+// "top", "left", ...
 class EBarEndUnplaced : public TReadingError {
 public:
   EBarEndUnplaced(TPixelBox TheBox, std::string TheSide)
-      : TReadingError("the bar found at " + BoxText(TheBox) + " goes on past its " + TheSide + " end"), Box(TheBox),
-        Side(std::move(TheSide)) {}
+      : TReadingError(BoxText(TheBox) + ": " + ReasonText(TheSide)), Box(TheBox), Side(std::move(TheSide)) {}
+  static std::string ReasonText(const std::string& Side) {
+    return "the bar goes on past its " + Side + " end, where the picture does not say it ends";
+  }
+  std::string Reason() const { return ReasonText(Side); }
   TPixelBox Box;
   std::string Side;
 };

@@ -79,8 +79,8 @@ std::string PlanMessage(const std::exception& Error, const TPlan& Plan) {
     return "no colour bar found on the picture: give bar=(x, y, width, height)";
   }
   if (const auto* Unplaced = dynamic_cast<const EBarEndUnplaced*>(&Error)) {
-    return "bar='auto': " + std::string(Unplaced->what()) +
-           ", where the picture does not say it ends: give bar=(x, y, width, height)";
+    return "bar='auto' found " + BoxArgument(Unplaced->Box) + ": " + Unplaced->Reason() +
+           ": give bar=(x, y, width, height)";
   }
   if (const auto* Unfit = dynamic_cast<const EUnfitBarBox*>(&Error)) {
     return (Unfit->Found ? "bar='auto' found " : "bar=") + BoxArgument(Unfit->Box) + ": " + Unfit->Reason();

@@ -16,6 +16,7 @@
 
 #include "graphics/Raster.h"
 #include "outputs/PixelFont.h"
+#include "support/ColorRaster.h"
 #include "support/ThermalScene.h"
 #include "video/VideoWriter.h"
 
@@ -96,16 +97,7 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
   return Scene;
 }
 
-inline TRaster RasterOf(const ThermalScene::TScene& Scene) {
-  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Scene.Width, Scene.Height);
-  for (int Y = 0; Y < Scene.Height; ++Y) {
-    auto* Line = reinterpret_cast<std::uint32_t*>(Raster.Line(Y));
-    for (int X = 0; X < Scene.Width; ++X) {
-      Line[X] = OpaqueArgbFromColor(Scene.Pixels[static_cast<std::size_t>(Y) * Scene.Width + X]);
-    }
-  }
-  return Raster;
-}
+inline TRaster RasterOf(const ThermalScene::TScene& Scene) { return ::RasterOf(Scene.Width, Scene.Height, Scene.Pixels); }
 
 // Count frames of Layout, frame I at phase 2 pi I / Count (one turn over the
 // video), the layout changed per frame by Vary(I, Layout) where given.
