@@ -21,6 +21,7 @@ const char* WhyName(TFrameLeftOut::TWhy Why) {
     case TFrameLeftOut::TWhy::NoBar: return "no_bar";
     case TFrameLeftOut::TWhy::BarGone: return "bar_gone";
     case TFrameLeftOut::TWhy::NoRange: return "no_range";
+    case TFrameLeftOut::TWhy::EndUnplaced: return "end_unplaced";
   }
   return "no_bar";
 }
@@ -79,7 +80,8 @@ public:
       LeftOut["frame"] = Out.Number;
       LeftOut["time"] = Out.Time;
       LeftOut["why"] = WhyName(Out.Why);
-      LeftOut["box"] = Out.Why == TFrameLeftOut::TWhy::BarGone ? py::object(BoxTuple(Out.Box)) : py::object(py::none());
+      const bool Boxed = Out.Why == TFrameLeftOut::TWhy::BarGone || Out.Why == TFrameLeftOut::TWhy::EndUnplaced;
+      LeftOut["box"] = Boxed ? py::object(BoxTuple(Out.Box)) : py::object(py::none());
       LeftOut["reason"] = Out.Range ? PlanMessage(*Out.Range, FPlan) : Out.Message();
       return py::make_tuple("left_out", LeftOut);
     }

@@ -643,8 +643,9 @@ class LeftOutFrame(NamedTuple):
     """A frame that was not read, and why: thermal-grid's reason for it.
 
     why is "no_bar" (no bar found, none placed before), "bar_gone" (the bar is
-    no longer at box, and none was found) or "no_range" (the numbers beside
-    the bar could not be read).
+    no longer at box, and none was found), "end_unplaced" (the bar found at
+    box goes on past one of its ends, where the frame does not say it ends)
+    or "no_range" (the numbers beside the bar could not be read).
     """
 
     frame: int

@@ -37,6 +37,9 @@ struct TFrameLayout {
   // its slashed 0 is not read: ranges without a 0 in them read.
   int LabelScale = DefaultLabelScale;
   bool WithBar = true;  // false: the overlay is off, bar and labels
+  // The bar's last rows whose every other column is 32 levels lighter, as
+  // JPEG's noise breaks up a dark end.
+  int NoisyEnd = 0;
 };
 
 inline std::string LabelText(double Value) {
@@ -91,6 +94,13 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
       for (int X = 0; X < Scene.BarBoxWidth; ++X) At(Scene.BarX + X, Scene.BarY + Y) = ThermalScene::Background;
     }
     return Scene;
+  }
+  const int Edge = ThermalScene::FrameWidth;
+  for (int Y = Scene.BarY + Edge + Layout.Rows - Layout.NoisyEnd; Y < Scene.BarY + Edge + Layout.Rows; ++Y) {
+    for (int X = Scene.BarX + Edge + 1; X < Scene.BarX + Scene.BarBoxWidth - Edge; X += 2) {
+      const TColor Color = At(X, Y);
+      At(X, Y) = RGB(RedOf(Color) + 32, GreenOf(Color) + 32, BlueOf(Color) + 32);
+    }
   }
   Label(Layout.Top, true);
   Label(Layout.Bottom, false);
