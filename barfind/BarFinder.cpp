@@ -835,7 +835,9 @@ bool SpansThePalette(const std::vector<TColor>& Colors) {
 // rows past the end, read as the strip's rows are. The bar goes on past the
 // end where none of them is an edge: JPEG's noise across a near-flat end
 // (8x8 blocks coded apart, each with its own error) broke the column pairs'
-// agreement further in, and the rows past still step as the bar does; or
+// agreement further in, and the rows past still step as the bar does, or
+// zigzag by a jump's size yet stay within that noise (AcrossNoise) of the
+// end's colour, which no frame or ground past a jump does; or
 // where the jump among them goes on the bar's way and, two rows on, is
 // still unlike what lies beside the bar (LikeItsSides): a palette's steep
 // end, which a shrunk picture makes steeper still, and which the end
@@ -860,7 +862,7 @@ bool GoesOnPast(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside
   for (std::size_t At = End + 1; At <= End + 1 + PastBlend; ++At) {
     if (At >= Along.size()) return false;
     const int Step = ChannelDistance(Along[At - 1], Along[At]);
-    if (Step < Jump && Step <= MaxStep) continue;
+    if ((Step < Jump && Step <= MaxStep) || ChannelDistance(Along[End], Along[At]) <= AcrossNoise) continue;
     const std::size_t Beyond = At + 2;
     return GoesOn(Along, At - 1, 1) &&
            !LikeItsSides(Plane, Strip, Beside, Along[Beyond], Next + Outward * static_cast<int>(Beyond - End - 1));

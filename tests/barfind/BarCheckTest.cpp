@@ -187,10 +187,20 @@ TEST(BarCheck, ASteepEndWhoseJumpsGoOnPastTheStripIsNotCutRowByRow) {
 
 TEST(BarCheck, ABarWhoseColumnsStopAgreeingShortOfItsEndHasThatEndUnplaced) {
   // Up to two rows whose columns disagree are an edge's blend; from three
-  // the bar goes on past where it was found, and says so.
-  for (const auto& [Noisy, Unplaced] : {std::pair{2, false}, std::pair{3, true}, std::pair{4, true}}) {
-    SCOPED_TRACE(Noisy);
-    const NoisyEndBar::TPicture Drawn = NoisyEndBar::Make(Noisy);
+  // the bar goes on past where it was found, and says so, also where those
+  // rows zigzag by more than a jump of a bar whose steps are small, yet
+  // stay within JPEG's noise of its end's colour.
+  struct TCase {
+    int Noisy;
+    int Rows;
+    bool Zigzag;
+    bool Unplaced;
+  };
+  for (const TCase& Case : {TCase{2, 100, false, false}, TCase{3, 100, false, true}, TCase{4, 100, false, true},
+                            TCase{3, 400, true, true}}) {
+    const auto [Noisy, Rows, Zigzag, Unplaced] = Case;
+    SCOPED_TRACE(std::to_string(Noisy) + (Zigzag ? " zigzagging" : ""));
+    const NoisyEndBar::TPicture Drawn = NoisyEndBar::Make(Noisy, Rows, Zigzag);
     const std::optional<TBar> Found = FindColorBar(RasterOf(Drawn.Width, Drawn.Height, Drawn.Pixels));
     ASSERT_TRUE(Found.has_value());
     const TPixelBox& Bar = Drawn.Bar;

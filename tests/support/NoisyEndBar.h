@@ -3,7 +3,11 @@
 // An iron bar inside a grey frame on a ground of its own, whose last Noisy
 // rows differ by 32 levels between neighbouring columns, as JPEG's noise
 // breaks up a bar's dark end: the finder's column pairs stop agreeing there,
-// yet the median across each row still steps as the bar does.
+// yet the median across each row still steps as the bar does. Zigzag: the
+// bar's colours kept 20 levels from black and white, and its columns 15
+// levels lighter and darker by turns, the median of a row lighter and of
+// the next darker: its rows past the search's end zigzag by 30 levels
+// around the end's colour, as JPEG's noise at a lower quality makes them.
 
 #include <vector>
 
@@ -22,7 +26,7 @@ struct TPicture {
   TPixelBox Bar;               // the coloured strip, without its frame
 };
 
-inline TPicture Make(int Noisy, int Rows = 100) {
+inline TPicture Make(int Noisy, int Rows = 100, bool Zigzag = false) {
   constexpr int Across = 10;
   constexpr int Frame = 2;
   TPicture Picture;
@@ -35,11 +39,20 @@ inline TPicture Make(int Noisy, int Rows = 100) {
     for (int X = Picture.Bar.X; X < Picture.Bar.X + Across; ++X) {
       const int Row = Y - Picture.Bar.Y;
       TColor Color = ThermalScene::FrameGrey;
-      if (Row >= 0 && Row < Rows) {
+      const int Column = X - Picture.Bar.X;
+      if (Row >= 0 && Row < Rows && !Zigzag) {
         Color = Palette[static_cast<std::size_t>(Row)];
-        if (Row >= Rows - Noisy && (X - Picture.Bar.X) % 2 == 1) {
+        if (Row >= Rows - Noisy && Column % 2 == 1) {
           Color = RGB(RedOf(Color) + 32, GreenOf(Color) + 32, BlueOf(Color) + 32);
         }
+      }
+      if (Row >= 0 && Row < Rows && Zigzag) {
+        const TColor Bar = Palette[static_cast<std::size_t>(Row)];
+        const auto Lift = [](int Level) { return 20 + Level * 215 / 255; };
+        // Of ten columns five lighter, or on every other row four.
+        const bool Lighter = Column % 2 == 1 && (Row % 2 == 0 || Column < 9);
+        const int Noise = Row < Rows - Noisy ? 0 : Lighter ? 15 : -15;
+        Color = RGB(Lift(RedOf(Bar)) + Noise, Lift(GreenOf(Bar)) + Noise, Lift(BlueOf(Bar)) + Noise);
       }
       Picture.Pixels[static_cast<std::size_t>(Y) * Picture.Width + X] = Color;
     }
