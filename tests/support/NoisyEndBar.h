@@ -35,24 +35,20 @@ inline TPicture Make(int Noisy, int Rows = 100, bool Zigzag = false) {
   Picture.Height = Picture.Bar.Y + Rows + Frame + 10;
   Picture.Pixels.assign(static_cast<std::size_t>(Picture.Width) * Picture.Height, Ground);
   const std::vector<TColor> Palette = ThermalScene::IronPalette(Rows);
+  const auto Lift = [](int Level) { return 20 + Level * 215 / 255; };
   for (int Y = Picture.Bar.Y - Frame; Y < Picture.Bar.Y + Rows + Frame; ++Y) {
     for (int X = Picture.Bar.X; X < Picture.Bar.X + Across; ++X) {
       const int Row = Y - Picture.Bar.Y;
-      TColor Color = ThermalScene::FrameGrey;
       const int Column = X - Picture.Bar.X;
-      if (Row >= 0 && Row < Rows && !Zigzag) {
-        Color = Palette[static_cast<std::size_t>(Row)];
-        if (Row >= Rows - Noisy && Column % 2 == 1) {
-          Color = RGB(RedOf(Color) + 32, GreenOf(Color) + 32, BlueOf(Color) + 32);
-        }
-      }
-      if (Row >= 0 && Row < Rows && Zigzag) {
+      TColor Color = ThermalScene::FrameGrey;
+      if (Row >= 0 && Row < Rows) {
         const TColor Bar = Palette[static_cast<std::size_t>(Row)];
-        const auto Lift = [](int Level) { return 20 + Level * 215 / 255; };
-        // Of ten columns five lighter, or on every other row four.
-        const bool Lighter = Column % 2 == 1 && (Row % 2 == 0 || Column < 9);
-        const int Noise = Row < Rows - Noisy ? 0 : Lighter ? 15 : -15;
-        Color = RGB(Lift(RedOf(Bar)) + Noise, Lift(GreenOf(Bar)) + Noise, Lift(BlueOf(Bar)) + Noise);
+        const bool Broken = Row >= Rows - Noisy;
+        // Of ten columns five lighter, or with Zigzag on every other row four.
+        const bool Lighter = Column % 2 == 1 && (!Zigzag || Row % 2 == 0 || Column < 9);
+        const int Noise = !Broken ? 0 : !Zigzag ? (Lighter ? 32 : 0) : Lighter ? 15 : -15;
+        const auto Level = [&](int Value) { return (Zigzag ? Lift(Value) : Value) + Noise; };
+        Color = RGB(Level(RedOf(Bar)), Level(GreenOf(Bar)), Level(BlueOf(Bar)));
       }
       Picture.Pixels[static_cast<std::size_t>(Y) * Picture.Width + X] = Color;
     }
