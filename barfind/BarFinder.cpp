@@ -345,7 +345,8 @@ bool EndEdge(const std::vector<int>& Steps, std::size_t Step, int Outward, int M
 // going: each channel that jumps (by more than the 16 levels within which
 // rows count as one colour) moves as it did over the bar's last four rows,
 // and two rows further out it has moved on the same way by more than that
-// again: a palette's steep end (iron's yellow into white, steeper still in
+// again, while no other channel has moved by more than that against its way
+// there: a palette's steep end (iron's yellow into white, steeper still in
 // a shrunk picture), where a frame or label ground stands still or turns
 // back.
 bool GoesOn(const std::vector<TColor>& Colors, std::size_t Step, int Outward) {
@@ -359,32 +360,69 @@ bool GoesOn(const std::vector<TColor>& Colors, std::size_t Step, int Outward) {
   bool Jumped = false;
   for (const auto Channel : {RedOf, GreenOf, BlueOf}) {
     const int Jump = Channel(At(Outer)) - Channel(At(Inner));
-    if (std::abs(Jump) <= 16) continue;
     const int Along = Channel(At(Inner)) - Channel(At(Before));
     const int On = Channel(At(Beyond)) - Channel(At(Outer));
+    if (std::abs(Jump) <= 16) {
+      if (std::abs(On) > 16 && (Along == 0 || (On > 0) != (Along > 0))) return false;
+      continue;
+    }
     if ((Along > 0) != (Jump > 0) || Along == 0 || (On > 0) != (Jump > 0) || std::abs(On) <= 16) return false;
     Jumped = true;
   }
   return Jumped;
 }
 
-TEndCut CutEnds(const std::vector<TColor>& Colors) {
+// The picture's rows just past a strip's ends, as many as GoesOn looks
+// beyond its outermost row, nearest the strip first: Before the first row,
+// After the last. The end analysis cut a steep end's jumps one pass after
+// another where it could not see the rows past the strip go on.
+constexpr int PastLooked = 2;
+
+struct TPastRows {
+  std::vector<TColor> Before;
+  std::vector<TColor> After;
+};
+
+// Up to Count rows past each end of Strip on the picture, each taken as the
+// strip's own rows are.
+TPastRows PastRows(const TPlane& Plane, const TStrip& Strip, int Count = PastLooked) {
+  TPastRows Past;
+  for (int Row = Strip.First - 1; Row >= std::max(0, Strip.First - Count); --Row) {
+    Past.Before.push_back(RowColors(Plane, {Strip.Left, Strip.Right, Row, Row}).front());
+  }
+  for (int Row = Strip.Last + 1; Row <= std::min(Plane.Height - 1, Strip.Last + Count); ++Row) {
+    Past.After.push_back(RowColors(Plane, {Strip.Left, Strip.Right, Row, Row}).front());
+  }
+  return Past;
+}
+
+// The strip's colours with the rows past them: Before reversed, Colors, After.
+std::vector<TColor> WithPast(const std::vector<TColor>& Colors, const TPastRows& Past) {
+  std::vector<TColor> Along(Past.Before.rbegin(), Past.Before.rend());
+  Along.insert(Along.end(), Colors.begin(), Colors.end());
+  Along.insert(Along.end(), Past.After.begin(), Past.After.end());
+  return Along;
+}
+
+TEndCut CutEnds(const std::vector<TColor>& Colors, const TPastRows& Past) {
   TEndCut Cut;
   const std::vector<int> Steps = StepsOf(Colors);
   if (Steps.size() < 2) return Cut;
+  const std::vector<TColor> Along = WithPast(Colors, Past);
+  const std::size_t Offset = Past.Before.size();
   Cut.Median = MedianStep(Steps);
   // Of a short strip at most a quarter of its steps at each end, so that
   // half of it always stays.
   const std::size_t Reach = std::min<std::size_t>(EndReach, Steps.size() / 4);
   for (std::size_t Step = Reach; Step-- > 0;) {
-    if (EndEdge(Steps, Step, -1, Cut.Median) && !GoesOn(Colors, Step, -1)) {
+    if (EndEdge(Steps, Step, -1, Cut.Median) && !GoesOn(Along, Step + Offset, -1)) {
       Cut.Start = static_cast<int>(Step) + 1;
       Cut.StartJump = Steps[Step];
       break;
     }
   }
   for (std::size_t Step = Steps.size() - Reach; Step < Steps.size(); ++Step) {
-    if (EndEdge(Steps, Step, 1, Cut.Median) && !GoesOn(Colors, Step, 1)) {
+    if (EndEdge(Steps, Step, 1, Cut.Median) && !GoesOn(Along, Step + Offset, 1)) {
       Cut.End = static_cast<int>(Steps.size() - Step);
       Cut.EndJump = Steps[Step];
       break;
@@ -522,6 +560,9 @@ struct TSettled {
   TStrip Strip;
   std::vector<TColor> Colors;
   TBarTrim Trim;
+  // Whether rows were cut at the start (end) as the scene the strip ran on into.
+  bool RanOnStart = false;
+  bool RanOnEnd = false;
 };
 
 // A bar runs through its palette once, and the scene is painted through the
@@ -699,7 +740,7 @@ TSettled Settle(const TPlane& Plane, TStrip Strip, bool Found = false) {
       Cut = true;
     }
     if (Cut) continue;
-    const TEndCut Ends = CutEnds(Settled.Colors);
+    const TEndCut Ends = CutEnds(Settled.Colors, PastRows(Plane, Strip));
     if (Ends.Start + Ends.End == 0) {
       TReturning Scene = Found ? ReturningEnds(Settled.Colors) : TReturning{};
       if (Found) {
@@ -709,6 +750,8 @@ TSettled Settle(const TPlane& Plane, TStrip Strip, bool Found = false) {
       if (Scene.Start + Scene.End == 0) break;
       Strip.First += Scene.Start;
       Strip.Last -= Scene.End;
+      Settled.RanOnStart = Settled.RanOnStart || Scene.Start > 0;
+      Settled.RanOnEnd = Settled.RanOnEnd || Scene.End > 0;
       continue;
     }
     Strip.First += Ends.Start;
@@ -781,9 +824,56 @@ bool SpansThePalette(const std::vector<TColor>& Colors) {
   return Lightest - Darkest >= MinLightnessSpan;
 }
 
+// Whether a found strip's bar goes on past its end at Outward (-1: the
+// first row, 1: the last), so that the picture does not say where it ends.
+// A camera's bar ends where its palette meets its frame, the ground its
+// numbers are printed on, or the picture's edge, in an edge: a jump that
+// does not go on the way the bar was going (GoesOn). JPEG, which keeps
+// colour at half resolution, may leave the bar's last row or two blended
+// towards the frame with steps no larger than the bar's, which the search
+// may stop short of; so the edge is looked for among the first PastBlend + 1
+// rows past the end, read as the strip's rows are. The bar goes on past the
+// end where none of them is an edge: JPEG's noise across a near-flat end
+// (8x8 blocks coded apart, each with its own error) broke the column pairs'
+// agreement further in, and the rows past still step as the bar does, or
+// zigzag by a jump's size yet stay within that noise (AcrossNoise) of the
+// end's colour, which no frame or ground past a jump does; or
+// where the jump among them goes on the bar's way and, two rows on, is
+// still unlike what lies beside the bar (LikeItsSides): a palette's steep
+// end, which a shrunk picture makes steeper still, and which the end
+// analysis cut for want of the rows past the strip's end to see it go on.
+// A ground or the scene past a frameless end turns to what lies beside.
+// The readings near such an end would be off by the rows lost.
+constexpr int PastBlend = 2;
+
+bool GoesOnPast(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, const std::vector<TColor>& Colors,
+                int Outward) {
+  // The rows past the end, as far as the walk and GoesOn's look two rows
+  // beyond a jump go; the end itself at End, the rows past it after it.
+  const TPastRows Rows = PastRows(Plane, Strip, PastBlend + 3);
+  const std::vector<TColor>& Past = Outward < 0 ? Rows.Before : Rows.After;
+  if (Past.empty() || Colors.size() < 2) return false;
+  std::vector<TColor> Along = Colors;
+  if (Outward < 0) std::reverse(Along.begin(), Along.end());
+  const std::size_t End = Along.size() - 1;
+  Along.insert(Along.end(), Past.begin(), Past.end());
+  const int Next = Outward < 0 ? Strip.First - 1 : Strip.Last + 1;  // the picture's row at End + 1
+  const int Jump = std::max(MinJump, JumpFactor * MedianStep(StepsOf(Colors)));
+  for (std::size_t At = End + 1; At <= End + 1 + PastBlend; ++At) {
+    if (At >= Along.size()) return false;
+    const int Step = ChannelDistance(Along[At - 1], Along[At]);
+    if ((Step < Jump && Step <= MaxStep) || ChannelDistance(Along[End], Along[At]) <= AcrossNoise) continue;
+    const std::size_t Beyond = At + 2;
+    return GoesOn(Along, At - 1, 1) &&
+           !LikeItsSides(Plane, Strip, Beside, Along[Beyond], Next + Outward * static_cast<int>(Beyond - End - 1));
+  }
+  return true;
+}
+
 struct TScored {
   TStrip Strip;
   int Score;
+  std::optional<THotEnd> UnplacedEnd;
 };
 
 // A camera prints its bar inside the picture, with the end values beyond or
@@ -814,7 +904,10 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
       Cut.Trim.SideStart += Settled.Trim.SideStart;
       Cut.Trim.SideEnd += Settled.Trim.SideEnd;
       const TSettled& Bar = Passes(Plane, Cut) ? Cut : Settled;
-      Passed.push_back({Bar.Strip, CoarsePath(Bar.Colors)});
+      std::optional<THotEnd> Unplaced;
+      if (!Bar.RanOnStart && GoesOnPast(Plane, Bar.Strip, Bar.Trim, Bar.Colors, -1)) Unplaced = THotEnd::Start;
+      if (!Bar.RanOnEnd && GoesOnPast(Plane, Bar.Strip, Bar.Trim, Bar.Colors, 1)) Unplaced = THotEnd::End;
+      Passed.push_back({Bar.Strip, CoarsePath(Bar.Colors), Unplaced});
     }
   }
   return Passed;
@@ -839,20 +932,21 @@ std::vector<TBar> FindColorBars(const TPlane& Plane) {
     int Score;
   };
   std::vector<TCandidate> All;
-  const auto Add = [&All](const TPixelBox& Box, TBarAxis Axis, int Score) {
+  const auto Add = [&All](const TPixelBox& Box, TBarAxis Axis, const TScored& Found) {
     TBar Bar;
     Bar.Box = Box;
     Bar.Axis = Axis;
     Bar.HotEnd = HotEndOf(Axis, false);
-    All.push_back({std::move(Bar), Score});
+    Bar.UnplacedEnd = Found.UnplacedEnd;
+    All.push_back({std::move(Bar), Found.Score});
   };
   for (const TScored& Found : Candidates(Plane)) {
     const TStrip& S = Found.Strip;
-    Add({S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarAxis::Vertical, Found.Score);
+    Add({S.Left, S.First, S.Right - S.Left + 1, S.Last - S.First + 1}, TBarAxis::Vertical, Found);
   }
   for (const TScored& Found : Candidates(Transposed(Plane))) {
     const TStrip& S = Found.Strip;
-    Add({S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarAxis::Horizontal, Found.Score);
+    Add({S.First, S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}, TBarAxis::Horizontal, Found);
   }
   // The longest-ranging first; of equal ones the vertical.
   std::stable_sort(All.begin(), All.end(), [](const TCandidate& A, const TCandidate& B) { return A.Score > B.Score; });
@@ -873,13 +967,23 @@ TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box) { return C
 
 TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
   const bool Horizontal = Box.Width > Box.Height;
-  const TPlane Part = Horizontal ? Transposed(Cropped(Plane, Box)) : Cropped(Plane, Box);
-  const TSettled Settled = Settle(Part, {0, Part.Width - 1, 0, Part.Height - 1});
+  // The box with the picture's rows just past its ends, which the end
+  // analysis reads as it does past a found strip's, so that a found box
+  // given back is cut as it was found.
+  const int First = Horizontal ? Box.X : Box.Y;
+  const int Length = Horizontal ? Box.Width : Box.Height;
+  const int Lead = std::min(PastLooked, First);
+  const int Tail = std::min(PastLooked, (Horizontal ? Plane.Width : Plane.Height) - First - Length);
+  const TPixelBox Reach = Horizontal ? TPixelBox{Box.X - Lead, Box.Y, Box.Width + Lead + Tail, Box.Height}
+                                     : TPixelBox{Box.X, Box.Y - Lead, Box.Width, Box.Height + Lead + Tail};
+  const TPlane Part = Horizontal ? Transposed(Cropped(Plane, Reach)) : Cropped(Plane, Reach);
+  const TSettled Settled = Settle(Part, {0, Part.Width - 1, Lead, Lead + Length - 1});
   TBarCheck Check;
   Check.Failed = FailedTest(Part, Settled);
   Check.Trim = Settled.Trim;
   const TStrip& S = Settled.Strip;
-  Check.Strip = Horizontal ? TPixelBox{Box.X + S.First, Box.Y + S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}
-                           : TPixelBox{Box.X + S.Left, Box.Y + S.First, S.Right - S.Left + 1, S.Last - S.First + 1};
+  const int Along = S.First - Lead;
+  Check.Strip = Horizontal ? TPixelBox{Box.X + Along, Box.Y + S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}
+                           : TPixelBox{Box.X + S.Left, Box.Y + Along, S.Right - S.Left + 1, S.Last - S.First + 1};
   return Check;
 }

@@ -69,6 +69,9 @@ std::string OptionMessage(const std::exception& Error, const TOptions& Options) 
     return Text.substr(0, Prefix) + ": give --top and --bottom" + Text.substr(Prefix);
   }
   if (dynamic_cast<const ENoBarFound*>(&Error)) return SNoColorBar;
+  if (const auto* Unplaced = dynamic_cast<const EBarEndUnplaced*>(&Error)) {
+    return "--bar auto " + std::string(Unplaced->what()) + ": give --bar X,Y,W,H";
+  }
   if (const auto* Unfit = dynamic_cast<const EUnfitBarBox*>(&Error)) {
     return (Unfit->Found ? "--bar auto " : "--bar ") + std::string(Unfit->what());
   }

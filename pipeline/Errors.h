@@ -38,6 +38,22 @@ public:
   ENoBarFound() : TReadingError("no colour bar found on the picture") {}
 };
 
+// The finder found a bar whose colours go on past one of its ends, so that
+// the picture does not say where that end lies: "60,226,124,6: the bar goes
+// on past its left end, where the picture does not say it ends". Side:
+// "top", "left", ...
+class EBarEndUnplaced : public TReadingError {
+public:
+  EBarEndUnplaced(TPixelBox TheBox, std::string TheSide)
+      : TReadingError(BoxText(TheBox) + ": " + ReasonText(TheSide)), Box(TheBox), Side(std::move(TheSide)) {}
+  static std::string ReasonText(const std::string& Side) {
+    return "the bar goes on past its " + Side + " end, where the picture does not say it ends";
+  }
+  std::string Reason() const { return ReasonText(Side); }
+  TPixelBox Box;
+  std::string Side;
+};
+
 // A box that cannot be cut as a bar: off the picture, or one row long.
 // Found: the box is the strip the finder found, not one given.
 class EUnfitBarBox : public TReadingError {

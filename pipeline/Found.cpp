@@ -6,6 +6,16 @@
 
 TBar FindBarOrFail(const TRaster& Picture, bool ForRange) { return FindBarOrFail(PlaneOf(Picture), ForRange); }
 
+namespace {
+
+// A bar whose end the picture does not place would read wrong near that end.
+const TBar& Placed(const TBar& Bar) {
+  if (Bar.UnplacedEnd) throw EBarEndUnplaced(Bar.Box, HotSideName(Bar.Axis, *Bar.UnplacedEnd));
+  return Bar;
+}
+
+}  // namespace
+
 TBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
   const std::vector<TBar> Bars = FindColorBars(Plane);
   if (Bars.empty()) throw ENoBarFound();
@@ -13,12 +23,12 @@ TBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
     for (const TBar& Bar : Bars) {
       try {
         ReadBarRange(Plane, Bar.Box, Bar.Axis);
-        return Bar;
+        return Placed(Bar);
       } catch (const ENoPrintedRange&) {
       }
     }
   }
-  return Bars.front();
+  return Placed(Bars.front());
 }
 
 TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box) {

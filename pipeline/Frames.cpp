@@ -27,6 +27,7 @@ std::string TFrameLeftOut::Message() const {
     case TWhy::NoBar: return "no colour bar found on the frame";
     case TWhy::BarGone: return "the bar is no longer at " + BoxText(Box) + " and no colour bar was found on the frame";
     case TWhy::NoUnit: return Unit ? Unit->what() : "the unit of the numbers beside the bar could not be settled";
+    case TWhy::EndUnplaced: return EBarEndUnplaced(Box, Side).what();
     case TWhy::NoRange: break;
   }
   return Range ? Range->what() : SNoPrintedRange;
@@ -189,6 +190,13 @@ private:
       // it was, it is the same bar.
       LeftOut.Why = FPlaced ? TFrameLeftOut::TWhy::BarGone : TFrameLeftOut::TWhy::NoBar;
       LeftOut.Box = FBar.Box;
+      return false;
+    }
+    if (Found->UnplacedEnd) {
+      // Read, its rows near that end would read wrong.
+      LeftOut.Why = TFrameLeftOut::TWhy::EndUnplaced;
+      LeftOut.Box = Found->Box;
+      LeftOut.Side = HotSideName(Found->Axis, *Found->UnplacedEnd);
       return false;
     }
     FBar.Box = Found->Box;

@@ -61,17 +61,20 @@ struct TFrameLeftOut {
     BarGone,  // the bar is no longer at Box, and none was found on the frame
     NoRange,  // the numbers printed beside the bar could not be read: Range says why
     NoUnit,   // the unit of those numbers could not be settled: Unit says why
+    EndUnplaced,  // the bar found at Box goes on past its end at Side, where the frame does not say it ends
   };
   std::int64_t Number = 0;
   double Time = 0;
   TWhy Why = TWhy::NoBar;
-  TPixelBox Box;                                  // BarGone: where the bar was
+  TPixelBox Box;                                  // BarGone: where the bar was; EndUnplaced: where it was found
+  std::string Side;                               // EndUnplaced: "top", "left", ...
   std::shared_ptr<const ENoPrintedRange> Range;  // NoRange: the range reader's refusal
   std::shared_ptr<const EPrintedUnit> Unit;      // NoUnit: as a picture's read would raise it
 
   // In the core's words: "no colour bar found on the frame", "the bar is no
-  // longer at X,Y,W,H and no colour bar was found on the frame", the range
-  // reader's, or the unit's as a picture's.
+  // longer at X,Y,W,H and no colour bar was found on the frame", "X,Y,W,H:
+  // the bar goes on past its top end, ...", the range reader's, or the
+  // unit's as a picture's.
   std::string Message() const;
 };
 

@@ -78,6 +78,10 @@ std::string PlanMessage(const std::exception& Error, const TPlan& Plan) {
   if (dynamic_cast<const ENoBarFound*>(&Error)) {
     return "no colour bar found on the picture: give bar=(x, y, width, height)";
   }
+  if (const auto* Unplaced = dynamic_cast<const EBarEndUnplaced*>(&Error)) {
+    return "bar='auto' found " + BoxArgument(Unplaced->Box) + ": " + Unplaced->Reason() +
+           ": give bar=(x, y, width, height)";
+  }
   if (const auto* Unfit = dynamic_cast<const EUnfitBarBox*>(&Error)) {
     return (Unfit->Found ? "bar='auto' found " : "bar=") + BoxArgument(Unfit->Box) + ": " + Unfit->Reason();
   }

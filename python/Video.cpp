@@ -22,6 +22,7 @@ const char* WhyName(TFrameLeftOut::TWhy Why) {
     case TFrameLeftOut::TWhy::BarGone: return "bar_gone";
     case TFrameLeftOut::TWhy::NoRange: return "no_range";
     case TFrameLeftOut::TWhy::NoUnit: return "no_unit";
+    case TFrameLeftOut::TWhy::EndUnplaced: return "end_unplaced";
   }
   return "no_bar";
 }
@@ -80,7 +81,8 @@ public:
       LeftOut["frame"] = Out.Number;
       LeftOut["time"] = Out.Time;
       LeftOut["why"] = WhyName(Out.Why);
-      LeftOut["box"] = Out.Why == TFrameLeftOut::TWhy::BarGone ? py::object(BoxTuple(Out.Box)) : py::object(py::none());
+      const bool Boxed = Out.Why == TFrameLeftOut::TWhy::BarGone || Out.Why == TFrameLeftOut::TWhy::EndUnplaced;
+      LeftOut["box"] = Boxed ? py::object(BoxTuple(Out.Box)) : py::object(py::none());
       LeftOut["reason"] = Out.Range  ? PlanMessage(*Out.Range, FPlan)
                           : Out.Unit ? PlanMessage(*Out.Unit, FPlan)
                                      : Out.Message();

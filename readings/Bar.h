@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ struct TBar {
   int TrimmedHot = 0;       // rows dropped at the hot end
   int TrimmedCold = 0;      // and at the cold end
   std::string TrimReason;   // why, in words; "" when nothing was dropped
+  // A found bar whose colours go on past this end (its start or its end),
+  // where the picture does not say the bar ends; none for a bar placed.
+  std::optional<THotEnd> UnplacedEnd;
 
   bool Horizontal() const noexcept { return Axis == TBarAxis::Horizontal; }
   bool HotAtStart() const noexcept { return HotEnd == THotEnd::Start; }

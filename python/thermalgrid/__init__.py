@@ -643,9 +643,11 @@ class LeftOutFrame(NamedTuple):
     """A frame that was not read, and why: thermal-grid's reason for it.
 
     why is "no_bar" (no bar found, none placed before), "bar_gone" (the bar is
-    no longer at box, and none was found), "no_range" (the numbers beside
-    the bar could not be read) or "no_unit" (their unit could not be settled,
-    as read() refuses a picture's: reason says what to give).
+    no longer at box, and none was found), "end_unplaced" (the bar found at
+    box goes on past one of its ends, where the frame does not say it ends),
+    "no_range" (the numbers beside the bar could not be read) or "no_unit"
+    (their unit could not be settled, as read() refuses a picture's: reason
+    says what to give).
     """
 
     frame: int

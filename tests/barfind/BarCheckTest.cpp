@@ -10,6 +10,8 @@
 
 #include "barfind/ColorBar.h"
 #include "graphics/JPEGImage.h"
+#include "support/ColorRaster.h"
+#include "support/NoisyEndBar.h"
 #include "support/ThermalScene.h"
 
 namespace {
@@ -48,13 +50,7 @@ std::vector<TColor> Ramp(int Step, int Rows) {
 
 TEST(BarCheck, AFramedBoxLosesItsFrameAndMarginAndKeepsEveryRowOfTheBar) {
   const ThermalScene::TScene Scene = ThermalScene::MakeScene(160, 120, 96);
-  TRaster Picture = TRaster::Allocate(TPixelFormat::Rgb32, Scene.Width, Scene.Height);
-  for (int Y = 0; Y < Scene.Height; ++Y) {
-    for (int X = 0; X < Scene.Width; ++X) {
-      const std::uint32_t Word = OpaqueArgbFromColor(Scene.Pixels[static_cast<std::size_t>(Y) * Scene.Width + X]);
-      std::memcpy(Picture.Line(Y) + 4 * X, &Word, 4);
-    }
-  }
+  const TRaster Picture = RasterOf(Scene.Width, Scene.Height, Scene.Pixels);
   const int Frame = ThermalScene::FrameWidth;
   const TPixelBox Inner{Scene.BarX + Frame, Scene.BarY + Frame, ThermalScene::BarWidth, Scene.Rows};
   const TPixelBox Framed{Scene.BarX, Scene.BarY, Scene.BarBoxWidth, Scene.BarBoxHeight};
@@ -166,6 +162,51 @@ TEST(BarCheck, ASteepLightEndThatGoesOnAsTheBarWentKeepsItsRowsAndLosesItsFrame)
   const std::optional<TBar> Found = FindColorBar(Picture);
   ASSERT_TRUE(Found.has_value());
   EXPECT_EQ(Found->Box, (TPixelBox{20, 12, 8, static_cast<int>(Rows.size()) - 2}));
+}
+
+TEST(BarCheck, ASteepEndWhoseJumpsGoOnPastTheStripIsNotCutRowByRow) {
+  // A light end as a picture shrunk to half draws it: from the body's steps
+  // of about 4, blue climbs by 13, 43, 18 and 45 into its first row, above
+  // which lies the ground. Each 43 and 45 stands out against the step inside
+  // it; past the 43 the colour goes on the way the bar went, past the 45 it
+  // turns to the ground, so only the first row goes, with the 45. Once that
+  // row was cut, the 43 stood at the strip's end and was cut too, for want
+  // of the rows past it, and then the rows up to it: three rows lost.
+  std::vector<TColor> Rows = {RGB(224, 241, 214), RGB(210, 220, 169), RGB(218, 216, 151), RGB(216, 221, 108)};
+  for (int Row = 0; Row < 56; ++Row) Rows.push_back(RGB(214 - 7 * Row / 2, 217 - 7 * Row / 2, 95 - Row));
+  const TRaster Picture = PictureWith(Rows, 8);
+  const std::optional<TBar> Found = FindColorBar(Picture);
+  ASSERT_TRUE(Found.has_value());
+  EXPECT_EQ(Found->Box, (TPixelBox{20, 11, 8, static_cast<int>(Rows.size()) - 1}));
+  EXPECT_FALSE(Found->UnplacedEnd.has_value());
+  // Given back, the box reads the same rows past it and is cut as found.
+  const TBarCheck Check = CheckColorBar(Picture, Found->Box);
+  EXPECT_EQ(Check.Strip, Found->Box);
+  EXPECT_EQ(Check.Trim.Start + Check.Trim.End, 0);
+}
+
+TEST(BarCheck, ABarWhoseColumnsStopAgreeingShortOfItsEndHasThatEndUnplaced) {
+  // Up to two rows whose columns disagree are an edge's blend; from three
+  // the bar goes on past where it was found, and says so, also where those
+  // rows zigzag by more than a jump of a bar whose steps are small, yet
+  // stay within JPEG's noise of its end's colour.
+  struct TCase {
+    int Noisy;
+    int Rows;
+    bool Zigzag;
+    bool Unplaced;
+  };
+  for (const TCase& Case : {TCase{2, 100, false, false}, TCase{3, 100, false, true}, TCase{4, 100, false, true},
+                            TCase{3, 400, true, true}}) {
+    const auto [Noisy, Rows, Zigzag, Unplaced] = Case;
+    SCOPED_TRACE(std::to_string(Noisy) + (Zigzag ? " zigzagging" : ""));
+    const NoisyEndBar::TPicture Drawn = NoisyEndBar::Make(Noisy, Rows, Zigzag);
+    const std::optional<TBar> Found = FindColorBar(RasterOf(Drawn.Width, Drawn.Height, Drawn.Pixels));
+    ASSERT_TRUE(Found.has_value());
+    const TPixelBox& Bar = Drawn.Bar;
+    EXPECT_EQ(Found->Box, (TPixelBox{Bar.X, Bar.Y, Bar.Width, Bar.Height - Noisy}));
+    EXPECT_EQ(Found->UnplacedEnd, Unplaced ? std::optional(THotEnd::End) : std::nullopt);
+  }
 }
 
 TEST(BarCheck, AStripFromEdgeToEdgeOfThePictureIsNoBar) {

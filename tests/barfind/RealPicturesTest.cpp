@@ -227,12 +227,14 @@ TEST_P(RealPicture, TakesNoStripOfTheSceneForTheBarOnCopiesCropsAndScales) {
   }
 }
 
-// A bar found on a copy does not run on past either end of the bar by more
-// than the copy's blur (2 pixels, scaled, and one more for resampling):
-// readings near an end run on by more are off by that many of its rows. A
-// grey bar's black end on a black background, and a white end under a flat
-// label ground, scaled, ran on into them.
-TEST_P(RealPicture, RunsOnPastNoEndOfTheBarOnCopiesAndScales) {
+// A bar found on a copy neither runs on past either end of the bar nor stops
+// short of it by more than the copy's blur (2 pixels, scaled, and one more
+// for resampling), unless it says which end the picture does not place:
+// readings near an end found that far off are off by that many of its rows.
+// A grey bar's black end on a black background, and a white end under a
+// flat label ground, scaled, ran on into them; JPEG's noise across a dark
+// end broke the search's columns short of it.
+TEST_P(RealPicture, RunsOnPastNoEndOfTheBarNorStopsShortOfOneOnCopiesAndScales) {
   const TPixelBox& Bar = GetParam().Bar;
   for (const TVariant& Variant : VariantsOf(ImageOf(Load()), Bar)) {
     if (!Variant.Bar) continue;
@@ -245,8 +247,12 @@ TEST_P(RealPicture, RunsOnPastNoEndOfTheBarOnCopiesAndScales) {
     const bool Horizontal = On.Width > On.Height;
     const int Before = Horizontal ? On.X - Box.X : On.Y - Box.Y;  // rows found before the bar's first
     const int After = Horizontal ? Box.X + Box.Width - On.X - On.Width : Box.Y + Box.Height - On.Y - On.Height;
-    EXPECT_LE(Before, Tolerance) << "found " << Box.X << "," << Box.Y << "," << Box.Width << "," << Box.Height;
-    EXPECT_LE(After, Tolerance) << "found " << Box.X << "," << Box.Y << "," << Box.Width << "," << Box.Height;
+    const std::string Text = "found " + BoxText(Box);
+    EXPECT_LE(Before, Tolerance) << Text;
+    EXPECT_LE(After, Tolerance) << Text;
+    if (Found->UnplacedEnd) continue;
+    EXPECT_GE(Before, -Tolerance) << Text;
+    EXPECT_GE(After, -Tolerance) << Text;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "CliFixture.h"
+#include "support/NoisyEndBar.h"
 #include "graphics/Bitmap.h"
 #include "graphics/PNGImage.h"
 
@@ -295,6 +296,22 @@ TEST_F(CliFound, WhenTheRangeIsReadABarWithItsNumbersBeatsAStripWithout) {
   EXPECT_EQ(ByNumbers["pictures"][0]["range"]["top"], 37);
   const TJson Detected = TJson::parse(Run({"detect", "--json", Decoyed}).Out);
   EXPECT_EQ(Detected["pictures"][0]["bar"]["box"], TJson::parse("[291, 79, 16, 96]"));
+}
+
+TEST_F(CliFound, ABarFoundGoingOnPastAnEndFailsThatPictureSayingWhichEndAndToGiveTheBar) {
+  // Its last four rows' columns disagree by 32, as JPEG's noise breaks up a
+  // dark end: the bar is found four rows short of its end, which readings
+  // near that end would be off by. Given, the box reads.
+  const NoisyEndBar::TPicture Drawn = NoisyEndBar::Make(4);
+  const std::string Noisy = Folder.Write("noisy.png", PngWriter::WritePngRgb(Drawn.Width, Drawn.Height, Drawn.Pixels));
+  const TCommandResult Result = Run({"--bar", "auto", "--top", "37", "--bottom", "24", "--at", "1,1", Noisy});
+  EXPECT_EQ(Result.ExitCode, 1);
+  EXPECT_EQ(Result.Out, "");
+  EXPECT_EQ(Result.Err, "thermal-grid: " + Noisy +
+                            ": --bar auto 20,12,10,96: the bar goes on past its bottom end, where the picture does not "
+                            "say it ends: give --bar X,Y,W,H\n");
+  const TCommandResult Given = Run({"--bar", "20,12,10,100", "--top", "37", "--bottom", "24", "--at", "1,1", Noisy});
+  EXPECT_EQ(Given.ExitCode, 0) << Given.Err;
 }
 
 TEST_F(CliFound, NoNumbersBesideTheBarOrNoBarFailsThatPictureWithTheClearMessage) {

@@ -128,6 +128,10 @@ TEST(Frames, FramesLeftOutSayWhyWithTheirData) {
        TWhy::NoBar, "no colour bar found on the frame"},
       {"the bar gone", [](int Index, ThermalVideo::TFrameLayout& At) { At.WithBar = Index != 1; }, TWhy::BarGone,
        "the bar is no longer at " + BoxText(Strip) + " and no colour bar was found on the frame"},
+      // A bar placed is cut as it was while it stays: the first frame's.
+      {"the bar found going on past its end",
+       [](int Index, ThermalVideo::TFrameLayout& At) { At.NoisyEnd = Index == 0 ? 4 : 0; }, TWhy::EndUnplaced,
+       BoxText({Strip.X, Strip.Y, Strip.Width, Strip.Height - 4}) + ": the bar goes on past its bottom end"},
       // Figures 7 pixels high, too small for the recogniser.
       {"no range read", [](int Index, ThermalVideo::TFrameLayout& At) { At.LabelScale = Index == 1 ? 1 : 2; },
        TWhy::NoRange, SNoPrintedRange},
@@ -156,11 +160,14 @@ TEST(Frames, FramesLeftOutSayWhyWithTheirData) {
       ++LeftOut;
       const TFrameLeftOut& Out = *Frame.LeftOut;
       EXPECT_EQ(Out.Why, Case.Why);
-      EXPECT_EQ(Out.Number, Case.Why == TWhy::NoBar ? 0 : 1);
+      EXPECT_EQ(Out.Number, Case.Why == TWhy::NoBar || Case.Why == TWhy::EndUnplaced ? 0 : 1);
       EXPECT_DOUBLE_EQ(Out.Time, Out.Number * 0.1);
       EXPECT_EQ(Out.Message().substr(0, Case.Message.size()), Case.Message);
       if (Case.Why == TWhy::BarGone) {
         EXPECT_EQ(Out.Box, Strip);
+      }
+      if (Case.Why == TWhy::EndUnplaced) {
+        EXPECT_EQ(Out.Side, "bottom");
       }
       EXPECT_EQ(Out.Range != nullptr, Case.Why == TWhy::NoRange);
       EXPECT_EQ(Out.Unit != nullptr, Case.Why == TWhy::NoUnit);

@@ -34,6 +34,23 @@ def without_printed_range() -> np.ndarray:
     return pixels
 
 
+def with_noisy_end(noisy: int = 4) -> np.ndarray:
+    """An iron bar 10 across and 100 long in a grey frame on magenta, whose last rows' columns
+    differ by 32 as JPEG's noise breaks up a dark end: it is found going on past that end."""
+    stops = np.array([(0, 0, 0), (0, 0, 255), (255, 0, 255), (255, 0, 0), (255, 255, 0), (255, 255, 255)], float)
+    pixels = np.empty((126, 50, 3), np.uint8)
+    pixels[:] = (128, 0, 128)
+    pixels[10:114, 20:30] = 128
+    for row in range(100):
+        along = 5 * (99 - row) / 99
+        segment = min(4, int(along))
+        colour = np.rint(stops[segment] + (along - segment) * (stops[segment + 1] - stops[segment]))
+        pixels[12 + row, 20:30] = colour
+        if row >= 100 - noisy:
+            pixels[12 + row, 21:30:2] = colour + 32
+    return pixels
+
+
 # (picture: a file, or pixels saved for thermal-grid, read()'s options)
 FAILURES = [
     (SAMPLE, dict(bar=(300, 77, 40, 100))),  # the box off the picture
@@ -45,6 +62,7 @@ FAILURES = [
     (SAMPLE, dict(bar=BOX, top=37, bottom=24, calibrate=[(130, 135, 33), (131, 135, 32)])),
     (np.full((60, 80, 3), 128, np.uint8), dict(bar="auto")),  # no bar
     (without_printed_range(), dict(bar=BOX)),  # no range printed
+    (with_noisy_end(), dict(bar="auto", top=37, bottom=24)),  # the bar found goes on past an end
 ]
 
 

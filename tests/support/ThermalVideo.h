@@ -16,6 +16,7 @@
 
 #include "graphics/Raster.h"
 #include "outputs/PixelFont.h"
+#include "support/ColorRaster.h"
 #include "support/ThermalScene.h"
 #include "video/VideoWriter.h"
 
@@ -36,6 +37,9 @@ struct TFrameLayout {
   // its slashed 0 is not read: ranges without a 0 in them read.
   int LabelScale = DefaultLabelScale;
   bool WithBar = true;  // false: the overlay is off, bar and labels
+  // The bar's last rows whose every other column is 32 levels lighter, as
+  // JPEG's noise breaks up a dark end.
+  int NoisyEnd = 0;
   // The scale's unit, "°C" or "°F", printed once above its top number as
   // cameras head their scales; "" for none, the numbers' unit then to be
   // given. (The recogniser reads the pixel font's "37 °C" as "FC" or "C"
@@ -110,19 +114,17 @@ inline ThermalScene::TScene MakeFrame(const TFrameLayout& Layout) {
   const int LineHeight = PixelFont::GlyphHeight * Layout.LabelScale;
   if (!Layout.Unit.empty()) Label(Layout.Unit, true, 6 + LineHeight + 10);
   if (!Layout.Readout.empty()) Print(Layout.Readout, 6, 6);
+  const int Edge = ThermalScene::FrameWidth;
+  for (int Y = Scene.BarY + Edge + Layout.Rows - Layout.NoisyEnd; Y < Scene.BarY + Edge + Layout.Rows; ++Y) {
+    for (int X = Scene.BarX + Edge + 1; X < Scene.BarX + Scene.BarBoxWidth - Edge; X += 2) {
+      const TColor Color = At(X, Y);
+      At(X, Y) = RGB(RedOf(Color) + 32, GreenOf(Color) + 32, BlueOf(Color) + 32);
+    }
+  }
   return Scene;
 }
 
-inline TRaster RasterOf(const ThermalScene::TScene& Scene) {
-  TRaster Raster = TRaster::Allocate(TPixelFormat::Rgb32, Scene.Width, Scene.Height);
-  for (int Y = 0; Y < Scene.Height; ++Y) {
-    auto* Line = reinterpret_cast<std::uint32_t*>(Raster.Line(Y));
-    for (int X = 0; X < Scene.Width; ++X) {
-      Line[X] = OpaqueArgbFromColor(Scene.Pixels[static_cast<std::size_t>(Y) * Scene.Width + X]);
-    }
-  }
-  return Raster;
-}
+inline TRaster RasterOf(const ThermalScene::TScene& Scene) { return ::RasterOf(Scene.Width, Scene.Height, Scene.Pixels); }
 
 // Count frames of Layout, frame I at phase 2 pi I / Count (one turn over the
 // video), the layout changed per frame by Vary(I, Layout) where given.
