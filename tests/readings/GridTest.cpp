@@ -252,6 +252,27 @@ TEST(ColorValues, TheGridsPassCountsTheWholePictureAsTheStatisticsPassDoes) {
   }
 }
 
+TEST(ColorValues, AFrontTableKeptFromPictureToPictureCountsEachPictureAlone) {
+  // As a video's frames are read on one thread: the thread's front table
+  // keeps the colours of every picture before, grown far past a picture's
+  // default, and each picture's grid and counts are its own all the same.
+  const std::vector<TColor> Iron = ThermalScene::IronPalette(96);
+  const TBarMatcher Matcher = MatcherOf(Iron);
+  TColorValues Kept(Matcher);
+  Kept.KeepInFront(std::size_t{1} << 16);
+  const TPixelBox Box{3, 2, 150, 110};
+  for (unsigned Seed = 1; Seed <= 4; ++Seed) {
+    const TRaster Picture = NoisyPicture(Iron, 160, 120, Seed);
+    TColorValues Fresh(Matcher);
+    ExpectSameStats(ReadBoxStats(Kept, Picture, Box), RegionStats(ReadBox(Fresh, Picture, Box)));
+    TRegionStats Whole;
+    const TGrid Grid = ReadWholeGrid(Kept, Picture, 1, &Whole);
+    ExpectFullScan(Matcher, Picture, Grid.data());
+    ExpectSameStats(Whole, RegionStats(Grid));
+  }
+  EXPECT_GT(Kept.DistinctColors(), 4 * TColorValues::DefaultFrontColors);
+}
+
 TEST(ColorTables, PicturesOfOneBarShareATableAndAnythingThatChangesAResultDoesNot) {
   const std::vector<TColor> Iron = ThermalScene::IronPalette(96);
   TColorTables Tables;
