@@ -118,10 +118,17 @@ public:
   void Attach(TColorValues& Values, bool Others) {
     if (FSerial != Values.Serial() || FCount > Values.FrontColors()) {
       FSerial = Values.Serial();
-      FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
+      // A picture's starts small and grows with its colours. One that keeps
+      // more (a video thread's) is made once at the size that holds them
+      // twice over, and emptied in place: grown again from a picture's size
+      // every few frames, it left the sizes it freed scattered over the
+      // thread's heap, which grew with the video's length (measured).
+      const std::size_t Kept = Values.FrontColors();
+      FBits = Kept > TColorValues::DefaultFrontColors ? std::max(FBits, static_cast<int>(std::bit_width(8 * Kept - 1)))
+                                                      : FirstBits;
+      FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
       FPixels.clear();
-      FBits = FirstBits;
       FCount = 0;
     }
     if (Others && FMore.empty()) MakeMore(Values);
