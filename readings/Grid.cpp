@@ -119,10 +119,10 @@ public:
     if (FSerial != Values.Serial() || FCount > Values.FrontColors()) {
       FSerial = Values.Serial();
       // A picture's starts small and grows with its colours. One that keeps
-      // more (a video thread's) is made once at the size that holds them
-      // twice over, and emptied in place: grown again from a picture's size
-      // every few frames, it left the sizes it freed scattered over the
-      // thread's heap, which grew with the video's length (measured).
+      // more (a video thread's) is made once at the size that holds twice
+      // as many a quarter full, and emptied in place: grown again from a
+      // picture's size every few frames, it held more memory the longer the
+      // video ran (9 % more at the peak of one 4x as long, measured).
       const std::size_t Kept = Values.FrontColors();
       FBits = Kept > TColorValues::DefaultFrontColors ? std::max(FBits, static_cast<int>(std::bit_width(8 * Kept - 1)))
                                                       : FirstBits;
