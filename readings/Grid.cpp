@@ -128,7 +128,6 @@ public:
                                                       : FirstBits;
       FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
-      FPixels.clear();
       FCount = 0;
     }
     if (Others && FMore.empty()) MakeMore(Values);
@@ -145,31 +144,17 @@ public:
                        [&](int I, std::uint32_t Key) { Visit<Write, Count, Others>(Values, Held, Key, Into, I); });
   }
 
-  void StartCounting() {
-    if (FPixels.size() != 2 * FTable.size() || !FCountsZero) FPixels.assign(2 * FTable.size(), 0);
-    FCountsZero = false;
-  }
+  void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
 
-  // The counts by value, each set back to 0 for the next picture's. A
-  // table kept from picture to picture holds many more colours than the
-  // last one showed: their slots are passed over a cache line of counts,
-  // eight slots, at a time.
+  // The counts by value, and the counting ended.
   void CountsInto(TValueTally& Tally) {
-    constexpr std::size_t Line = 8;  // the table holds 2^FirstBits slots or more
-    for (std::size_t First = 0; First < FTable.size(); First += Line) {
-      std::uint32_t* Counts = FPixels.data() + 2 * First;
-      std::uint32_t Any = 0;
-      for (std::size_t At = 0; At < 2 * Line; ++At) Any |= Counts[At];
-      if (Any == 0) continue;
-      for (std::size_t Slot = 0; Slot < Line; ++Slot) {
-        const std::uint64_t Pixels = std::uint64_t{Counts[2 * Slot]} + Counts[2 * Slot + 1];
-        if (Pixels == 0) continue;
-        Counts[2 * Slot] = Counts[2 * Slot + 1] = 0;
-        const TEntry Entry = FTable[First + Slot];
-        Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), Pixels);
-      }
+    for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
+      const std::uint64_t Pixels = std::uint64_t{FPixels[2 * Slot]} + FPixels[2 * Slot + 1];
+      if (Pixels == 0) continue;
+      const TEntry Entry = FTable[Slot];
+      Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), Pixels);
     }
-    FCountsZero = true;
+    FPixels = {};
   }
 
 private:
@@ -254,9 +239,7 @@ private:
 
   void Grow() {
     const std::vector<TEntry> Old = std::move(FTable);
-    // Counts to carry over only while a picture is counted.
-    const std::vector<std::uint32_t> OldPixels = FCountsZero ? std::vector<std::uint32_t>() : std::move(FPixels);
-    FPixels.clear();
+    const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
     const std::vector<TMore> OldMore = std::move(FMore);
     ++FBits;
     FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
@@ -281,11 +264,10 @@ private:
   std::vector<TEntry> FTable;
   std::vector<TMore> FMore;  // empty until a pass asks for the other planes
   // Two per slot while a region is counted, the even pixels' and the odd
-  // ones', kept at 0 between counts. A picture holds at most
+  // ones'. A picture holds at most
   // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
   // indices: a 32-bit count holds either.
   std::vector<std::uint32_t> FPixels;
-  bool FCountsZero = false;  // FPixels all 0, as the last count left them
   std::size_t FCount = 0;
   int FBits = FirstBits;
 };
