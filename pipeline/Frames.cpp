@@ -293,8 +293,9 @@ public:
       // them, up to an eighth of the table's own bound, in 64 Ki slots
       // (512 KiB of entries, within the processor's second-level cache).
       // Holding a picture's few thousand, it started afresh every few
-      // frames and filled again from this table: the pass took a sixth
-      // longer, the whole read 6 % more processor time (measured).
+      // frames and filled again from this table: the pass over a frame's
+      // region took 14 % longer, the whole read 5 % more processor time
+      // (measured).
       FValues->KeepInFront(MaxTableColors / 8);
     }
     TFrameReading Read;

@@ -118,11 +118,12 @@ public:
   void Attach(TColorValues& Values, bool Others) {
     if (FSerial != Values.Serial() || FCount > Values.FrontColors()) {
       FSerial = Values.Serial();
-      // A picture's starts small and grows with its colours. One that keeps
-      // more (a video thread's) is made once at the size that holds twice
-      // as many a quarter full, and emptied in place: grown again from a
-      // picture's size every few frames, it held more memory the longer the
-      // video ran (9 % more at the peak of one 4x as long, measured).
+      // A picture's front table starts small and grows with its colours;
+      // one that keeps more (a video thread's) is made once at the size
+      // that holds twice as many a quarter full, and emptied in place:
+      // grown again from a picture's size every few frames, it held more
+      // memory the longer the video ran (9 % more at the peak of one 4x as
+      // long, measured).
       const std::size_t Kept = Values.FrontColors();
       FBits = Kept > TColorValues::DefaultFrontColors ? std::max(FBits, static_cast<int>(std::bit_width(8 * Kept - 1)))
                                                       : FirstBits;
