@@ -100,26 +100,35 @@ private:
 // nearest caches hold, while this one packs them into one open-addressing
 // array at most a quarter full, where nearly every pixel finds its colour in
 // the first slot it looks at. A thread keeps it for the next picture read
-// against the same table while it holds at most KeptColors (a small camera
-// picture's, 256 KiB of entries); a fuller one starts the next picture
-// empty, and fills again from the shared table, so that a batch's colours
-// together never push it out of the processor's nearer caches (which cost
-// more time than the refill, measured) nor hold memory per job. While a
-// region is counted, each slot counts its pixels, which the tally folds by
-// value. The other planes' results (row, distance, flags) are kept in a
-// second array beside the first, slot for slot, made on the first pass that
-// asks for them, so that a pass of temperatures alone moves no more memory.
+// against the same table while it holds at most the table's FrontColors (by
+// default a small camera picture's, 256 KiB of entries); a fuller one
+// starts the next picture empty, and fills again from the shared table, so
+// that a batch's colours together never push it out of the processor's
+// nearer caches (which cost more time than the refill, measured) nor hold
+// memory per job. While a region is counted, each slot counts its pixels,
+// which the tally folds by value. The other planes' results (row, distance,
+// flags) are kept in a second array beside the first, slot for slot, made
+// on the first pass that asks for them, so that a pass of temperatures
+// alone moves no more memory.
 class TFrontTable {
 public:
   // Ready for Values: emptied when the thread last read another table, or
   // holds more than it keeps; with Others, the other planes' results kept
   // for every colour it holds.
   void Attach(TColorValues& Values, bool Others) {
-    if (FSerial != Values.Serial() || FCount > KeptColors) {
+    if (FSerial != Values.Serial() || FCount > Values.FrontColors()) {
       FSerial = Values.Serial();
-      FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
+      // A picture's front table starts small and grows with its colours;
+      // one that keeps more (a video thread's) is made once at the size
+      // that holds twice as many a quarter full, and emptied in place:
+      // grown again from a picture's size every few frames, it held more
+      // memory the longer the video ran (9 % more at the peak of one 4x as
+      // long, measured).
+      const std::size_t Kept = Values.FrontColors();
+      FBits = Kept > TColorValues::DefaultFrontColors ? std::max(FBits, static_cast<int>(std::bit_width(8 * Kept - 1)))
+                                                      : FirstBits;
+      FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
-      FBits = FirstBits;
       FCount = 0;
     }
     if (Others && FMore.empty()) MakeMore(Values);
@@ -163,7 +172,6 @@ private:
   static constexpr std::uint32_t FarBit = 0x01000000u;
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
-  static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
 
   // The arrays as a row's loop holds them: in its registers, where the
   // table's own fields would be read again after each write of the row (a

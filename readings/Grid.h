@@ -59,6 +59,16 @@ public:
   // Different for every table the process makes, never 0.
   std::uint64_t Serial() const noexcept { return FSerial; }
 
+  // The colours each thread's own small table in front of this one (the
+  // pass's, in Grid.cpp) keeps from one picture to the next read against
+  // this table; past them it starts the next picture empty. By default a
+  // small camera picture's, as a batch's pictures each bring colours of
+  // their own; a table read by one thread frame after frame, whose frames
+  // share most of their colours, keeps more.
+  static constexpr std::size_t DefaultFrontColors = std::size_t{1} << 12;
+  std::size_t FrontColors() const noexcept { return FFrontColors; }
+  void KeepInFront(std::size_t Colors) noexcept { FFrontColors = Colors; }
+
 private:
   static constexpr int CellCount = 1 << 15;  // 32 x 32 x 32
   static constexpr int CellSize = 1 << 9;    // 8 x 8 x 8 colours
@@ -91,6 +101,7 @@ private:
   // Apart from the index's pointer above, which every look-up reads.
   alignas(64) std::atomic<std::size_t> FCellsMade{0};
   std::uint64_t FSerial;
+  std::size_t FFrontColors = DefaultFrontColors;
 };
 
 // The colour tables of a batch, one per bar, kept while pictures come that

@@ -252,6 +252,29 @@ TEST(ColorValues, TheGridsPassCountsTheWholePictureAsTheStatisticsPassDoes) {
   }
 }
 
+TEST(ColorValues, AFrontTableKeptFromPictureToPictureCountsEachPictureAlone) {
+  // As a video's frames are read on one thread: the thread's front table
+  // keeps the colours of the pictures before, more than a picture's
+  // default, and is emptied in place once it holds more than it keeps
+  // (each picture some 2,000 colours of its own); each picture's grid and
+  // counts are its own all the same.
+  const std::vector<TColor> Iron = ThermalScene::IronPalette(96);
+  const TBarMatcher Matcher = MatcherOf(Iron);
+  TColorValues Kept(Matcher);
+  Kept.KeepInFront(2 * TColorValues::DefaultFrontColors);
+  const TPixelBox Box{3, 2, 70, 50};
+  for (unsigned Seed = 1; Seed <= 6; ++Seed) {
+    const TRaster Picture = NoisyPicture(Iron, 80, 60, Seed);
+    TColorValues Fresh(Matcher);
+    ExpectSameStats(ReadBoxStats(Kept, Picture, Box), RegionStats(ReadBox(Fresh, Picture, Box)));
+    TRegionStats Whole;
+    const TGrid Grid = ReadWholeGrid(Kept, Picture, 1, &Whole);
+    ExpectFullScan(Matcher, Picture, Grid.data());
+    ExpectSameStats(Whole, RegionStats(Grid));
+  }
+  EXPECT_GT(Kept.DistinctColors(), Kept.FrontColors());  // emptied at least once
+}
+
 TEST(ColorTables, PicturesOfOneBarShareATableAndAnythingThatChangesAResultDoesNot) {
   const std::vector<TColor> Iron = ThermalScene::IronPalette(96);
   TColorTables Tables;
