@@ -563,6 +563,9 @@ struct TSettled {
   // Whether rows were cut at the start (end) as the scene the strip ran on into.
   bool RanOnStart = false;
   bool RanOnEnd = false;
+  // The strip's first and last rows before the run-on rule first cut there.
+  int RanOnFirst = 0;
+  int RanOnLast = 0;
 };
 
 // A bar runs through its palette once, and the scene is painted through the
@@ -622,6 +625,9 @@ TReturning ReturningEnds(const std::vector<TColor>& Colors) {
 constexpr int StillNoise = 2;
 constexpr int TurnBack = 16;
 
+// Channel 0, 1, 2 of Color: red, green, blue.
+int ChannelOf(TColor Color, int C) { return C == 0 ? RedOf(Color) : C == 1 ? GreenOf(Color) : BlueOf(Color); }
+
 int LongestStill(const std::vector<TColor>& Colors, std::size_t First, std::size_t Last) {
   int Longest = 0;
   std::size_t Start = First;
@@ -635,15 +641,16 @@ int LongestStill(const std::vector<TColor>& Colors, std::size_t First, std::size
 // Whether the strip's row Row matches what lies beside it on every side the
 // picture has: of the two columns out (past the columns trimmed off its
 // sides), the one that differs more, as Distinct looks, lies within JPEG's
-// noise across a bar.
-bool LikeItsSides(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, TColor Color, int Row) {
+// noise across a bar (or Within).
+bool LikeItsSides(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, TColor Color, int Row,
+                  int Within = AcrossNoise) {
   int Sides = 0;
   for (const int Outward : {-1, 1}) {
     const int Edge = Outward < 0 ? Strip.Left - Beside.SideStart : Strip.Right + Beside.SideEnd;
     if (Edge + Outward < 0 || Edge + Outward >= Plane.Width) continue;
     for (const int Gap : {1, 2}) {
       const int X = Edge + Outward * Gap;
-      if (X >= 0 && X < Plane.Width && ChannelDistance(Color, Plane.At(X, Row)) > AcrossNoise) return false;
+      if (X >= 0 && X < Plane.Width && ChannelDistance(Color, Plane.At(X, Row)) > Within) return false;
     }
     ++Sides;
   }
@@ -674,15 +681,13 @@ int RunOnRows(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside, 
   const std::ptrdiff_t Before = Start + MinLength / 4;
   if (Before >= Size / 2) return 0;
   const int Still = LongestStill(Colors, Colors.size() / 4, 3 * Colors.size() / 4);
-  // Channel 0, 1, 2: red, green, blue.
-  const auto Channel = [](TColor Color, int C) { return C == 0 ? RedOf(Color) : C == 1 ? GreenOf(Color) : BlueOf(Color); };
   // A turn is judged on the median of each row and its neighbours: JPEG's
   // noise moves one row's colour by as much as a label ground's step.
   const auto Steady = [&](std::ptrdiff_t Index, int C) {
     std::array<int, 3> Three{};
     for (std::ptrdiff_t Near = -1; Near <= 1; ++Near) {
       const std::ptrdiff_t At = std::clamp<std::ptrdiff_t>(Index + Near, 0, Size - 1);
-      Three[static_cast<std::size_t>(Near + 1)] = Channel(Colors[static_cast<std::size_t>(RowAt(At))], C);
+      Three[static_cast<std::size_t>(Near + 1)] = ChannelOf(Colors[static_cast<std::size_t>(RowAt(At))], C);
     }
     std::sort(Three.begin(), Three.end());
     return Three[1];
@@ -748,6 +753,8 @@ TSettled Settle(const TPlane& Plane, TStrip Strip, bool Found = false) {
         Scene.End = std::max(Scene.End, RunOnRows(Plane, Strip, Trim, Settled.Colors, 1));
       }
       if (Scene.Start + Scene.End == 0) break;
+      if (Scene.Start > 0 && !Settled.RanOnStart) Settled.RanOnFirst = Strip.First;
+      if (Scene.End > 0 && !Settled.RanOnEnd) Settled.RanOnLast = Strip.Last;
       Strip.First += Scene.Start;
       Strip.Last -= Scene.End;
       Settled.RanOnStart = Settled.RanOnStart || Scene.Start > 0;
@@ -870,6 +877,74 @@ bool GoesOnPast(const TPlane& Plane, const TStrip& Strip, const TBarTrim& Beside
   return true;
 }
 
+// Whether the rows the run-on rule cut at a found strip's end at Outward
+// (-1: the first row, 1: the last) go on the bar's way past the end it
+// kept into what lies beside the bar, so that the picture does not say
+// where among them the bar ends. The rule cuts where rows like what lies
+// beside stand still longer than the bar does or turn back; but a bar
+// whose end colour is the ground's (a white-hot grey bar's black end on a
+// black background) holds near-flat rows there, and JPEG, coding each 8x8
+// block apart with its own error (its colour at half resolution), makes a
+// few of them stand within StillNoise of one another, or turn, inside the
+// bar. A ground, frame or scene past a bar's end stands still, turns back
+// or jumps aside; the bar's own rows go on towards its end colour. So the
+// rows cut are walked out from the end kept: one that falls back from the
+// way more than the noise of two rows that each stand within StillNoise
+// (2 * StillNoise) says the cut was right; once they have got further
+// along the way than the rows kept by more than that, one that is what
+// lies beside the bar within that noise on every side (LikeItsSides) says
+// the bar's colour ran on into the ground's: its end lies somewhere among
+// rows of the ground's colour, which the picture does not tell apart. A
+// frame blended into the end is unlike its sides by more than a flat
+// colour's noise. Each channel's way is the bar's over the MinLength / 4
+// rows into the end kept, short of the EndReach rows a blended edge takes,
+// each row taken as the median of it and its neighbours as the rule takes
+// them; a channel that moved no more than StillNoise there has none.
+bool CutGoesOn(const TPlane& Plane, const TSettled& Bar, int Outward) {
+  const TStrip& S = Bar.Strip;
+  const int Outer = Outward < 0 ? Bar.RanOnFirst : Bar.RanOnLast;
+  const int End = Outward < 0 ? S.First : S.Last;
+  const int Length = S.Last - S.First + 1;
+  if ((Outer - End) * Outward <= 0 || Length < MinLength) return false;
+  // The picture's rows from MinLength / 4 into the end kept out to the
+  // outermost row cut, with one more on each side for the medians, in the
+  // way out from the end.
+  const int Into = MinLength / 4;
+  std::vector<TColor> Rows;
+  for (int Row = End - Outward * (Into + 1); Row != Outer + 2 * Outward; Row += Outward) {
+    const int At = std::clamp(Row, 0, Plane.Height - 1);
+    Rows.push_back(RowColors(Plane, {S.Left, S.Right, At, At}).front());
+  }
+  const auto Steady = [&](std::size_t Index, int C) {
+    std::array<int, 3> Three{ChannelOf(Rows[Index - 1], C), ChannelOf(Rows[Index], C), ChannelOf(Rows[Index + 1], C)};
+    std::sort(Three.begin(), Three.end());
+    return Three[1];
+  };
+  const std::size_t Kept = static_cast<std::size_t>(Into) + 1;  // the end kept
+  std::array<int, 3> Along{};     // each channel's way: 1, -1, or 0 for none
+  std::array<int, 3> Furthest{};  // how far along it the rows kept got
+  for (int C = 0; C < 3; ++C) {
+    const int Way = Steady(Kept - EndReach, C) - Steady(1, C);
+    const auto K = static_cast<std::size_t>(C);
+    Along[K] = std::abs(Way) <= StillNoise ? 0 : Way > 0 ? 1 : -1;
+    Furthest[K] = Along[K] * Steady(1, C);
+    for (std::size_t Row = 2; Row <= Kept; ++Row) Furthest[K] = std::max(Furthest[K], Along[K] * Steady(Row, C));
+  }
+  bool On = false;
+  for (std::size_t Cut = Kept + 1; Cut + 1 < Rows.size(); ++Cut) {
+    for (int C = 0; C < 3; ++C) {
+      const auto K = static_cast<std::size_t>(C);
+      if (Along[K] == 0) continue;
+      const int Past = Along[K] * Steady(Cut, C) - Furthest[K];
+      if (Past < -2 * StillNoise) return false;
+      On = On || Past > 2 * StillNoise;
+    }
+    const int Row = End + Outward * static_cast<int>(Cut - Kept);
+    if (On && LikeItsSides(Plane, S, Bar.Trim, Rows[Cut], Row, 2 * StillNoise)) return true;
+  }
+  return false;
+}
+
 struct TScored {
   TStrip Strip;
   int Score;
@@ -905,8 +980,12 @@ std::vector<TScored> Candidates(const TPlane& Plane) {
       Cut.Trim.SideEnd += Settled.Trim.SideEnd;
       const TSettled& Bar = Passes(Plane, Cut) ? Cut : Settled;
       std::optional<THotEnd> Unplaced;
-      if (!Bar.RanOnStart && GoesOnPast(Plane, Bar.Strip, Bar.Trim, Bar.Colors, -1)) Unplaced = THotEnd::Start;
-      if (!Bar.RanOnEnd && GoesOnPast(Plane, Bar.Strip, Bar.Trim, Bar.Colors, 1)) Unplaced = THotEnd::End;
+      if (Bar.RanOnStart ? CutGoesOn(Plane, Bar, -1) : GoesOnPast(Plane, Bar.Strip, Bar.Trim, Bar.Colors, -1)) {
+        Unplaced = THotEnd::Start;
+      }
+      if (Bar.RanOnEnd ? CutGoesOn(Plane, Bar, 1) : GoesOnPast(Plane, Bar.Strip, Bar.Trim, Bar.Colors, 1)) {
+        Unplaced = THotEnd::End;
+      }
       Passed.push_back({Bar.Strip, CoarsePath(Bar.Colors), Unplaced});
     }
   }

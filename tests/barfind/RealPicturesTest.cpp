@@ -256,6 +256,43 @@ TEST_P(RealPicture, RunsOnPastNoEndOfTheBarNorStopsShortOfOneOnCopiesAndScales) 
   }
 }
 
+// A grey bar's black end on a black ground, its last 30 rows as a re-save
+// at JPEG quality 70 left them (each row's median across the bar): six rows
+// within 2 levels of one another stand still at 14..18 there, as the ground
+// beside does, yet the bar goes on down to black past them. The end must be
+// found, or said to be unplaced, never read 15 rows short.
+TEST(RealPictureResaved, ABlackEndOnBlackIsFoundOrSaidUnplaced) {
+  TBitmap Bitmap;
+  Bitmap.LoadFromFile(std::string(THERMAL_REAL_PICTURES_DIR) + "/unit_IMG_LargeRange.bmp");
+  QImage Picture = ImageOf(Bitmap.Raster());
+  const TPixelBox On{225, 58, 10, 195};
+  constexpr int Resaved[][3] = {{32, 34, 33}, {29, 31, 30}, {27, 29, 28}, {25, 27, 26}, {25, 27, 26}, {25, 27, 26},
+                                {25, 27, 26}, {20, 22, 21}, {16, 18, 17}, {17, 19, 18}, {18, 20, 19}, {14, 16, 15},
+                                {15, 17, 16}, {16, 18, 17}, {12, 14, 13}, {10, 10, 10}, {10, 10, 10}, {9, 9, 9},
+                                {7, 7, 7},    {5, 5, 5},    {3, 3, 3},    {2, 2, 2},    {1, 1, 1},    {0, 0, 0},
+                                {1, 1, 1},    {0, 0, 0},    {0, 0, 0},    {1, 1, 1},    {0, 0, 0},    {4, 4, 4}};
+  const int First = On.Y + On.Height + 2 - static_cast<int>(std::size(Resaved));  // through the two black rows past
+  for (int Row = 0; Row < static_cast<int>(std::size(Resaved)); ++Row) {
+    for (int X = On.X; X < On.X + On.Width; ++X) {
+      Picture.setPixel(X, First + Row, qRgb(Resaved[Row][0], Resaved[Row][1], Resaved[Row][2]));
+    }
+  }
+  // As it is, and upside down, the black end first.
+  for (const bool Flipped : {false, true}) {
+    SCOPED_TRACE(Flipped ? "upside down" : "as it is");
+    const auto Found = FindColorBar(BarPictures::RasterOf(Flipped ? Picture.mirrored(false, true) : Picture));
+    ASSERT_TRUE(Found.has_value());
+    const TPixelBox& Box = Found->Box;
+    const int Hot = Flipped ? Picture.height() - Box.Y - Box.Height : Box.Y;  // rows above the hot end, as it is
+    const int Black = Flipped ? Picture.height() - Box.Y : Box.Y + Box.Height;  // past the black end
+    const std::string Text = "found " + BoxText(Box);
+    EXPECT_EQ(Hot, On.Y) << Text;
+    if (!Found->UnplacedEnd) {
+      EXPECT_LE(std::abs(Black - On.Y - On.Height), 2) << Text;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cameras, RealPicture,
     ::testing::Values(TRealPicture{"flir_e60_moving_car.jpg", {306, 69, 8, 102}, V, 13, -11, true, Cels},
