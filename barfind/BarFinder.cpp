@@ -869,11 +869,12 @@ std::optional<TBar> FindColorBar(const TRaster& Picture) {
   return Bars.front();
 }
 
-TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box) { return CheckColorBar(PlaneOf(Picture), Box); }
+namespace {
 
-TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
+// Part: the box's own pixels, Box.Width per row.
+TBarCheck CheckPart(TPlane Part, const TPixelBox& Box) {
   const bool Horizontal = Box.Width > Box.Height;
-  const TPlane Part = Horizontal ? Transposed(Cropped(Plane, Box)) : Cropped(Plane, Box);
+  if (Horizontal) Part = Transposed(Part);
   const TSettled Settled = Settle(Part, {0, Part.Width - 1, 0, Part.Height - 1});
   TBarCheck Check;
   Check.Failed = FailedTest(Part, Settled);
@@ -883,3 +884,11 @@ TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
                            : TPixelBox{Box.X + S.Left, Box.Y + S.First, S.Right - S.Left + 1, S.Last - S.First + 1};
   return Check;
 }
+
+}  // namespace
+
+TBarCheck CheckColorBar(const TPixelView& Picture, const TPixelBox& Box) {
+  return CheckPart(PlaneOf(Picture, Box), Box);
+}
+
+TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) { return CheckPart(Cropped(Plane, Box), Box); }
