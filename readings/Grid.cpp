@@ -117,9 +117,12 @@ public:
   void Attach(TColorValues& Values, bool Others) {
     if (FSerial != Values.Serial() || FCount > KeptColors) {
       FSerial = Values.Serial();
-      FTable.assign(std::size_t{1} << FirstBits, TEntry{Empty, 0});
+      // The pictures of a batch bring about as many colours each: the table
+      // starts as large as it last grew, up to the largest one kept, rather
+      // than from the smallest, cleared and rehashed at each growth again.
+      FBits = std::min(FBits, KeptBits);
+      FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
-      FBits = FirstBits;
       FCount = 0;
     }
     if (Others && FMore.empty()) MakeMore(Values);
@@ -164,6 +167,8 @@ private:
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
   static constexpr std::size_t KeptColors = (std::size_t{1} << 15) / 8;
+  // The size a table that holds KeptColors grows to, a quarter full.
+  static constexpr int KeptBits = std::bit_width(KeptColors * 4);
 
   // The arrays as a row's loop holds them: in its registers, where the
   // table's own fields would be read again after each write of the row (a
