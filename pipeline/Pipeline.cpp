@@ -64,9 +64,9 @@ void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& R
     return;
   }
   // The finder and the range reader search one plane of the picture, made
-  // when the first of them needs it; the tests of a given box read the box
-  // alone, so that a box and a range given cost no plane of the picture's
-  // size.
+  // when the first of them needs it; the tests of a given box read only its
+  // part of the picture, so that a box and a range given cost no plane of
+  // the picture's size.
   std::optional<TPlane> Searched;
   const auto Plane = [&]() -> const TPlane& {
     if (!Searched) Searched.emplace(PlaneOf(Picture));
