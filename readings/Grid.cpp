@@ -384,6 +384,10 @@ std::size_t TColorValues::Bytes() const noexcept {
          FCellsMade.load(std::memory_order_relaxed) * sizeof(TCell);
 }
 
+std::size_t TColorValues::MostBytes() noexcept {
+  return sizeof(TColorValues) + CellCount * (sizeof(std::atomic<TCell*>) + sizeof(TCell));
+}
+
 std::shared_ptr<TColorValues> TColorTables::For(const TBarMatcher& Matcher) {
   const std::lock_guard Guard(FLock);
   const auto Same = [&Matcher](const std::shared_ptr<TColorValues>& Table) {
@@ -398,7 +402,14 @@ std::shared_ptr<TColorValues> TColorTables::For(const TBarMatcher& Matcher) {
   } else {
     FTables.push_front(std::make_shared<TColorValues>(
         std::make_unique<TBarMatcher>(Matcher.Colors(), Matcher.Temperatures(), Matcher.Options())));
-    if (FTables.size() > Kept) FTables.pop_back();
+  }
+  // The tables grow as other threads read against them: the sum is a look
+  // at one moment, enough to bound them by.
+  std::size_t Held = 0;
+  for (const std::shared_ptr<TColorValues>& Table : FTables) Held += Table->Bytes();
+  while (FTables.size() > 1 && (FTables.size() > Kept || Held > FMaxBytes)) {
+    Held -= std::min(Held, FTables.back()->Bytes());
+    FTables.pop_back();
   }
   return FTables.front();
 }
