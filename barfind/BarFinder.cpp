@@ -1042,20 +1042,32 @@ std::optional<TBar> FindColorBar(const TRaster& Picture) {
   return Bars.front();
 }
 
-TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box) { return CheckColorBar(PlaneOf(Picture), Box); }
+namespace {
 
-TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
+// The box with the picture's rows just past its ends, which the end
+// analysis reads as it does past a found strip's, so that a found box given
+// back is cut as it was found: Lead of them before the box's start.
+struct TReach {
+  TPixelBox Box;
+  int Lead = 0;
+};
+
+TReach ReachOf(const TPixelBox& Box, int PictureWidth, int PictureHeight) {
   const bool Horizontal = Box.Width > Box.Height;
-  // The box with the picture's rows just past its ends, which the end
-  // analysis reads as it does past a found strip's, so that a found box
-  // given back is cut as it was found.
   const int First = Horizontal ? Box.X : Box.Y;
   const int Length = Horizontal ? Box.Width : Box.Height;
   const int Lead = std::min(PastLooked, First);
-  const int Tail = std::min(PastLooked, (Horizontal ? Plane.Width : Plane.Height) - First - Length);
-  const TPixelBox Reach = Horizontal ? TPixelBox{Box.X - Lead, Box.Y, Box.Width + Lead + Tail, Box.Height}
-                                     : TPixelBox{Box.X, Box.Y - Lead, Box.Width, Box.Height + Lead + Tail};
-  const TPlane Part = Horizontal ? Transposed(Cropped(Plane, Reach)) : Cropped(Plane, Reach);
+  const int Tail = std::min(PastLooked, (Horizontal ? PictureWidth : PictureHeight) - First - Length);
+  return {Horizontal ? TPixelBox{Box.X - Lead, Box.Y, Box.Width + Lead + Tail, Box.Height}
+                     : TPixelBox{Box.X, Box.Y - Lead, Box.Width, Box.Height + Lead + Tail},
+          Lead};
+}
+
+// Part: the pixels of the box's reach, its width per row.
+TBarCheck CheckPart(TPlane Part, const TPixelBox& Box, int Lead) {
+  const bool Horizontal = Box.Width > Box.Height;
+  const int Length = Horizontal ? Box.Width : Box.Height;
+  if (Horizontal) Part = Transposed(Part);
   const TSettled Settled = Settle(Part, {0, Part.Width - 1, Lead, Lead + Length - 1});
   TBarCheck Check;
   Check.Failed = FailedTest(Part, Settled);
@@ -1065,4 +1077,16 @@ TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
   Check.Strip = Horizontal ? TPixelBox{Box.X + Along, Box.Y + S.Left, S.Last - S.First + 1, S.Right - S.Left + 1}
                            : TPixelBox{Box.X + S.Left, Box.Y + Along, S.Right - S.Left + 1, S.Last - S.First + 1};
   return Check;
+}
+
+}  // namespace
+
+TBarCheck CheckColorBar(const TPixelView& Picture, const TPixelBox& Box) {
+  const TReach Reach = ReachOf(Box, Picture.Width(), Picture.Height());
+  return CheckPart(PlaneOf(Picture, Reach.Box), Box, Reach.Lead);
+}
+
+TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box) {
+  const TReach Reach = ReachOf(Box, Plane.Width, Plane.Height);
+  return CheckPart(Cropped(Plane, Reach.Box), Box, Reach.Lead);
 }

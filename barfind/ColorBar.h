@@ -6,6 +6,7 @@
 
 #include "graphics/Errors.h"
 #include "graphics/PixelBox.h"
+#include "graphics/PixelView.h"
 #include "graphics/Raster.h"
 #include "readings/Bar.h"
 
@@ -54,8 +55,9 @@ struct TBarCheck {
 // tests, after the finder's own trim of its frame: at least 48 rows and 3
 // times as long as across, 2 or more across, of one colour across, ranging
 // far, changing smoothly, never coming back. A box wider than high is a
-// horizontal bar. A found bar's box comes back unchanged.
-TBarCheck CheckColorBar(const TRaster& Picture, const TPixelBox& Box);
+// horizontal bar. A found bar's box comes back unchanged. Only the box's
+// pixels and the few rows just past its ends are read.
+TBarCheck CheckColorBar(const TPixelView& Picture, const TPixelBox& Box);
 TBarCheck CheckColorBar(const TPlane& Plane, const TPixelBox& Box);
 
 // ---------------------------------------------------------------------------

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
-TPlane PlaneOf(const TPixelView& Picture) {
+TPlane PlaneOf(const TPixelView& Picture) { return PlaneOf(Picture, {0, 0, Picture.Width(), Picture.Height()}); }
+
+TPlane PlaneOf(const TPixelView& Picture, const TPixelBox& Box) {
   TPlane Plane;
-  Plane.Width = Picture.Width();
-  Plane.Height = Picture.Height();
+  Plane.Width = Box.Width;
+  Plane.Height = Box.Height;
   Plane.Pixels.resize(static_cast<std::size_t>(Plane.Width) * static_cast<std::size_t>(Plane.Height));
   for (int Y = 0; Y < Plane.Height; ++Y) {
     TColor* Out = Plane.Pixels.data() + static_cast<std::size_t>(Y) * static_cast<std::size_t>(Plane.Width);
     // ColorFromArgb of the key, as one byte swap: 0x00RRGGBB shifted to
     // 0xRRGGBB00 reads 0x00BBGGRR backwards. The compiler runs it many pixels
     // at a time, where the masks and shifts cost the search some 3 percent.
-    Picture.ForEachKey(Y, 0, Plane.Width,
+    Picture.ForEachKey(Box.Y + Y, Box.X, Plane.Width,
                        [Out](int X, std::uint32_t Key) { Out[X] = static_cast<TColor>(__builtin_bswap32(Key << 8)); });
   }
   return Plane;

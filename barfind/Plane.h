@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/PixelBox.h"
 #include "graphics/PixelView.h"
 #include "graphics/TColor.h"
 
@@ -20,6 +21,10 @@ struct TPlane {
 };
 
 TPlane PlaneOf(const TPixelView& Picture);
+
+// The pixels of Box alone (wholly on the picture), Box.Width per row: a
+// search of one box need not turn the whole picture into colours.
+TPlane PlaneOf(const TPixelView& Picture, const TPixelBox& Box);
 
 // Rows become columns: the horizontal search is the vertical one run on this.
 TPlane Transposed(const TPlane& Plane);

@@ -239,8 +239,9 @@ void TJPEGImage::LoadFromBytes(std::span<const std::uint8_t> Bytes) {
     Decoder.Errors.msg_code = JERR_INPUT_EOF;
     RaiseDecoderError(Decoder);
   }
+  // ReadPixels writes every row or fails: nothing reads a byte it left.
   TRaster Pixels =
-      TRaster::Allocate(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
+      TRaster::AllocateUnfilled(TPixelFormat::Rgb32, Decoder.Info.output_width, Decoder.Info.output_height);
   if (!ReadPixels(Decoder, Pixels)) RaiseDecoderError(Decoder);
   FWholeRows = {0, Decoder.Damaged ? Decoder.WholeRows : Pixels.Height()};
   FRaster = std::move(Pixels);

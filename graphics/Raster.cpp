@@ -47,14 +47,24 @@ void TRaster::CheckSize(TPixelFormat Format, std::int64_t Width, std::int64_t He
 }
 
 TRaster TRaster::Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
+  return Make(Format, Width, Height, true);
+}
+
+TRaster TRaster::AllocateUnfilled(TPixelFormat Format, std::int64_t Width, std::int64_t Height) {
+  return Make(Format, Width, Height, false);
+}
+
+TRaster TRaster::Make(TPixelFormat Format, std::int64_t Width, std::int64_t Height, bool Zeroed) {
   CheckSize(Format, Width, Height);
   const std::uint64_t Stride = StrideOf(Format, Width);
   TRaster Raster;
   const std::uint64_t Bytes = Stride * static_cast<std::uint64_t>(Height);
   if (Bytes != 0) {
     // calloc hands out fresh, already zeroed pages for large blocks, so the
-    // zero fill costs nothing until a pixel is written.
-    Raster.FPixels.reset(static_cast<std::uint8_t*>(std::calloc(Bytes, 1)));
+    // zero fill costs nothing until a pixel is written; a block the heap
+    // hands back again (a small picture's, one after another) it clears
+    // byte by byte, which a decoder that writes every row need not wait for.
+    Raster.FPixels.reset(static_cast<std::uint8_t*>(Zeroed ? std::calloc(Bytes, 1) : std::malloc(Bytes)));
     if (!Raster.FPixels) RaiseSystemError(ENOMEM);
     // A large picture is written once from start to end.
     AdviseHugePages(Raster.FPixels.get(), Bytes);

@@ -35,6 +35,9 @@ public:
   // exceed MaxPixelBytes, and EOSError when it cannot be had. Width and Height
   // must not be negative.
   static TRaster Allocate(TPixelFormat Format, std::int64_t Width, std::int64_t Height);
+  // The same with the pixel bytes left as the memory held them, for a
+  // decoder that writes every row before the raster is read.
+  static TRaster AllocateUnfilled(TPixelFormat Format, std::int64_t Width, std::int64_t Height);
   // Raises EPictureTooLarge where Allocate would, without allocating.
   static void CheckSize(TPixelFormat Format, std::int64_t Width, std::int64_t Height);
 
@@ -60,6 +63,7 @@ private:
   struct FreeDeleter {
     void operator()(std::uint8_t* Pixels) const noexcept;
   };
+  static TRaster Make(TPixelFormat Format, std::int64_t Width, std::int64_t Height, bool Zeroed);
 
   std::unique_ptr<std::uint8_t[], FreeDeleter> FPixels;
   int FWidth = 0;

@@ -31,13 +31,9 @@ TBar FindBarOrFail(const TPlane& Plane, bool ForRange) {
   return Placed(Bars.front());
 }
 
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box) {
-  return CheckGivenBar(Picture, PlaneOf(Picture), Box);
-}
-
-TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box) {
+TBarCheck CheckGivenBar(const TPixelView& Picture, const TPixelBox& Box) {
   RefuseUnfitBox(Picture, Box);
-  const TBarCheck Check = CheckColorBar(Plane, Box);
+  const TBarCheck Check = CheckColorBar(Picture, Box);
   if (!Check.Failed.empty()) throw ENotABar(Box, Check.Failed);
   return Check;
 }

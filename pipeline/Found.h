@@ -27,9 +27,9 @@ TBar FindBarOrFail(const TPlane& Plane, bool ForRange = false);
 
 // A box given as the bar, judged by the finder's tests (CheckColorBar):
 // ENotABar with the test it failed unless it holds a bar; EUnfitBarBox for
-// a box off the picture or one row long.
-TBarCheck CheckGivenBar(const TRaster& Picture, const TPixelBox& Box);
-TBarCheck CheckGivenBar(const TPixelView& Picture, const TPlane& Plane, const TPixelBox& Box);
+// a box off the picture or one row long. Only the box's pixels and the few
+// rows just past its ends are read.
+TBarCheck CheckGivenBar(const TPixelView& Picture, const TPixelBox& Box);
 
 // The bar a checked box holds: its strip cut (CutBar), with the box itself,
 // its rows and what the trim took off its ends, and why.

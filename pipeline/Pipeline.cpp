@@ -63,8 +63,10 @@ void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& R
     Bar = BarOfColors(Plan.BarColors);
     return;
   }
-  // The finder, the bar's tests and the range reader search one plane of the
-  // picture, made when the first of them needs it.
+  // The finder and the range reader search one plane of the picture, made
+  // when the first of them needs it; the tests of a given box read only its
+  // part of the picture, so that a box and a range given cost no plane of
+  // the picture's size.
   std::optional<TPlane> Searched;
   const auto Plane = [&]() -> const TPlane& {
     if (!Searched) Searched.emplace(PlaneOf(Picture));
@@ -76,7 +78,7 @@ void ResolveBar(const TPixelView& Picture, const TPlan& Plan, TPictureReading& R
   // A given box must hold a bar, as a found one does, unless the caller says
   // that it does.
   std::optional<TBarCheck> Checked;
-  if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Plane(), Bar.Box);
+  if (Plan.Bar == TBarSource::Box) Checked = CheckGivenBar(Picture, Bar.Box);
   Bar.HotEnd = HotEndOf(Bar.Axis, Plan.Reversed.value_or(false));
   Bar.HotEndSource = Plan.Reversed ? TSource::Given : TSource::Default;
   const auto Cut = [&] { static_cast<TBar&>(Bar) = CutPlacedBar(Picture, Bar, Checked); };

@@ -118,15 +118,17 @@ public:
   void Attach(TColorValues& Values, bool Others) {
     if (FSerial != Values.Serial() || FCount > Values.FrontColors()) {
       FSerial = Values.Serial();
-      // A picture's front table starts small and grows with its colours;
-      // one that keeps more (a video thread's) is made once at the size
-      // that holds twice as many a quarter full, and emptied in place:
-      // grown again from a picture's size every few frames, it held more
-      // memory the longer the video ran (9 % more at the peak of one 4x as
-      // long, measured).
+      // A picture's front table starts as large as it last grew, up to the
+      // default size (the pictures of a batch bring about as many colours
+      // each), rather than from the smallest, cleared and rehashed at each
+      // growth again. One that keeps more (a video thread's) is made once at
+      // the size that holds twice as many a quarter full, and emptied in
+      // place: grown again from a picture's size every few frames, it held
+      // more memory the longer the video ran (9 % more at the peak of one 4x
+      // as long, measured).
       const std::size_t Kept = Values.FrontColors();
       FBits = Kept > TColorValues::DefaultFrontColors ? std::max(FBits, static_cast<int>(std::bit_width(8 * Kept - 1)))
-                                                      : FirstBits;
+                                                      : std::min(FBits, DefaultBits);
       FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
       FCount = 0;
@@ -172,6 +174,8 @@ private:
   static constexpr std::uint32_t FarBit = 0x01000000u;
   static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
   static constexpr int FirstBits = 12;
+  // The size a table that holds the default colours grows to, a quarter full.
+  static constexpr int DefaultBits = std::bit_width(TColorValues::DefaultFrontColors * 4);
 
   // The arrays as a row's loop holds them: in its registers, where the
   // table's own fields would be read again after each write of the row (a
@@ -387,6 +391,10 @@ std::size_t TColorValues::Bytes() const noexcept {
          FCellsMade.load(std::memory_order_relaxed) * sizeof(TCell);
 }
 
+std::size_t TColorValues::MostBytes() noexcept {
+  return sizeof(TColorValues) + CellCount * (sizeof(std::atomic<TCell*>) + sizeof(TCell));
+}
+
 std::shared_ptr<TColorValues> TColorTables::For(const TBarMatcher& Matcher) {
   const std::lock_guard Guard(FLock);
   const auto Same = [&Matcher](const std::shared_ptr<TColorValues>& Table) {
@@ -401,7 +409,14 @@ std::shared_ptr<TColorValues> TColorTables::For(const TBarMatcher& Matcher) {
   } else {
     FTables.push_front(std::make_shared<TColorValues>(
         std::make_unique<TBarMatcher>(Matcher.Colors(), Matcher.Temperatures(), Matcher.Options())));
-    if (FTables.size() > Kept) FTables.pop_back();
+  }
+  // The tables grow as other threads read against them: the sum is a look
+  // at one moment, enough to bound them by.
+  std::size_t Held = 0;
+  for (const std::shared_ptr<TColorValues>& Table : FTables) Held += Table->Bytes();
+  while (FTables.size() > 1 && (FTables.size() > Kept || Held > FMaxBytes)) {
+    Held -= std::min(Held, FTables.back()->Bytes());
+    FTables.pop_back();
   }
   return FTables.front();
 }

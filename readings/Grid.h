@@ -55,6 +55,8 @@ public:
   std::size_t DistinctColors() const noexcept;
   // The memory the table holds: its index and its cells.
   std::size_t Bytes() const noexcept;
+  // The most it can hold: every cell made, once each colour there is was met.
+  static std::size_t MostBytes() noexcept;
   const TBarMatcher& Matcher() const noexcept { return FMatcher; }
   // Different for every table the process makes, never 0.
   std::uint64_t Serial() const noexcept { return FSerial; }
@@ -107,19 +109,32 @@ private:
 // The colour tables of a batch, one per bar, kept while pictures come that
 // are read against the same bar: the same colours, the same row temperatures
 // and the same match options (anything else would change a result). At most
-// Kept bars are held, the least recently used given up first, so that a
-// batch whose every picture has a bar of its own holds no more than that.
+// Kept bars are held, in no more memory than MaxBytes, the least recently
+// used given up first, so that a batch whose every picture has a bar of its
+// own holds no more than that.
 class TColorTables {
 public:
-  static constexpr std::size_t Kept = 16;
+  // One camera's JPEGs carry a few dozen variants of its bar, the encoder
+  // blending the scene's colours into the end rows (22 among 200 pictures of
+  // one drawn scene): a batch that cycles through more bars than are kept
+  // matches every colour of each picture again, on every thread that reads
+  // one of its pictures at the time. These are kept with room for a few
+  // cameras' at once.
+  static constexpr std::size_t Kept = 64;
 
-  // The table of Matcher's bar, made on its first use. Safe on any thread.
+  // By default the tables together hold no more than one table of every
+  // colour would.
+  explicit TColorTables(std::size_t MaxBytes = TColorValues::MostBytes()) noexcept : FMaxBytes(MaxBytes) {}
+
+  // The table of Matcher's bar, made on its first use, which is kept
+  // whatever its size. Safe on any thread.
   std::shared_ptr<TColorValues> For(const TBarMatcher& Matcher);
 
   // The memory the tables kept hold.
   std::size_t Bytes() const;
 
 private:
+  std::size_t FMaxBytes;
   mutable std::mutex FLock;
   std::list<std::shared_ptr<TColorValues>> FTables;  // the most recently used first
 };

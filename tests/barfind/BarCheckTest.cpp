@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "barfind/ColorBar.h"
+#include "barfind/Plane.h"
 #include "graphics/JPEGImage.h"
 #include "support/ColorRaster.h"
 #include "support/NoisyEndBar.h"
@@ -244,6 +245,64 @@ TEST(BarCheck, AFoundBarLosesTheRowsItRanOnIntoTheSceneBeyondABlurredEnd) {
   EXPECT_EQ(Found->Box.Y, 10);
   EXPECT_GE(Found->Box.Height, 100);
   EXPECT_LE(Found->Box.Height, 106);
+}
+
+// The picture's rows as columns.
+TRaster TransposedPicture(const TRaster& Picture) {
+  TRaster Out = TRaster::Allocate(TPixelFormat::Rgb32, Picture.Height(), Picture.Width());
+  for (int Y = 0; Y < Picture.Height(); ++Y) {
+    for (int X = 0; X < Picture.Width(); ++X) std::memcpy(Out.Line(X) + 4 * Y, Picture.Line(Y) + 4 * X, 4);
+  }
+  return Out;
+}
+
+TEST(BarCheck, TheBoxAloneJudgesAsThePicturesPlaneDoes) {
+  // The check of a box reads the box's own pixels, from a raster or from
+  // packed R, G, B bytes: at any place on the picture, either way along, it
+  // judges as the plane of the whole picture does.
+  const std::vector<TColor> Rows = ThermalScene::IronPalette(100);
+  const TRaster Upright = PictureWith(Rows, 8, 31, 17);
+  const TRaster Across = TransposedPicture(Upright);
+  TJPEGImage Jpeg;
+  Jpeg.LoadFromFile(std::string(THERMAL_REAL_PICTURES_DIR) + "/flir_e60_moving_car.jpg");
+  struct TCase {
+    const char* Name;
+    const TRaster& Picture;
+    TPixelBox Box;
+    TPixelBox Strip;  // the bar's, or empty for a box that holds none
+  };
+  const TCase Cases[] = {
+      {"vertical", Upright, {30, 15, 10, 104}, {31, 17, 8, 100}},
+      {"horizontal", Across, {15, 30, 104, 10}, {17, 31, 100, 8}},
+      {"no bar", Jpeg.Raster(), {10, 10, 30, 30}, {}},
+  };
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    std::vector<std::uint8_t> Rgb;
+    for (int Y = 0; Y < Case.Picture.Height(); ++Y) {
+      for (int X = 0; X < Case.Picture.Width(); ++X) {
+        const TColor Color = Case.Picture.Pixel(X, Y);
+        Rgb.insert(Rgb.end(), {static_cast<std::uint8_t>(RedOf(Color)), static_cast<std::uint8_t>(GreenOf(Color)),
+                               static_cast<std::uint8_t>(BlueOf(Color))});
+      }
+    }
+    const TPixelView Bytes =
+        TPixelView::OfRgbBytes(Rgb.data(), Case.Picture.Width(), Case.Picture.Height(), 3 * Case.Picture.Width());
+    const TBarCheck Whole = CheckColorBar(PlaneOf(Case.Picture), Case.Box);
+    EXPECT_EQ(Whole.Failed.empty(), Case.Strip.Width != 0);
+    if (Whole.Failed.empty()) {
+      EXPECT_EQ(Whole.Strip, Case.Strip);
+    }
+    for (const TPixelView& Picture : {TPixelView(Case.Picture), Bytes}) {
+      const TBarCheck Check = CheckColorBar(Picture, Case.Box);
+      EXPECT_EQ(Check.Failed, Whole.Failed);
+      EXPECT_EQ(Check.Strip, Whole.Strip);
+      EXPECT_EQ(Check.Trim.Start, Whole.Trim.Start);
+      EXPECT_EQ(Check.Trim.End, Whole.Trim.End);
+      EXPECT_EQ(Check.Trim.SideStart, Whole.Trim.SideStart);
+      EXPECT_EQ(Check.Trim.SideEnd, Whole.Trim.SideEnd);
+    }
+  }
 }
 
 TEST(BarCheck, ABoxThatHoldsNoBarNamesTheTestItFailed) {

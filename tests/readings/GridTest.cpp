@@ -312,4 +312,30 @@ TEST(ColorTables, PicturesOfOneBarShareATableAndAnythingThatChangesAResultDoesNo
   EXPECT_GE(Tables.Bytes(), TColorTables::Kept * Table->Bytes() / 2);
 }
 
+TEST(ColorTables, TheLeastRecentlyUsedGoOnceTheirMemoryPassesTheBoundAndTheOneAskedForStays) {
+  const std::vector<TColor> Iron = ThermalScene::IronPalette(96);
+  const auto Bar = [&Iron](TColor First) {
+    std::vector<TColor> Colors = Iron;
+    Colors[0] = First;
+    return MatcherOf(Colors);
+  };
+  const std::size_t Empty = TColorTables().For(Bar(0))->Bytes();  // its index alone: no colour met
+  // Room for two tables that have met no colour.
+  TColorTables Tables(Empty * 5 / 2);
+  const std::shared_ptr<TColorValues> First = Tables.For(Bar(1));
+  const std::shared_ptr<TColorValues> Second = Tables.For(Bar(2));
+  EXPECT_EQ(Tables.For(Bar(1)), First);
+  Tables.For(Bar(3));  // Second, used the least recently, goes
+  EXPECT_EQ(Tables.For(Bar(1)), First);
+  EXPECT_NE(Tables.For(Bar(2)), Second);
+  EXPECT_LE(Tables.Bytes(), Empty * 5 / 2);
+
+  // A table larger than the bound on its own is kept while it is asked for.
+  TColorTables Small(1);
+  const std::shared_ptr<TColorValues> Only = Small.For(Bar(1));
+  EXPECT_EQ(Small.For(Bar(1)), Only);
+  Small.For(Bar(2));
+  EXPECT_NE(Small.For(Bar(1)), Only);
+}
+
 }  // namespace
