@@ -222,7 +222,7 @@ private:
     if (!FMore.empty()) FMore[Slot] = MoreOf(Values.Matcher(), Key, Result);
     if (++FCount * 4 <= FTable.size()) return Slot;
     Grow();
-    return Probe(Values, Key, 0);
+    return Probe(Values, Key, HomeOf(Key));
   }
 
   static TMore MoreOf(const TBarMatcher& Matcher, std::uint32_t Key, TColorResult Result) {
@@ -242,6 +242,11 @@ private:
     }
   }
 
+  // The slot a colour's search starts at, as Visit finds it.
+  std::size_t HomeOf(std::uint32_t Key) const noexcept {
+    return static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
+  }
+
   void Grow() {
     const std::vector<TEntry> Old = std::move(FTable);
     const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
@@ -254,7 +259,7 @@ private:
     for (std::size_t From = 0; From < Old.size(); ++From) {
       if (Old[From].Key == Empty) continue;
       const std::uint32_t Key = Old[From].Key & ~FarBit;
-      std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> (32 - FBits));
+      std::size_t Slot = HomeOf(Key);
       while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
       FTable[Slot] = Old[From];
       if (!OldMore.empty()) FMore[Slot] = OldMore[From];
