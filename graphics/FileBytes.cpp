@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "graphics/Errors.h"
@@ -66,21 +67,9 @@ constexpr std::size_t FirstUnknownCapacity = std::size_t{64} << 10;
 
 void TFileBytes::FreeDeleter::operator()(std::uint8_t* Bytes) const noexcept { std::free(Bytes); }
 
-TFileBytes ReadFileBytes(const std::string& FileName) {
-  // Non-blocking, so that a named pipe with no writer cannot hang the open.
-  TFileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (File.Get() < 0) RaiseOpenError(FileName, errno);
-
-  struct stat Status {};
-  if (::fstat(File.Get(), &Status) != 0) RaiseOpenError(FileName, errno);
-  if (S_ISDIR(Status.st_mode)) RaiseOpenError(FileName, EISDIR);
-  // Reads wait for a writer that is still writing, so that a pipe is read to
-  // its end like any file; one with no writer ends at once.
-  const int Flags = ::fcntl(File.Get(), F_GETFL);
-  if (Flags < 0 || ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK) != 0) {
-    throw EReadError(SReadError);
-  }
-
+// The open File's bytes, Status its state, read to its end or to
+// MaxFileBytes; nothing where a read fails.
+std::optional<TFileBytes> ReadOpenFile(int File, const struct stat& Status) {
   // The size is only a first guess: the file may grow or shrink while it is
   // read, and pipes, devices and some kernel files state none. Reading goes
   // on to the end of the file or to MaxFileBytes; the one byte more than the
@@ -95,11 +84,11 @@ TFileBytes ReadFileBytes(const std::string& FileName) {
       if (Filled >= MaxFileBytes) break;
       Buffer.Grow(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{Filled} * 2, MaxFileBytes)));
     }
-    const ssize_t Count = ::read(File.Get(), Buffer.Data() + Filled, Buffer.Capacity() - Filled);
+    const ssize_t Count = ::read(File, Buffer.Data() + Filled, Buffer.Capacity() - Filled);
     if (Count == 0) break;
     if (Count < 0) {
       if (errno == EINTR) continue;
-      throw EReadError(SReadError);
+      return std::nullopt;
     }
     Filled += static_cast<std::size_t>(Count);
   }
@@ -107,4 +96,31 @@ TFileBytes ReadFileBytes(const std::string& FileName) {
   Bytes.FBytes.reset(Buffer.Release());
   Bytes.FSize = Filled;
   return Bytes;
+}
+
+TFileBytes ReadFileBytes(const std::string& FileName) {
+  // Non-blocking, so that a named pipe with no writer cannot hang the open.
+  TFileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (File.Get() < 0) RaiseOpenError(FileName, errno);
+
+  struct stat Status {};
+  if (::fstat(File.Get(), &Status) != 0) RaiseOpenError(FileName, errno);
+  if (S_ISDIR(Status.st_mode)) RaiseOpenError(FileName, EISDIR);
+  // Reads wait for a writer that is still writing, so that a pipe is read to
+  // its end like any file; one with no writer ends at once.
+  const int Flags = ::fcntl(File.Get(), F_GETFL);
+  if (Flags < 0 || ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK) != 0) {
+    throw EReadError(SReadError);
+  }
+  std::optional<TFileBytes> Bytes = ReadOpenFile(File.Get(), Status);
+  if (!Bytes) throw EReadError(SReadError);
+  return std::move(*Bytes);
+}
+
+std::optional<TFileBytes> ReadRegularFileBytes(const std::string& FileName) {
+  TFileDescriptor File(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (File.Get() < 0) return std::nullopt;
+  struct stat Status {};
+  if (::fstat(File.Get(), &Status) != 0 || !S_ISREG(Status.st_mode)) return std::nullopt;
+  return ReadOpenFile(File.Get(), Status);
 }

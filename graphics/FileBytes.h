@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+struct stat;
 
 // The largest file a picture loader reads; bytes past it are never looked at,
 // as no picture within MaxPixelBytes needs them.
@@ -35,7 +38,7 @@ public:
   }
 
 private:
-  friend TFileBytes ReadFileBytes(const std::string& FileName);
+  friend std::optional<TFileBytes> ReadOpenFile(int File, const struct stat& Status);
   struct FreeDeleter {
     void operator()(std::uint8_t* Bytes) const noexcept;
   };
@@ -49,3 +52,9 @@ private:
 // EFOpenError when it cannot be opened (the message names its absolute path)
 // and EReadError when reading it fails.
 TFileBytes ReadFileBytes(const std::string& FileName);
+
+// The bytes of a regular file, read as ReadFileBytes reads them; nothing for
+// a name of no regular file (a pipe or a device is not looked into: what a
+// look took would be lost to the read after it) or one that cannot be
+// opened or read. It raises none of ReadFileBytes's errors.
+std::optional<TFileBytes> ReadRegularFileBytes(const std::string& FileName);

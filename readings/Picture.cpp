@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,22 +81,6 @@ std::unique_ptr<TRasterGraphic> NewRaster(const TToolKind& Kind) {
   return std::unique_ptr<TRasterGraphic>(static_cast<TRasterGraphic*>(Graphic.release()));
 }
 
-// The bytes of a regular file, as many as a picture loader reads; nothing for
-// a name of no regular file or one that cannot be read. A pipe or a device is
-// not looked into: what the look took would be lost to the decode after it.
-std::optional<std::vector<std::uint8_t>> RegularFileBytes(const std::string& FileName) {
-  std::error_code Failure;
-  if (!std::filesystem::is_regular_file(FileName, Failure)) return std::nullopt;
-  const std::uintmax_t Size = std::filesystem::file_size(FileName, Failure);
-  if (Failure) return std::nullopt;
-  std::vector<std::uint8_t> Bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(Size, MaxFileBytes)));
-  std::ifstream File(FileName, std::ios::binary);
-  if (!File.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()))) {
-    return std::nullopt;
-  }
-  return Bytes;
-}
-
 }  // namespace
 
 bool IsPictureName(const std::string& FileName) { return ToolKindOf(FileName) != nullptr; }
@@ -141,7 +124,7 @@ TLoadedPicture LoadPicture(const std::string& FileName) {
 std::optional<TShownSize> ReadShownSize(const std::string& FileName) {
   const TToolKind* Kind = ToolKindOf(FileName);
   if (!Kind) return std::nullopt;
-  const std::optional<std::vector<std::uint8_t>> Bytes = RegularFileBytes(FileName);
+  const std::optional<TFileBytes> Bytes = ReadRegularFileBytes(FileName);
   if (!Bytes) return std::nullopt;
   const std::optional<TStatedSize> Stated = NewRaster(*Kind)->ReadStatedSize(*Bytes);
   // A picture of no pixel is left to the decode, which says what it is.
