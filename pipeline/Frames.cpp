@@ -291,7 +291,10 @@ public:
   TFrameMatching(const TPlan& Plan, bool KeepPictures) : FPlan(Plan), FKeepPictures(KeepPictures) {}
 
   TFrameReading Read(const TDecodedFrame& Decoded, const TLoadedPicture& Frame, const TSettledBar& Bar) {
-    if (!FValues || &FValues->Matcher() != Bar.Matcher.get() || FValues->DistinctColors() > MaxTableColors) {
+    // The table's colours are counted over its index, 256 KiB: every few
+    // frames, which bring some thousands of colours each at the most.
+    const bool Full = ++FFramesRead % CountEvery == 0 && FValues && FValues->DistinctColors() > MaxTableColors;
+    if (!FValues || &FValues->Matcher() != Bar.Matcher.get() || Full) {
       FValues.reset();
       FMatcher = Bar.Matcher;
       FValues = std::make_unique<TColorValues>(*FMatcher);
@@ -344,6 +347,8 @@ private:
   bool FKeepPictures;
   std::shared_ptr<const TBarMatcher> FMatcher;  // held while its table lives
   std::unique_ptr<TColorValues> FValues;
+  static constexpr int CountEvery = 16;
+  std::int64_t FFramesRead = 0;
 };
 
 struct TTask {

@@ -131,7 +131,9 @@ public:
                                                       : std::min(FBits, DefaultBits);
       FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
+      FHeld.clear();
       FCount = 0;
+      if (FPixels.size() != 2 * FTable.size()) FPixels = {};
     }
     if (Others && FMore.empty()) MakeMore(Values);
   }
@@ -147,17 +149,26 @@ public:
                        [&](int I, std::uint32_t Key) { Visit<Write, Count, Others>(Values, Held, Key, Into, I); });
   }
 
-  void StartCounting() { FPixels.assign(2 * FTable.size(), 0); }
+  // The counts are kept from one count to the next, each emptied as it is
+  // taken: a frame's region is counted in a video's table of tens of
+  // thousands of slots, where clearing and scanning them all cost a fifth of
+  // the count (measured).
+  void StartCounting() {
+    if (FCounting || FPixels.size() != 2 * FTable.size()) FPixels.assign(2 * FTable.size(), 0);
+    FCounting = true;
+  }
 
   // The counts by value, and the counting ended.
   void CountsInto(TValueTally& Tally) {
-    for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
-      const std::uint64_t Pixels = std::uint64_t{FPixels[2 * Slot]} + FPixels[2 * Slot + 1];
+    for (const std::uint32_t Slot : FHeld) {
+      std::uint32_t* Counts = &FPixels[2 * std::size_t{Slot}];
+      const std::uint64_t Pixels = std::uint64_t{Counts[0]} + Counts[1];
       if (Pixels == 0) continue;
+      Counts[0] = Counts[1] = 0;
       const TEntry Entry = FTable[Slot];
       Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), Pixels);
     }
-    FPixels = {};
+    FCounting = false;
   }
 
 private:
@@ -219,6 +230,7 @@ private:
     }
     const TColorResult Result = Values.ResultOfKey(Key);
     FTable[Slot] = {Result.Far ? Key | FarBit : Key, Result.Value};
+    FHeld.push_back(static_cast<std::uint32_t>(Slot));
     if (!FMore.empty()) FMore[Slot] = MoreOf(Values.Matcher(), Key, Result);
     if (++FCount * 4 <= FTable.size()) return Slot;
     Grow();
@@ -256,12 +268,14 @@ private:
     if (!OldPixels.empty()) FPixels.assign(2 * FTable.size(), 0);
     if (!OldMore.empty()) FMore.resize(FTable.size());
     const std::size_t Mask = FTable.size() - 1;
-    for (std::size_t From = 0; From < Old.size(); ++From) {
-      if (Old[From].Key == Empty) continue;
+    const std::vector<std::uint32_t> OldHeld = std::move(FHeld);
+    FHeld.clear();
+    for (const std::uint32_t From : OldHeld) {
       const std::uint32_t Key = Old[From].Key & ~FarBit;
       std::size_t Slot = HomeOf(Key);
       while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
       FTable[Slot] = Old[From];
+      FHeld.push_back(static_cast<std::uint32_t>(Slot));
       if (!OldMore.empty()) FMore[Slot] = OldMore[From];
       if (!OldPixels.empty()) {
         FPixels[2 * Slot] = OldPixels[2 * From];
@@ -278,6 +292,8 @@ private:
   // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
   // indices: a 32-bit count holds either.
   std::vector<std::uint32_t> FPixels;
+  bool FCounting = false;  // a count started and not taken: FPixels not all 0
+  std::vector<std::uint32_t> FHeld;  // the slots held, in the order they were filled
   std::size_t FCount = 0;
   int FBits = FirstBits;
 };
