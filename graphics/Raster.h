@@ -25,6 +25,12 @@ inline constexpr std::uint64_t MaxPixelBytes = std::uint64_t{1} << 30;
 // or for a buffer too small to be worth it.
 void AdviseHugePages(void* Memory, std::uint64_t Bytes) noexcept;
 
+// How a raster's block of pixels is let go of (Raster.cpp).
+struct TRasterBlockFree {
+  std::uint64_t Bytes = 0;  // of the block, which may be more than the pixels'
+  void operator()(std::uint8_t* Pixels) const noexcept;
+};
+
 // A picture's decoded pixels: rows top to bottom, each row Stride bytes apart.
 // A new raster's pixel bytes are all zero.
 class TRaster {
@@ -60,12 +66,9 @@ public:
   TColor Pixel(int X, int Y) const noexcept;
 
 private:
-  struct FreeDeleter {
-    void operator()(std::uint8_t* Pixels) const noexcept;
-  };
   static TRaster Make(TPixelFormat Format, std::int64_t Width, std::int64_t Height, bool Zeroed);
 
-  std::unique_ptr<std::uint8_t[], FreeDeleter> FPixels;
+  std::unique_ptr<std::uint8_t[], TRasterBlockFree> FPixels;
   int FWidth = 0;
   int FHeight = 0;
   std::ptrdiff_t FStride = 0;
