@@ -95,6 +95,61 @@ private:
   std::size_t FUsed = 0;
 };
 
+// A value's index among the distinct values a front table holds: a value
+// and whether it is far, as TValueTally keys them.
+class TValueIndex {
+public:
+  // Key's index; Next when it is new, which the caller then makes.
+  std::uint32_t IndexOf(std::uint64_t Key, std::uint32_t Next) {
+    if (2 * (FUsed + 1) > FKeys.size()) Grow();
+    const std::size_t Mask = FKeys.size() - 1;
+    std::size_t Slot = HomeOf(Key);
+    while (FKeys[Slot] != Key) {
+      if (FKeys[Slot] == Empty) {
+        FKeys[Slot] = Key;
+        FIndices[Slot] = Next;
+        ++FUsed;
+        return Next;
+      }
+      Slot = (Slot + 1) & Mask;
+    }
+    return FIndices[Slot];
+  }
+
+  void Clear() {
+    FKeys.assign(FKeys.size(), Empty);
+    FUsed = 0;
+  }
+
+private:
+  static constexpr std::uint64_t Empty = ~std::uint64_t{0};
+
+  std::size_t HomeOf(std::uint64_t Key) const noexcept {
+    return static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15u) >> (64 - FBits));
+  }
+
+  void Grow() {
+    const std::vector<std::uint64_t> Keys = std::move(FKeys);
+    const std::vector<std::uint32_t> Indices = std::move(FIndices);
+    ++FBits;
+    FKeys.assign(std::size_t{1} << FBits, Empty);
+    FIndices.assign(FKeys.size(), 0);
+    const std::size_t Mask = FKeys.size() - 1;
+    for (std::size_t From = 0; From < Keys.size(); ++From) {
+      if (Keys[From] == Empty) continue;
+      std::size_t Slot = HomeOf(Keys[From]);
+      while (FKeys[Slot] != Empty) Slot = (Slot + 1) & Mask;
+      FKeys[Slot] = Keys[From];
+      FIndices[Slot] = Indices[From];
+    }
+  }
+
+  int FBits = 8;
+  std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(std::size_t{1} << 8, Empty);
+  std::vector<std::uint32_t> FIndices = std::vector<std::uint32_t>(std::size_t{1} << 8, 0);
+  std::size_t FUsed = 0;
+};
+
 // A thread's own small table in front of the shared one: the shared table's
 // cells spread a picture's colours over more memory than the processor's
 // nearest caches hold, while this one packs them into one open-addressing
@@ -105,11 +160,15 @@ private:
 // starts the next picture empty, and fills again from the shared table, so
 // that a batch's colours together never push it out of the processor's
 // nearer caches (which cost more time than the refill, measured) nor hold
-// memory per job. While a region is counted, each slot counts its pixels,
-// which the tally folds by value. The other planes' results (row, distance,
-// flags) are kept in a second array beside the first, slot for slot, made
-// on the first pass that asks for them, so that a pass of temperatures
-// alone moves no more memory.
+// memory per job. Each slot names its colour's value by an index into the
+// distinct values held: a bar gives few (one per row without
+// interpolation), so while a region is counted, its pixels are counted by
+// that index, in a small array the processor keeps at hand, and folded into
+// the tally with no pass over the slots. Counted by slot instead, in an
+// array as large as the table's, a frame's count took a fifth longer
+// (measured). The other planes' results (row, distance, flags) are kept in a
+// second array beside the first, slot for slot, made on the first pass that
+// asks for them, so that a pass of temperatures alone moves no more memory.
 class TFrontTable {
 public:
   // Ready for Values: emptied when the thread last read another table, or
@@ -131,9 +190,10 @@ public:
                                                       : std::min(FBits, DefaultBits);
       FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
       FMore.clear();
-      FHeld.clear();
+      FValues.clear();
+      FCounts.clear();
+      FIndex.Clear();
       FCount = 0;
-      if (FPixels.size() != 2 * FTable.size()) FPixels = {};
     }
     if (Others && FMore.empty()) MakeMore(Values);
   }
@@ -149,32 +209,29 @@ public:
                        [&](int I, std::uint32_t Key) { Visit<Write, Count, Others>(Values, Held, Key, Into, I); });
   }
 
-  // The counts are kept from one count to the next, each emptied as it is
-  // taken: a frame's region is counted in a video's table of tens of
-  // thousands of slots, where clearing and scanning them all cost a fifth of
-  // the count (measured).
+  // The counts are all 0 but while a count runs: one a failure left
+  // unfinished is cleared here.
   void StartCounting() {
-    if (FCounting || FPixels.size() != 2 * FTable.size()) FPixels.assign(2 * FTable.size(), 0);
+    if (FCounting) std::fill(FCounts.begin(), FCounts.end(), 0);
     FCounting = true;
   }
 
   // The counts by value, and the counting ended.
   void CountsInto(TValueTally& Tally) {
-    for (const std::uint32_t Slot : FHeld) {
-      std::uint32_t* Counts = &FPixels[2 * std::size_t{Slot}];
+    for (std::size_t Index = 0; Index < FValues.size(); ++Index) {
+      std::uint32_t* Counts = &FCounts[2 * Index];
       const std::uint64_t Pixels = std::uint64_t{Counts[0]} + Counts[1];
       if (Pixels == 0) continue;
       Counts[0] = Counts[1] = 0;
-      const TEntry Entry = FTable[Slot];
-      Tally.Add(TValueTally::KeyOf({Entry.Value, (Entry.Key & FarBit) != 0}), Pixels);
+      Tally.Add(TValueTally::KeyOf(FValues[Index]), Pixels);
     }
     FCounting = false;
   }
 
 private:
   struct TEntry {
-    std::uint32_t Key;  // 0x00RRGGBB with FarBit for a far reading, or Empty
-    float Value;
+    std::uint32_t Key;    // 0x00RRGGBB, or Empty
+    std::uint32_t Value;  // the index of its value and Far in FValues
   };
   // What the other planes hold for the colour of the same slot.
   struct TMore {
@@ -182,8 +239,7 @@ private:
     std::int32_t Row;
     std::uint8_t Flags;
   };
-  static constexpr std::uint32_t FarBit = 0x01000000u;
-  static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key, with or without FarBit
+  static constexpr std::uint32_t Empty = 0x80000000u;  // no colour's key
   static constexpr int FirstBits = 12;
   // The size a table that holds the default colours grows to, a quarter full.
   static constexpr int DefaultBits = std::bit_width(TColorValues::DefaultFrontColors * 4);
@@ -192,45 +248,52 @@ private:
   // table's own fields would be read again after each write of the row (a
   // byte's write may reach any of them) and, in a shared library, the
   // thread's table found again by a call. Taken again when a probe has
-  // grown the table.
+  // added a colour, which may move them.
   struct TView {
     TEntry* Entries;
+    const TColorResult* Values;
     TMore* More;
-    std::uint32_t* Pixels;
+    std::uint32_t* Counts;
     int Shift;
   };
-  TView View() noexcept { return {FTable.data(), FMore.data(), FPixels.data(), 32 - FBits}; }
+  TView View() noexcept { return {FTable.data(), FValues.data(), FMore.data(), FCounts.data(), 32 - FBits}; }
 
   template <bool Write, bool Count, bool Others>
   void Visit(TColorValues& Values, TView& Held, std::uint32_t Key, const TRowOut& Out, int I) {
     std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B1u) >> Held.Shift);
-    if ((Held.Entries[Slot].Key & ~FarBit) != Key) [[unlikely]] {
+    if (Held.Entries[Slot].Key != Key) [[unlikely]] {
       Slot = Probe(Values, Key, Slot);
       Held = View();
     }
-    if constexpr (Write) Out.Temperature[I] = Held.Entries[Slot].Value;
+    const std::uint32_t Value = Held.Entries[Slot].Value;
+    if constexpr (Write) Out.Temperature[I] = Held.Values[Value].Value;
     if constexpr (Others) {
       const TMore& More = Held.More[Slot];
       if (Out.Distance != nullptr) Out.Distance[I] = More.Distance;
       if (Out.Row != nullptr) Out.Row[I] = More.Row;
       if (Out.Flags != nullptr) Out.Flags[I] = More.Flags;
     }
-    // Neighbouring pixels often share a colour: the even and the odd ones
+    // Neighbouring pixels often share a value: the even and the odd ones
     // count apart, so that one count's increment need not wait for the last.
-    if constexpr (Count) ++Held.Pixels[2 * Slot + (static_cast<unsigned>(I) & 1)];
+    if constexpr (Count) ++Held.Counts[2 * std::size_t{Value} + (static_cast<unsigned>(I) & 1)];
   }
 
   std::size_t Probe(TColorValues& Values, std::uint32_t Key, std::size_t Slot) {
     const std::size_t Mask = FTable.size() - 1;
     while (true) {
       const std::uint32_t Held = FTable[Slot].Key;
-      if ((Held & ~FarBit) == Key) return Slot;
+      if (Held == Key) return Slot;
       if (Held == Empty) break;
       Slot = (Slot + 1) & Mask;
     }
     const TColorResult Result = Values.ResultOfKey(Key);
-    FTable[Slot] = {Result.Far ? Key | FarBit : Key, Result.Value};
-    FHeld.push_back(static_cast<std::uint32_t>(Slot));
+    const auto Next = static_cast<std::uint32_t>(FValues.size());
+    const std::uint32_t Value = FIndex.IndexOf(TValueTally::KeyOf(Result), Next);
+    if (Value == Next) {
+      FValues.push_back(Result);
+      FCounts.insert(FCounts.end(), 2, 0);
+    }
+    FTable[Slot] = {Key, Value};
     if (!FMore.empty()) FMore[Slot] = MoreOf(Values.Matcher(), Key, Result);
     if (++FCount * 4 <= FTable.size()) return Slot;
     Grow();
@@ -249,8 +312,8 @@ private:
   void MakeMore(TColorValues& Values) {
     FMore.resize(FTable.size());
     for (std::size_t Slot = 0; Slot < FTable.size(); ++Slot) {
-      const std::uint32_t Key = FTable[Slot].Key & ~FarBit;
-      if (FTable[Slot].Key != Empty) FMore[Slot] = MoreOf(Values.Matcher(), Key, Values.ResultOfKey(Key));
+      const std::uint32_t Key = FTable[Slot].Key;
+      if (Key != Empty) FMore[Slot] = MoreOf(Values.Matcher(), Key, Values.ResultOfKey(Key));
     }
   }
 
@@ -261,39 +324,32 @@ private:
 
   void Grow() {
     const std::vector<TEntry> Old = std::move(FTable);
-    const std::vector<std::uint32_t> OldPixels = std::move(FPixels);
     const std::vector<TMore> OldMore = std::move(FMore);
     ++FBits;
     FTable.assign(std::size_t{1} << FBits, TEntry{Empty, 0});
-    if (!OldPixels.empty()) FPixels.assign(2 * FTable.size(), 0);
     if (!OldMore.empty()) FMore.resize(FTable.size());
     const std::size_t Mask = FTable.size() - 1;
-    const std::vector<std::uint32_t> OldHeld = std::move(FHeld);
-    FHeld.clear();
-    for (const std::uint32_t From : OldHeld) {
-      const std::uint32_t Key = Old[From].Key & ~FarBit;
+    for (std::size_t From = 0; From < Old.size(); ++From) {
+      const std::uint32_t Key = Old[From].Key;
+      if (Key == Empty) continue;
       std::size_t Slot = HomeOf(Key);
       while (FTable[Slot].Key != Empty) Slot = (Slot + 1) & Mask;
       FTable[Slot] = Old[From];
-      FHeld.push_back(static_cast<std::uint32_t>(Slot));
       if (!OldMore.empty()) FMore[Slot] = OldMore[From];
-      if (!OldPixels.empty()) {
-        FPixels[2 * Slot] = OldPixels[2 * From];
-        FPixels[2 * Slot + 1] = OldPixels[2 * From + 1];
-      }
     }
   }
 
   std::uint64_t FSerial = 0;  // of the table attached, 0 for none
   std::vector<TEntry> FTable;
   std::vector<TMore> FMore;  // empty until a pass asks for the other planes
-  // Two per slot while a region is counted, the even pixels' and the odd
-  // ones'. A picture holds at most
-  // MaxPixelBytes / 4 pixels in 32 bits (2^28), and at most 2^30 as palette
-  // indices: a 32-bit count holds either.
-  std::vector<std::uint32_t> FPixels;
-  bool FCounting = false;  // a count started and not taken: FPixels not all 0
-  std::vector<std::uint32_t> FHeld;  // the slots held, in the order they were filled
+  // The distinct values the slots name, each with its index in FIndex.
+  std::vector<TColorResult> FValues;
+  TValueIndex FIndex;
+  // Two per value, the even pixels' and the odd ones', 0 but while a region
+  // is counted. A picture holds at most MaxPixelBytes / 4 pixels in 32 bits
+  // (2^28), and at most 2^30 as palette indices: a 32-bit count holds either.
+  std::vector<std::uint32_t> FCounts;
+  bool FCounting = false;  // a count started and not taken
   std::size_t FCount = 0;
   int FBits = FirstBits;
 };
