@@ -95,6 +95,12 @@ using TWantPixels = std::function<void(const TPixelBox&)>;
 
 TPixelBox WholeOf(const TRaster& Frame) { return {0, 0, Frame.Width(), Frame.Height()}; }
 
+bool Holds(const TPixelBox& Outer, const TPixelBox& Inner) {
+  return Inner.X >= Outer.X && Inner.Y >= Outer.Y &&
+         std::int64_t{Inner.X} + Inner.Width <= std::int64_t{Outer.X} + Outer.Width &&
+         std::int64_t{Inner.Y} + Inner.Height <= std::int64_t{Outer.Y} + Outer.Height;
+}
+
 // What a frame is read against, as the tracker settled it, shared by the
 // frames that follow while it holds.
 struct TSettledBar {
@@ -117,6 +123,31 @@ public:
 
   // This frame's bar and range, or nothing with why the frame is left out.
   std::shared_ptr<const TSettledBar> For(const TRaster& Frame, const TWantPixels& Want, TFrameLeftOut& LeftOut) {
+    std::vector<TPixelBox> Asked;
+    const TWantPixels Record = [&](const TPixelBox& Box) {
+      if (Box != WholeOf(Frame)) Asked.push_back(Box);
+      Want(Box);
+    };
+    std::shared_ptr<const TSettledBar> Settled = Settle(Frame, Record, LeftOut);
+    const std::lock_guard Hold(FExpectedLock);
+    FExpected = std::move(Asked);
+    return Settled;
+  }
+
+  // What the last frame's For looked at but its whole: the next frame's
+  // thread converts it before its turn, in which the tracker takes its
+  // frames one after another, so that the turn holds little more than the
+  // comparison of the bar's colours.
+  std::vector<TPixelBox> Expected() const {
+    const std::lock_guard Hold(FExpectedLock);
+    return FExpected;
+  }
+
+  std::atomic<int> Searches{0};
+  std::atomic<int> RangeReads{0};
+
+private:
+  std::shared_ptr<const TSettledBar> Settle(const TRaster& Frame, const TWantPixels& Want, TFrameLeftOut& LeftOut) {
     if (!Locate(Frame, Want, LeftOut) || !ReadRange(Frame, Want, LeftOut)) return nullptr;
     const std::vector<TColor>& Colors = FBar.Colors;
     for (const TCalibrationPoint& Point : FPlan.Calibration) Want({Point.X, Point.Y, 1, 1});
@@ -134,10 +165,6 @@ public:
     return FSettled;
   }
 
-  std::atomic<int> Searches{0};
-  std::atomic<int> RangeReads{0};
-
-private:
   TBar Cut(const TRaster& Frame) const {
     // A given box that passed the bar's tests loses the frame it was found
     // to hold on the first frame; the overlay does not move within a box.
@@ -269,6 +296,8 @@ private:
   std::shared_ptr<const TBarMatcher> FMatcher;
   std::vector<TAnchor> FAnchors;
   std::shared_ptr<const TSettledBar> FSettled;  // nothing once anything in it changed
+  mutable std::mutex FExpectedLock;
+  std::vector<TPixelBox> FExpected;
 };
 
 // A colour table carried from frame to frame gathers every colour a lossy
@@ -441,16 +470,24 @@ private:
     Done.Time = Task.Frame.Time;
     // The frame is converted as far as it is read: the plan's regions and
     // points first, then what the tracker looks at, in its turn.
+    // Each box is converted once, and may write over the frame's other
+    // pixels, which nothing reads before asking for them.
     bool Whole = false;
+    std::vector<TPixelBox> Converted;
     const TWantPixels Want = [&](const TPixelBox& Box) {
-      if (Whole) return;
-      Converter.Convert(Task.Frame, Frame.Raster, Box);
+      if (Whole || std::any_of(Converted.begin(), Converted.end(),
+                               [&Box](const TPixelBox& Done) { return Holds(Done, Box); })) {
+        return;
+      }
+      Converter.Convert(Task.Frame, Frame.Raster, Box, Converted);
+      Converted.push_back(Box);
       Whole = Box == WholeOf(Frame.Raster);
     };
     try {
       const std::optional<std::vector<TPixelBox>> Boxes = Matching.Reads(Task.Frame.Width(), Task.Frame.Height());
       if (Boxes) {
         for (const TPixelBox& Box : *Boxes) Want(Box);
+        for (const TPixelBox& Box : FTracker.Expected()) Want(Box);
       } else {
         Converter.Convert(Task.Frame, Frame.Raster);
         Whole = true;

@@ -470,6 +470,25 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture) {
 }
 
 void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, const TPixelBox& Box) {
+  ConvertBox(Decoded, Picture, Box, nullptr);
+}
+
+void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, const TPixelBox& Box,
+                              std::span<const TPixelBox> Keep) {
+  ConvertBox(Decoded, Picture, Box, &Keep);
+}
+
+namespace {
+
+bool Overlap(const TPixelBox& Box, int X0, int Y0, int X1, int Y1) {
+  return std::int64_t{Box.X} < X1 && std::int64_t{Box.X} + Box.Width > X0 && std::int64_t{Box.Y} < Y1 &&
+         std::int64_t{Box.Y} + Box.Height > Y0;
+}
+
+}  // namespace
+
+void TFrameConverter::ConvertBox(const TDecodedFrame& Decoded, TRaster& Picture, const TPixelBox& Box,
+                                 const std::span<const TPixelBox>* Keep) {
   const AVFrame* Frame = Decoded.FFrame;
   const int Width = Frame->width;
   const int Height = Frame->height;
@@ -506,9 +525,19 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
 
   // Rows of the window's width, with room for what is stored past them (a
   // few pixels).
-  const std::ptrdiff_t ScratchStride = FFALIGN(static_cast<std::ptrdiff_t>(Right - Left) * 4 + 128, 64);
-  const std::size_t ScratchBytes = static_cast<std::size_t>(ScratchStride) * static_cast<std::size_t>(Height);
-  if (FScratchBytes < ScratchBytes) {
+  constexpr int Spill = 32;
+  // Or the raster's own rows, where what is written past the box (the
+  // slice's rows above and below it, and the stores past the window's right
+  // edge, within the row) misses every box to keep.
+  const bool Straight = Keep != nullptr && Right + Spill <= Width &&
+                        std::none_of(Keep->begin(), Keep->end(), [&](const TPixelBox& Kept) {
+                          return Overlap(Kept, Left, Top, Right + Spill, Bottom);
+                        });
+  const std::ptrdiff_t ScratchStride =
+      Straight ? Picture.Stride() : FFALIGN(static_cast<std::ptrdiff_t>(Right - Left) * 4 + Spill * 4, 64);
+  const std::size_t ScratchBytes = static_cast<std::size_t>(ScratchStride) * static_cast<std::size_t>(Height) -
+                                   (Straight ? static_cast<std::size_t>(Left) * 4 : 0);
+  if (!Straight && FScratchBytes < ScratchBytes) {
     av_freep(&FScratch);
     FScratchBytes = 0;
     FScratch = static_cast<std::uint8_t*>(av_malloc(ScratchBytes));
@@ -525,11 +554,12 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
   FWindow->crop_right = static_cast<std::size_t>(Width - Right);
   int Result = av_frame_apply_cropping(FWindow, AV_FRAME_CROP_UNALIGNED);
   if (Result >= 0) {
+    std::uint8_t* const Into = Straight ? Picture.Line(0) + static_cast<std::ptrdiff_t>(Left) * 4 : FScratch;
     FTarget->format = AV_PIX_FMT_BGRA;
     FTarget->width = Right - Left;
     FTarget->height = Height;
-    FTarget->buf[0] = av_buffer_create(FScratch, ScratchBytes, NoFree, nullptr, 0);
-    FTarget->data[0] = FScratch;
+    FTarget->buf[0] = av_buffer_create(Into, ScratchBytes, NoFree, nullptr, 0);
+    FTarget->data[0] = Into;
     FTarget->linesize[0] = static_cast<int>(ScratchStride);
     Result = FTarget->buf[0] == nullptr ? AVERROR(ENOMEM) : sws_frame_start(Scaler.Context, FTarget, FWindow);
     if (Result >= 0) {
@@ -543,6 +573,7 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
   av_frame_unref(FWindow);
   av_frame_unref(FTarget);
   Check(Result);
+  if (Straight) return;
   const auto Bytes = static_cast<std::size_t>(X1 - X0) * 4;
   for (int Y = Y0; Y < Y1; ++Y) {
     std::memcpy(Picture.Line(Y) + static_cast<std::ptrdiff_t>(X0) * 4, FScratch + Y * ScratchStride + (X0 - Left) * 4,

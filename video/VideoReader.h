@@ -101,7 +101,15 @@ public:
   // box off the frame.
   void Convert(const TDecodedFrame& Frame, TRaster& Picture, const TPixelBox& Box);
 
+  // The same, except that pixels outside Box may be written too, with values
+  // of no use, but for those of the boxes in Keep, which keep theirs: where
+  // that allows, the box's rows are converted straight into the raster,
+  // which spares copying them out of scratch rows.
+  void Convert(const TDecodedFrame& Frame, TRaster& Picture, const TPixelBox& Box, std::span<const TPixelBox> Keep);
+
 private:
+  void ConvertBox(const TDecodedFrame& Frame, TRaster& Picture, const TPixelBox& Box,
+                  const std::span<const TPixelBox>* Keep);
   struct TScaler {
     SwsContext* Context = nullptr;
     int Format = -1;  // the source's pixel format

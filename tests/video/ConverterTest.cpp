@@ -1,6 +1,6 @@
 // A frame converted a box at a time gives each pixel of the box exactly
 // what the whole frame's conversion gives it, and leaves every other pixel
-// as it was: on each pixel format the encoders here write and at frame
+// as it was, or those of the boxes it is told to keep: on each pixel format the encoders here write and at frame
 // sizes that are and are not multiples of the conversion's windows.
 #include <gtest/gtest.h>
 
@@ -99,8 +99,11 @@ TEST(FrameConverter, ABoxConvertsToTheWholeFramesPixelsAndLeavesTheRestAlone) {
 
     TVideoReader Reader(File);
     TFrameConverter Whole;
-    TFrameConverter ByBoxes;  // one converter across frames and boxes, as a reading thread holds it
-    TRaster Expected, Picture;
+    // One converter across frames and boxes each, as a reading thread holds
+    // it: one leaving the other pixels alone, one told the boxes to keep.
+    TFrameConverter ByBoxes;
+    TFrameConverter Keeping;
+    TRaster Expected, Picture, Kept;
     TDecodedFrame Frame;
     int Frames = 0;
     while (Reader.NextDecoded(Frame)) {
@@ -112,13 +115,19 @@ TEST(FrameConverter, ABoxConvertsToTheWholeFramesPixelsAndLeavesTheRestAlone) {
       int Wrong = 0;
       for (const TPixelBox& Box : BoxesFor(Case.Width, Case.Height)) {
         ByBoxes.Convert(Frame, Picture, Box);
+        Keeping.Convert(Frame, Kept, Box, Done);
         Done.push_back(Box);
         for (int Y = 0; Y < Case.Height; ++Y) {
           for (int X = 0; X < Case.Width; ++X) {
-            const std::uint32_t Want = Covers(Done, X, Y) ? At(Expected, X, Y) : Untouched;
+            const bool Covered = Covers(Done, X, Y);
+            const std::uint32_t Want = Covered ? At(Expected, X, Y) : Untouched;
             if (At(Picture, X, Y) != Want && Wrong++ < 5) {
               ADD_FAILURE() << "frame " << Frame.Number << ", after box " << BoxText(Box) << ": pixel " << X << ","
                             << Y << " is " << std::hex << At(Picture, X, Y) << ", not " << Want;
+            }
+            if (Covered && At(Kept, X, Y) != Want && Wrong++ < 5) {
+              ADD_FAILURE() << "frame " << Frame.Number << ", after box " << BoxText(Box) << " kept: pixel " << X
+                            << "," << Y << " is " << std::hex << At(Kept, X, Y) << ", not " << Want;
             }
           }
         }
