@@ -550,6 +550,15 @@ private:
   std::vector<std::thread> FThreads;
 };
 
+// A frame's matching costs less than its decode (a 640 x 480 H.264 frame's
+// region of 400 x 300 about half), and a frame waits for its turn at the
+// tracker on its thread: as many matching threads as the decoder's kept
+// more frames in flight than keep up with it, whose threads took the cores
+// the decoder's were waiting for. On 8 cores, 8 matching threads took 7 %
+// longer than 4 over a 400 x 300 region, and about as long over the whole
+// frame (measured).
+int MatchingThreads(const TFramePlan& Frames) { return std::max(1, (Frames.Threads + 1) / 2); }
+
 TVideoLimits LimitsOf(const TFramePlan& Frames) {
   TVideoLimits Limits;
   Limits.Threads = std::max(1, Frames.Threads);
@@ -561,7 +570,7 @@ TVideoLimits LimitsOf(const TFramePlan& Frames) {
 struct TFrameReader::TState {
   TState(const std::string& File, const TPlan& ThePlan, const TFramePlan& TheFrames)
       : Plan(ThePlan), Frames(TheFrames), Video(File, Frames.Selection, LimitsOf(Frames)), Tracker(Plan),
-        Pipeline(std::max(1, Frames.Threads), Plan, Frames.KeepPictures, Tracker) {}
+        Pipeline(MatchingThreads(Frames), Plan, Frames.KeepPictures, Tracker) {}
 
   void TakeVideoWarnings() {
     for (std::string& Warning : Video.TakeWarnings()) Warnings.push_back(std::move(Warning));

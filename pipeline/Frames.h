@@ -44,8 +44,9 @@
 // Which frames, and how they are read, beside the plan.
 struct TFramePlan {
   TFrameSelection Selection;
-  // Frames matched at once, each on a thread of its own; the decoder runs on
-  // as many of its library's own.
+  // The threads the decoder runs on, of its library's own; frames are
+  // matched on half as many more (at least one), each on a thread of its
+  // own.
   int Threads = 1;
   // Each reading keeps its frame's pixels (TFrameReading::Picture).
   bool KeepPictures = false;

@@ -850,8 +850,8 @@ def read_video(
     end            read up to this time, in seconds, e.g. ``end=90``
     planes         the planes of each frame, of "celsius", "distance", "row" and "flags" (all by
                    default), e.g. ``planes=("celsius",)``
-    threads        the frames read at once, each on a thread of its own (all the machine's by
-                   default), e.g. ``threads=4``
+    threads        the decoder's threads (all the machine's by default), and frames matched on
+                   half as many more, each on a thread of its own, e.g. ``threads=4``
 
     Returns a Video: iterate over it for FrameReadings (.frame, .time, and all of a Reading:
     .celsius, .distance, .row, .flags, .bar, .range, .region(x, y, w, h)); each owns its arrays.
