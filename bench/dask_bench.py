@@ -9,7 +9,9 @@
   thread each, in its default partitions (5 pictures each). The clock starts
   once the cluster is up and its workers have imported the module, and stops
   when the summaries are back in the client; each round on a cluster of its
-  own, whose workers meet the bar's colours afresh, as a survey's do.
+  own, whose workers meet the bar's colours afresh, as a survey's do. The
+  two clusters take turns, round after round, so that a machine whose speed
+  drifts (a shared one's does, by a third within minutes) slows both alike.
 """
 
 import json
@@ -34,9 +36,9 @@ RANGE = {"top": 37, "bottom": 24}
 
 
 def cluster_seconds(folder, workers):
-    """Median seconds of read_many's computation on a LocalCluster of that many workers (run with the module).
+    """Seconds of read_many's computation on a LocalCluster of that many workers (run with the module).
 
-    Each round a cluster of its own: a survey is computed once, and a
+    A cluster of its own each time: a survey is computed once, and a
     collection computed again at once on the same cluster may find its
     results still held there."""
     from distributed import Client, LocalCluster
@@ -45,17 +47,15 @@ def cluster_seconds(folder, workers):
 
     paths = sorted(str(path) for path in pathlib.Path(folder).glob("*.jpg"))
     bar = tuple(int(part) for part in BOX.split(","))
-    times = []
-    for _ in range(CLUSTER_ROUNDS):
-        with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
-                Client(cluster) as client:
-            client.run(lambda: __import__("thermalgrid.dask"))
-            survey = tgd.read_many(paths, bar=bar, **RANGE)
-            start = time.perf_counter()
-            summaries = survey.compute()
-            times.append(time.perf_counter() - start)
-            assert len(summaries) == len(paths) and all(summary["ok"] for summary in summaries)
-    return statistics.median(times)
+    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            Client(cluster) as client:
+        client.run(lambda: __import__("thermalgrid.dask"))
+        survey = tgd.read_many(paths, bar=bar, **RANGE)
+        start = time.perf_counter()
+        summaries = survey.compute()
+        seconds = time.perf_counter() - start
+        assert len(summaries) == len(paths) and all(summary["ok"] for summary in summaries)
+    return seconds
 
 
 def measure(build, scratch):
@@ -80,11 +80,16 @@ def measure(build, scratch):
                 [PYTHON, "-c", python_bench.BATCH, out, json.dumps({"bar": box, **RANGE}), *pictures], 1, env,
                 printed=True))
     found["batch"] = {key: statistics.median(values) for key, values in batch.items()}
-    for workers in WORKERS:
-        say(f"dask: read_many over {PICTURES} JPEGs on a LocalCluster of {workers} worker(s), {CLUSTER_ROUNDS} rounds")
-        done = subprocess.run([PYTHON, str(HERE / "dask_bench.py"), str(jpegs), str(workers)], check=True,
-                              capture_output=True, text=True, env=env)
-        found[f"workers{workers}"] = float(done.stdout)
+    say(f"dask: read_many over {PICTURES} JPEGs on LocalClusters of {' and '.join(map(str, WORKERS))} workers, "
+        f"taking turns, {CLUSTER_ROUNDS} rounds")
+    clusters = {workers: [] for workers in WORKERS}
+    for _ in range(CLUSTER_ROUNDS):
+        for workers in WORKERS:
+            done = subprocess.run([PYTHON, str(HERE / "dask_bench.py"), str(jpegs), str(workers)], check=True,
+                                  capture_output=True, text=True, env=env)
+            clusters[workers].append(float(done.stdout))
+    for workers, seconds in clusters.items():
+        found[f"workers{workers}"] = statistics.median(seconds)
     found["load_end"] = os.getloadavg()[0]
     return found
 

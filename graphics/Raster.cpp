@@ -117,7 +117,8 @@ TRaster TRaster::Make(TPixelFormat Format, std::int64_t Width, std::int64_t Heig
       Raster.FPixels = {Kept, TRasterBlockFree{Held}};
       if (Zeroed) std::memset(Kept, 0, Bytes);
     } else {
-      Raster.FPixels = {static_cast<std::uint8_t*>(Zeroed ? std::calloc(Bytes, 1) : std::malloc(Bytes)), TRasterBlockFree{Bytes}};
+      void* Block = Zeroed ? std::calloc(Bytes, 1) : std::malloc(Bytes);
+      Raster.FPixels = {static_cast<std::uint8_t*>(Block), TRasterBlockFree{Bytes}};
       if (!Raster.FPixels) RaiseSystemError(ENOMEM);
       // A large picture is written once from start to end.
       AdviseHugePages(Raster.FPixels.get(), Bytes);

@@ -469,9 +469,10 @@ private:
     Done.Number = Task.Frame.Number;
     Done.Time = Task.Frame.Time;
     // The frame is converted as far as it is read: the plan's regions and
-    // points first, then what the tracker looks at, in its turn.
-    // Each box is converted once, and may write over the frame's other
-    // pixels, which nothing reads before asking for them.
+    // points and what the tracker looked at on the frame before, then what
+    // else it looks at, in its turn. Each box is converted once, and may
+    // write over the frame's other pixels, which nothing reads before asking
+    // for them.
     bool Whole = false;
     std::vector<TPixelBox> Converted;
     const TWantPixels Want = [&](const TPixelBox& Box) {

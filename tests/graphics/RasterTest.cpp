@@ -44,7 +44,8 @@ TEST(Raster, ANewRasterIsAllZeroWhereverItsBlockCameFrom) {
     const TRaster Made = TRaster::Allocate(Case.Format, Case.Width, Case.Height);
     EXPECT_EQ(Made.Width(), Case.Width);
     EXPECT_EQ(Made.Height(), Case.Height);
-    EXPECT_TRUE(AllZero(Made)) << Case.Width << " x " << Case.Height << (Made.Bits() == Before ? ", the block kept" : "");
+    EXPECT_TRUE(AllZero(Made)) << Case.Width << " x " << Case.Height
+                               << (Made.Bits() == Before ? ", the block kept" : "");
   }
 }
 
