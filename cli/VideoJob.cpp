@@ -159,9 +159,10 @@ std::string VideoMessage(const std::exception& Error, const TOptions& Options) {
 // The refusals a picture's read raises say what to give, as they do for a
 // picture.
 TLeftOutResult LeftOutResult(const TFrameLeftOut& Frame, const TOptions& Options) {
-  if (Frame.Range) return {Frame.Number, Frame.Time, OptionMessage(*Frame.Range, Options)};
-  if (Frame.Unit) return {Frame.Number, Frame.Time, OptionMessage(*Frame.Unit, Options)};
-  return {Frame.Number, Frame.Time, Frame.Message()};
+  const char* Why = TFrameLeftOut::WhyName(Frame.Why);
+  if (Frame.Range) return {Frame.Number, Frame.Time, Why, OptionMessage(*Frame.Range, Options)};
+  if (Frame.Unit) return {Frame.Number, Frame.Time, Why, OptionMessage(*Frame.Unit, Options)};
+  return {Frame.Number, Frame.Time, Why, Frame.Message()};
 }
 
 TFrameResult FrameResult(const TFrameReading& Frame, const TOptions& Options) {

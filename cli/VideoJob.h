@@ -27,6 +27,7 @@ struct TFrameResult {
 struct TLeftOutResult {
   std::int64_t Number = 0;
   double Time = 0;
+  std::string Why;  // TFrameLeftOut::WhyName's
   std::string Reason;
 };
 

@@ -98,7 +98,7 @@ void WriteVideoJson(std::ostream& Out, const TOptions& Options, const std::vecto
     Video["range_reads"] = Result.RangeReads;
     nlohmann::ordered_json LeftOut = nlohmann::ordered_json::array();
     for (const TLeftOutResult& Frame : Result.LeftOut) {
-      LeftOut.push_back({{"frame", Frame.Number}, {"time", Frame.Time}, {"reason", Frame.Reason}});
+      LeftOut.push_back({{"frame", Frame.Number}, {"time", Frame.Time}, {"why", Frame.Why}, {"reason", Frame.Reason}});
     }
     Video["left_out"] = LeftOut;
     if (!Result.GridPath.empty()) Video["grid"] = Result.GridPath;

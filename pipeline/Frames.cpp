@@ -22,6 +22,17 @@ std::string FrameText(std::int64_t Number, double Time) {
   return Text;
 }
 
+const char* TFrameLeftOut::WhyName(TWhy Why) noexcept {
+  switch (Why) {
+    case TWhy::NoBar: return "no_bar";
+    case TWhy::BarGone: return "bar_gone";
+    case TWhy::NoRange: return "no_range";
+    case TWhy::NoUnit: return "no_unit";
+    case TWhy::EndUnplaced: return "end_unplaced";
+  }
+  return "no_bar";
+}
+
 std::string TFrameLeftOut::Message() const {
   switch (Why) {
     case TWhy::NoBar: return "no colour bar found on the frame";

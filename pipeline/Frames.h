@@ -72,6 +72,10 @@ struct TFrameLeftOut {
   std::shared_ptr<const ENoPrintedRange> Range;  // NoRange: the range reader's refusal
   std::shared_ptr<const EPrintedUnit> Unit;      // NoUnit: as a picture's read would raise it
 
+  // The reason's name, as the faces' machine-readable outputs give it:
+  // "no_bar", "bar_gone", "no_range", "no_unit" or "end_unplaced".
+  static const char* WhyName(TWhy Why) noexcept;
+
   // In the core's words: "no colour bar found on the frame", "the bar is no
   // longer at X,Y,W,H and no colour bar was found on the frame", "X,Y,W,H:
   // the bar goes on past its top end, ...", the range reader's, or the

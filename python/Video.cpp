@@ -16,17 +16,6 @@
 
 namespace {
 
-const char* WhyName(TFrameLeftOut::TWhy Why) {
-  switch (Why) {
-    case TFrameLeftOut::TWhy::NoBar: return "no_bar";
-    case TFrameLeftOut::TWhy::BarGone: return "bar_gone";
-    case TFrameLeftOut::TWhy::NoRange: return "no_range";
-    case TFrameLeftOut::TWhy::NoUnit: return "no_unit";
-    case TFrameLeftOut::TWhy::EndUnplaced: return "end_unplaced";
-  }
-  return "no_bar";
-}
-
 // One video's frames for the package's Video: opened when made, read frame
 // by frame by Next. One call at a time reads it, whatever the threads that
 // call; the frames are read on threads of the reader's own.
@@ -80,7 +69,7 @@ public:
       py::dict LeftOut;
       LeftOut["frame"] = Out.Number;
       LeftOut["time"] = Out.Time;
-      LeftOut["why"] = WhyName(Out.Why);
+      LeftOut["why"] = TFrameLeftOut::WhyName(Out.Why);
       const bool Boxed = Out.Why == TFrameLeftOut::TWhy::BarGone || Out.Why == TFrameLeftOut::TWhy::EndUnplaced;
       LeftOut["box"] = Boxed ? py::object(BoxTuple(Out.Box)) : py::object(py::none());
       LeftOut["reason"] = Out.Range  ? PlanMessage(*Out.Range, FPlan)

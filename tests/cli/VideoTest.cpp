@@ -162,6 +162,7 @@ TEST_F(TVideoCli, TheBarAndTheRangeAreFollowedFromFrameToFrame) {
   ASSERT_EQ(Read["left_out"].size(), 2u);
   EXPECT_EQ(Read["left_out"][0]["frame"], 4);
   EXPECT_EQ(Read["left_out"][1]["frame"], 5);
+  EXPECT_EQ(Read["left_out"][1]["why"], "bar_gone");
   for (const nlohmann::json& One : Read["frames"]) {
     const int Index = One["frame"];
     SCOPED_TRACE(Index);
@@ -212,6 +213,7 @@ TEST_F(TVideoCli, AFramesNumbersAreTakenInAUnitAsAPicturesAre) {
       EXPECT_EQ(Result.ExitCode, 1);
       EXPECT_EQ(Read["frames"].size(), 0u);
       ASSERT_EQ(Read["left_out"].size(), 3u);
+      EXPECT_EQ(Read["left_out"][2]["why"], "no_unit");
       EXPECT_EQ(Read["left_out"][2]["reason"], Case.LeftOut);
       EXPECT_THAT(Result.Err, HasSubstr("units.mkv: frame 0 (0.000 s) left out: " + Case.LeftOut + "\n"));
       continue;
@@ -238,6 +240,7 @@ TEST_F(TVideoCli, TheBarIsFollowedThroughALossyEncoder) {
   ASSERT_EQ(Read["left_out"].size(), 2u);
   EXPECT_EQ(Read["left_out"][0]["frame"], 4);
   EXPECT_EQ(Read["left_out"][1]["frame"], 5);
+  EXPECT_EQ(Read["left_out"][1]["why"], "bar_gone");
   ASSERT_EQ(Read["frames"].size(), 10u) << Result.Err;
   EXPECT_EQ(Read["bar_searches"], 4);
   for (const nlohmann::json& One : Read["frames"]) {
