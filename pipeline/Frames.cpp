@@ -488,7 +488,7 @@ private:
     std::vector<TPixelBox> Converted;
     const TWantPixels Want = [&](const TPixelBox& Box) {
       if (Whole || std::any_of(Converted.begin(), Converted.end(),
-                               [&Box](const TPixelBox& Done) { return Holds(Done, Box); })) {
+                               [&Box](const TPixelBox& Earlier) { return Holds(Earlier, Box); })) {
         return;
       }
       Converter.Convert(Task.Frame, Frame.Raster, Box, Converted);
