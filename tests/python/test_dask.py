@@ -98,6 +98,9 @@ def test_read_many_gives_thermal_grids_summaries_and_keeps_failures(client, surv
         assert summary["warnings"] == theirs["warnings"]
         bar = summary["bar"]
         assert [bar["box"][key] for key in ("x", "y", "width", "height")] == theirs["bar"]["box"]
+        if summary is summaries[0]:
+            colors = tg.read(summary["file"], **OPTIONS).bar.colors
+            assert bar["colors"] == ["#%02x%02x%02x" % tuple(row) for row in colors.tolist()]
         assert (bar["rows"], bar["trimmed_hot"], bar["trimmed_cold"]) == (
             theirs["bar"]["rows"], theirs["bar"]["trimmed"]["hot"], theirs["bar"]["trimmed"]["cold"])
         assert (summary["range"]["top"], summary["range"]["bottom"]) == (theirs["range"]["top"], theirs["range"]["bottom"])
