@@ -161,14 +161,15 @@ private:
 // that a batch's colours together never push it out of the processor's
 // nearer caches (which cost more time than the refill, measured) nor hold
 // memory per job. Each slot names its colour's value by an index into the
-// distinct values held: a bar gives few (one per row without
-// interpolation), so while a region is counted, its pixels are counted by
-// that index, in a small array the processor keeps at hand, and folded into
-// the tally with no pass over the slots. Counted by slot instead, in an
-// array as large as the table's, a frame's count took a fifth longer
-// (measured). The other planes' results (row, distance, flags) are kept in a
-// second array beside the first, slot for slot, made on the first pass that
-// asks for them, so that a pass of temperatures alone moves no more memory.
+// distinct values held (interpolated, each colour's its own): a bar gives
+// few (one per row without interpolation), so while a region is counted,
+// its pixels are counted by that index, in a small array the processor
+// keeps at hand, and folded into the tally with no pass over the slots.
+// Counted by slot instead, in an array as large as the table's, a frame's
+// count took a fifth longer (measured). The other planes' results (row,
+// distance, flags) are kept in a second array beside the first, slot for
+// slot, made on the first pass that asks for them, so that a pass of
+// temperatures alone moves no more memory.
 class TFrontTable {
 public:
   // Ready for Values: emptied when the thread last read another table, or
@@ -193,6 +194,9 @@ public:
       FValues.clear();
       FCounts.clear();
       FIndex.Clear();
+      // Interpolated, nearly every colour reads a value of its own: an index
+      // of them would only add its memory, a dozen bytes a colour.
+      FShareValues = !Values.Matcher().Options().Interpolate;
       FCount = 0;
     }
     if (Others && FMore.empty()) MakeMore(Values);
@@ -288,7 +292,7 @@ private:
     }
     const TColorResult Result = Values.ResultOfKey(Key);
     const auto Next = static_cast<std::uint32_t>(FValues.size());
-    const std::uint32_t Value = FIndex.IndexOf(TValueTally::KeyOf(Result), Next);
+    const std::uint32_t Value = FShareValues ? FIndex.IndexOf(TValueTally::KeyOf(Result), Next) : Next;
     if (Value == Next) {
       FValues.push_back(Result);
       FCounts.insert(FCounts.end(), 2, 0);
@@ -349,7 +353,8 @@ private:
   // is counted. A picture holds at most MaxPixelBytes / 4 pixels in 32 bits
   // (2^28), and at most 2^30 as palette indices: a 32-bit count holds either.
   std::vector<std::uint32_t> FCounts;
-  bool FCounting = false;  // a count started and not taken
+  bool FCounting = false;    // a count started and not taken
+  bool FShareValues = true;  // colours of one value share its index
   std::size_t FCount = 0;
   int FBits = FirstBits;
 };
