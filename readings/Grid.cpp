@@ -37,83 +37,42 @@ void OverBands(int First, int Count, int Threads, TWork Work) {
   for (std::future<void>& Other : Others) Other.get();
 }
 
-// The pixels of a region counted by the value they read and whether it is
-// far, folded from the counts of their colours: a bar gives few distinct
+// A value and whether it is far as one key, and a word for each key met, in
+// an open-addressing array at most half full: a bar gives few distinct
 // values (one per row without interpolation), far fewer than the colours
-// that read them, so there are few to sort.
-class TValueTally {
+// that read them.
+template <class TWord>
+class TValueMap {
 public:
   static std::uint64_t KeyOf(TColorResult Result) noexcept {
     return std::bit_cast<std::uint32_t>(Result.Value) | (Result.Far ? FarKey : 0);
   }
-
-  void Add(std::uint64_t Key, std::uint64_t Count) {
-    const std::size_t Mask = FKeys.size() - 1;
-    std::size_t Slot = static_cast<std::size_t>((Key * 0x9E3779B97F4A7C15u) >> (64 - FBits));
-    while (FKeys[Slot] != Key) {
-      if (FKeys[Slot] == Empty) {
-        FKeys[Slot] = Key;
-        if (++FUsed * 2 > FKeys.size()) {
-          FCounts[Slot] += Count;
-          Grow();
-          return;
-        }
-        break;
-      }
-      Slot = (Slot + 1) & Mask;
-    }
-    FCounts[Slot] += Count;
+  static TValueCount CountOf(std::uint64_t Key, std::uint64_t Pixels) noexcept {
+    return {std::bit_cast<float>(static_cast<std::uint32_t>(Key)), Pixels, (Key & FarKey) != 0};
   }
 
-  void AppendTo(std::vector<TValueCount>& Out) const {
-    for (std::size_t Slot = 0; Slot < FKeys.size(); ++Slot) {
-      const std::uint64_t Key = FKeys[Slot];
-      if (Key == Empty) continue;
-      Out.push_back({std::bit_cast<float>(static_cast<std::uint32_t>(Key)), FCounts[Slot], (Key & FarKey) != 0});
-    }
-  }
-
-private:
-  static constexpr std::uint64_t FarKey = std::uint64_t{1} << 32;
-  static constexpr std::uint64_t Empty = ~std::uint64_t{0};
-
-  void Grow() {
-    const std::vector<std::uint64_t> Keys = std::move(FKeys);
-    const std::vector<std::uint64_t> Counts = std::move(FCounts);
-    ++FBits;
-    FKeys.assign(std::size_t{1} << FBits, Empty);
-    FCounts.assign(FKeys.size(), 0);
-    FUsed = 0;
-    for (std::size_t Slot = 0; Slot < Keys.size(); ++Slot) {
-      if (Keys[Slot] != Empty) Add(Keys[Slot], Counts[Slot]);
-    }
-  }
-
-  int FBits = 8;
-  std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(std::size_t{1} << 8, Empty);
-  std::vector<std::uint64_t> FCounts = std::vector<std::uint64_t>(std::size_t{1} << 8, 0);
-  std::size_t FUsed = 0;
-};
-
-// A value's index among the distinct values a front table holds: a value
-// and whether it is far, as TValueTally keys them.
-class TValueIndex {
-public:
-  // Key's index; Next when it is new, which the caller then makes.
-  std::uint32_t IndexOf(std::uint64_t Key, std::uint32_t Next) {
+  // Key's word, made First where the key is new.
+  TWord& At(std::uint64_t Key, TWord First) {
     if (2 * (FUsed + 1) > FKeys.size()) Grow();
     const std::size_t Mask = FKeys.size() - 1;
     std::size_t Slot = HomeOf(Key);
     while (FKeys[Slot] != Key) {
       if (FKeys[Slot] == Empty) {
         FKeys[Slot] = Key;
-        FIndices[Slot] = Next;
+        FWords[Slot] = First;
         ++FUsed;
-        return Next;
+        break;
       }
       Slot = (Slot + 1) & Mask;
     }
-    return FIndices[Slot];
+    return FWords[Slot];
+  }
+
+  template <class TVisit>
+  void ForEach(TVisit Visit) const {
+    for (std::size_t Slot = 0; Slot < FKeys.size(); ++Slot) {
+      if (FKeys[Slot] != Empty) Visit(FKeys[Slot], FWords[Slot]);
+    }
   }
 
   void Clear() {
@@ -122,6 +81,7 @@ public:
   }
 
 private:
+  static constexpr std::uint64_t FarKey = std::uint64_t{1} << 32;
   static constexpr std::uint64_t Empty = ~std::uint64_t{0};
 
   std::size_t HomeOf(std::uint64_t Key) const noexcept {
@@ -130,25 +90,48 @@ private:
 
   void Grow() {
     const std::vector<std::uint64_t> Keys = std::move(FKeys);
-    const std::vector<std::uint32_t> Indices = std::move(FIndices);
+    const std::vector<TWord> Words = std::move(FWords);
     ++FBits;
     FKeys.assign(std::size_t{1} << FBits, Empty);
-    FIndices.assign(FKeys.size(), 0);
+    FWords.assign(FKeys.size(), TWord{});
     const std::size_t Mask = FKeys.size() - 1;
     for (std::size_t From = 0; From < Keys.size(); ++From) {
       if (Keys[From] == Empty) continue;
       std::size_t Slot = HomeOf(Keys[From]);
       while (FKeys[Slot] != Empty) Slot = (Slot + 1) & Mask;
       FKeys[Slot] = Keys[From];
-      FIndices[Slot] = Indices[From];
+      FWords[Slot] = Words[From];
     }
   }
 
   int FBits = 8;
   std::vector<std::uint64_t> FKeys = std::vector<std::uint64_t>(std::size_t{1} << 8, Empty);
-  std::vector<std::uint32_t> FIndices = std::vector<std::uint32_t>(std::size_t{1} << 8, 0);
+  std::vector<TWord> FWords = std::vector<TWord>(std::size_t{1} << 8, TWord{});
   std::size_t FUsed = 0;
 };
+
+// The pixels of a region counted by the value they read and whether it is
+// far, folded from the counts of their colours, so that there are few to
+// sort.
+class TValueTally {
+public:
+  static std::uint64_t KeyOf(TColorResult Result) noexcept { return TValueMap<std::uint64_t>::KeyOf(Result); }
+
+  void Add(std::uint64_t Key, std::uint64_t Count) { FCounts.At(Key, 0) += Count; }
+
+  void AppendTo(std::vector<TValueCount>& Out) const {
+    FCounts.ForEach([&Out](std::uint64_t Key, std::uint64_t Pixels) {
+      Out.push_back(TValueMap<std::uint64_t>::CountOf(Key, Pixels));
+    });
+  }
+
+private:
+  TValueMap<std::uint64_t> FCounts;
+};
+
+// A value's index among the distinct values a front table holds, keyed as
+// TValueTally keys them.
+using TValueIndex = TValueMap<std::uint32_t>;
 
 // A thread's own small table in front of the shared one: the shared table's
 // cells spread a picture's colours over more memory than the processor's
@@ -292,7 +275,7 @@ private:
     }
     const TColorResult Result = Values.ResultOfKey(Key);
     const auto Next = static_cast<std::uint32_t>(FValues.size());
-    const std::uint32_t Value = FShareValues ? FIndex.IndexOf(TValueTally::KeyOf(Result), Next) : Next;
+    const std::uint32_t Value = FShareValues ? FIndex.At(TValueTally::KeyOf(Result), Next) : Next;
     if (Value == Next) {
       FValues.push_back(Result);
       FCounts.insert(FCounts.end(), 2, 0);
