@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -83,6 +85,46 @@ TEST(FindNearestColor, KeepsTheLowestRowAcrossLongScales) {
     const std::size_t Lowest = *std::min_element(Case.Equal.begin(), Case.Equal.end());
     EXPECT_EQ(MakeScale(Colors).FindNearestColor(0x00FF30F0), static_cast<std::int32_t>(Lowest))
         << Case.Rows << " rows";
+  }
+}
+
+// Against a one-by-one scan of squared distances, the lowest row of equal
+// ones: every length up to a few groups of lanes and past a block, entries
+// with their top byte set, channels at 0 and 255 (the largest differences),
+// and rows repeated so that ties are common.
+TEST(FindNearestColor, GivesWhatAOneByOneScanGives) {
+  std::mt19937 Random(7);
+  const auto Channel = [&Random] {
+    const std::uint32_t Pick = Random() % 8;
+    return Pick == 0 ? 0 : Pick == 1 ? 255 : static_cast<int>(Random() % 256);
+  };
+  const auto Nearest = [](const std::vector<TColor>& Colors, TColor Query) {
+    std::int32_t Best = 0;
+    int BestDistance = INT32_MAX;
+    for (std::size_t Row = 0; Row < Colors.size(); ++Row) {
+      const int R = RedOf(Query) - RedOf(Colors[Row]), G = GreenOf(Query) - GreenOf(Colors[Row]),
+                B = BlueOf(Query) - BlueOf(Colors[Row]);
+      if (const int Distance = R * R + G * G + B * B; Distance < BestDistance) {
+        BestDistance = Distance;
+        Best = static_cast<std::int32_t>(Row);
+      }
+    }
+    return Best;
+  };
+  std::vector<std::size_t> Lengths;
+  for (std::size_t Rows = 1; Rows <= 40; ++Rows) Lengths.push_back(Rows);
+  for (const std::size_t Rows : {std::size_t{288}, std::size_t{8195}, std::size_t{8192 + 8192 + 3}}) Lengths.push_back(Rows);
+  for (const std::size_t Rows : Lengths) {
+    std::vector<TColor> Colors(Rows);
+    for (TColor& Color : Colors) {
+      Color = RGB(Channel(), Channel(), Channel()) | (Random() % 4 == 0 ? 0xFF000000u : 0u);
+    }
+    for (std::size_t Row = 1; Row < Rows; Row += 3) Colors[Row] = Colors[Random() % Row];
+    const TColorScale Scale = MakeScale(Colors);
+    for (int Query = 0; Query < 200; ++Query) {
+      const TColor Color = Query % 2 == 0 ? RGB(Channel(), Channel(), Channel()) : Colors[Random() % Rows];
+      ASSERT_EQ(Scale.FindNearestColor(Color), Nearest(Colors, Color)) << Rows << " rows, " << std::hex << Color;
+    }
   }
 }
 
