@@ -298,10 +298,6 @@ TLineRead ReadAgreeing(TRecognizer& Reader, const TGrey& Image, const TLineMarks
   return Result;
 }
 
-bool Intersect(const TPixelBox& A, const TPixelBox& B) {
-  return A.X < B.X + B.Width && B.X < A.X + A.Width && A.Y < B.Y + B.Height && B.Y < A.Y + A.Height;
-}
-
 // Ink at least as near the line's ink level as a third of the way to its
 // ground.
 bool StrongInk(const TPlane& Plane, const TInkLevels& Levels, int X, int Y) {
@@ -399,7 +395,7 @@ bool UnclaimedInkBeside(const TPlane& Plane, const TTextLine& Line, const TInkLe
     int Count = 0;
     for (int Y = Line.Box.Y; Y < Line.Box.Y + Line.Box.Height; ++Y) {
       for (int X = From; X < To; ++X) {
-        if (!Intersect(Framed, {X, Y, 1, 1}) && StrongInk(Plane, Levels, X, Y)) ++Count;
+        if (!BoxesOverlap(Framed, {X, Y, 1, 1}) && StrongInk(Plane, Levels, X, Y)) ++Count;
       }
     }
     if (Count >= Needed) return true;
@@ -521,7 +517,7 @@ int Gap(int Value, int Low, int Length) {
 // line lost past a point, or a word beside them), never a number alone.
 bool PieceOfLonger(const TTextLine& Line, const std::vector<TTextLine>& All) {
   return std::any_of(All.begin(), All.end(), [&](const TTextLine& Other) {
-    if (Other.Light != Line.Light || Intersect(Other.Box, Line.Box)) return false;
+    if (Other.Light != Line.Light || BoxesOverlap(Other.Box, Line.Box)) return false;
     const int Lower = std::min(Line.Height, Other.Height);
     const int Higher = std::max(Line.Height, Other.Height);
     const bool Level = std::abs(Other.Base - Line.Base) <= std::max(2, Higher / 6);
@@ -541,7 +537,7 @@ TTextLine WholeLine(const TPlane& Plane, const TTextLine& Line) {
   if (First == Line.Shapes.end()) return Line;
   std::optional<TTextLine> Longest;
   for (TTextLine& Other : FindTextLines(Plane, Around)) {
-    const bool Same = Other.Light == Line.Light && Intersect(Other.Box, *First) && 4 * std::abs(Other.Height - H) <= H;
+    const bool Same = Other.Light == Line.Light && BoxesOverlap(Other.Box, *First) && 4 * std::abs(Other.Height - H) <= H;
     if (Same && Other.Box.Width >= Line.Box.Width && (!Longest || Other.Box.Width > Longest->Box.Width)) Longest = std::move(Other);
   }
   return Longest ? *Longest : Line;
@@ -588,7 +584,7 @@ std::optional<TPrintedValue> ReadEnd(const TPlane& Plane, const TEndPlace& Place
     // A piece of a line that failed is no second chance for it, nor is the
     // ground between its strokes, read as ink of the other kind.
     const bool Overlaps =
-        std::any_of(Tried.begin(), Tried.end(), [&](const TPixelBox& Other) { return Intersect(Other, Line.Box); });
+        std::any_of(Tried.begin(), Tried.end(), [&](const TPixelBox& Other) { return BoxesOverlap(Other, Line.Box); });
     if (Overlaps) continue;
     const TTextLine Whole = WholeLine(Plane, Line);
     Tried.push_back(Whole.Box);
@@ -864,12 +860,12 @@ TUnitElsewhere ReadUnitElsewhere(const TPlane& Plane, const TPixelBox& Bar, cons
   TUnitElsewhere Found;
   TRecognizer& Reader = Recognizer();
   for (const TTextLine& Line : FindTextLines(Plane, {0, 0, Plane.Width, Plane.Height})) {
-    if (Intersect(Line.Box, Framed) || Intersect(Line.Box, Range.Start.TextBox) || Intersect(Line.Box, Range.End.TextBox)) continue;
+    if (BoxesOverlap(Line.Box, Framed) || BoxesOverlap(Line.Box, Range.Start.TextBox) || BoxesOverlap(Line.Box, Range.End.TextBox)) continue;
     const std::optional<TPixelBox> Letter = UnitLetter(Line);
     if (!Letter) continue;
     // One letter may stand in two lines: with the digits, and with its ring.
     const bool Seen = std::any_of(Found.Sightings.begin(), Found.Sightings.end(),
-                                  [&](const TUnitSighting& Sighting) { return Intersect(Sighting.TextBox, *Letter); });
+                                  [&](const TUnitSighting& Sighting) { return BoxesOverlap(Sighting.TextBox, *Letter); });
     const TPrintedUnit Shape = LetterShape(Line, *Letter);
     if (Seen || Shape == TPrintedUnit::None) continue;
     // The recogniser must read the letter the ink shows at one of two

@@ -106,12 +106,6 @@ using TWantPixels = std::function<void(const TPixelBox&)>;
 
 TPixelBox WholeOf(const TRaster& Frame) { return {0, 0, Frame.Width(), Frame.Height()}; }
 
-bool Holds(const TPixelBox& Outer, const TPixelBox& Inner) {
-  return Inner.X >= Outer.X && Inner.Y >= Outer.Y &&
-         std::int64_t{Inner.X} + Inner.Width <= std::int64_t{Outer.X} + Outer.Width &&
-         std::int64_t{Inner.Y} + Inner.Height <= std::int64_t{Outer.Y} + Outer.Height;
-}
-
 // What a frame is read against, as the tracker settled it, shared by the
 // frames that follow while it holds.
 struct TSettledBar {
@@ -488,7 +482,7 @@ private:
     std::vector<TPixelBox> Converted;
     const TWantPixels Want = [&](const TPixelBox& Box) {
       if (Whole || std::any_of(Converted.begin(), Converted.end(),
-                               [&Box](const TPixelBox& Earlier) { return Holds(Earlier, Box); })) {
+                               [&Box](const TPixelBox& Earlier) { return BoxHolds(Earlier, Box); })) {
         return;
       }
       Converter.Convert(Task.Frame, Frame.Raster, Box, Converted);

@@ -478,15 +478,6 @@ void TFrameConverter::Convert(const TDecodedFrame& Decoded, TRaster& Picture, co
   ConvertBox(Decoded, Picture, Box, &Keep);
 }
 
-namespace {
-
-bool Overlap(const TPixelBox& Box, int X0, int Y0, int X1, int Y1) {
-  return std::int64_t{Box.X} < X1 && std::int64_t{Box.X} + Box.Width > X0 && std::int64_t{Box.Y} < Y1 &&
-         std::int64_t{Box.Y} + Box.Height > Y0;
-}
-
-}  // namespace
-
 void TFrameConverter::ConvertBox(const TDecodedFrame& Decoded, TRaster& Picture, const TPixelBox& Box,
                                  const std::span<const TPixelBox>* Keep) {
   const AVFrame* Frame = Decoded.FFrame;
@@ -529,10 +520,10 @@ void TFrameConverter::ConvertBox(const TDecodedFrame& Decoded, TRaster& Picture,
   // Or the raster's own rows, where what is written past the box (the
   // slice's rows above and below it, and the stores past the window's right
   // edge, within the row) misses every box to keep.
+  const TPixelBox Written{Left, Top, Right + Spill - Left, Bottom - Top};
   const bool Straight = Keep != nullptr && Right + Spill <= Width &&
-                        std::none_of(Keep->begin(), Keep->end(), [&](const TPixelBox& Kept) {
-                          return Overlap(Kept, Left, Top, Right + Spill, Bottom);
-                        });
+                        std::none_of(Keep->begin(), Keep->end(),
+                                     [&](const TPixelBox& Kept) { return BoxesOverlap(Kept, Written); });
   const std::ptrdiff_t ScratchStride =
       Straight ? Picture.Stride() : FFALIGN(static_cast<std::ptrdiff_t>(Right - Left) * 4 + Spill * 4, 64);
   const std::size_t ScratchBytes = static_cast<std::size_t>(ScratchStride) * static_cast<std::size_t>(Height) -
